@@ -1,0 +1,163 @@
+#include "effects/StereoEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindle {
+
+TDSPStereoEffect::TDSPStereoEffect() {
+    RampStep = RateInfo->MsLength > 0 ? 1.0 / RateInfo->MsLength : 0.0;
+}
+
+TDSPStereoEffect::~TDSPStereoEffect() { TDSPStereoEffect::Deallocate(); }
+
+void TDSPStereoEffect::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPControl::SetRateInfo(Info);
+    RampStep = RateInfo->MsLength > 0 ? 1.0 / RateInfo->MsLength : 0.0;
+}
+
+void TDSPStereoEffect::Allocate() {
+    Deallocate();
+    TDSPControl::Allocate();
+    const std::size_t length = std::size_t(RateInfo->BufferLength);
+    WorkLeftRaw = std::make_unique<double[]>(length);
+    WorkRightRaw = std::make_unique<double[]>(length);
+    WorkLeft = WorkLeftRaw.get();
+    WorkRight = WorkRightRaw.get();
+    if (UseExtraBuffers) {
+        ExtraLeftRaw.Allocate(std::size_t(RateInfo->BufferBytes));
+        ExtraRightRaw.Allocate(std::size_t(RateInfo->BufferBytes));
+        ExtraLeft = ExtraLeftRaw.Data();
+        ExtraRight = ExtraRightRaw.Data();
+    }
+}
+
+void TDSPStereoEffect::Deallocate() {
+    WorkLeftRaw.reset();
+    WorkRightRaw.reset();
+    ExtraLeftRaw.Free();
+    ExtraRightRaw.Free();
+    TDSPControl::Deallocate();
+    ResetPointers();
+}
+
+void TDSPStereoEffect::ResetPointers() {
+    ExtraLeft = nullptr;
+    ExtraRight = nullptr;
+    WorkLeft = nullptr;
+    WorkRight = nullptr;
+    TDSPControl::ResetPointers();
+}
+
+void TDSPStereoEffect::UpdateCoefficients() {
+    LeftFactor = Pan;
+    RightFactor = 1.0 - Pan;
+    if (InvertLeft)
+        LeftFactor = -Pan;
+    if (InvertRight)
+        RightFactor = -RightFactor;
+    LeftFactor = LeftFactor * Gain * 2.0;
+    RightFactor = RightFactor * Gain * 2.0;
+    WetLeft = LeftFactor * Mix;
+    WetRight = RightFactor * Mix;
+    DryLeft = (1.0 - Mix) * Dry;
+    DryRight = DryLeft;
+    DryNegligible = std::fabs(DryLeft) < 1e-4;
+}
+
+void TDSPStereoEffect::UpdateTiming() {
+    MsPerTick = Tempo != 0.0f ? 60000.0f / Tempo * (1.0f / 120.0f) : 0.0001f;
+}
+
+void TDSPStereoEffect::SetTempo(float Value) {
+    if (Value == Tempo)
+        return;
+    Tempo = Value;
+    UpdateTiming();
+}
+
+namespace {
+
+// Stores a clamped value when it differs from the current one; tells whether it did. NaN never
+// compares equal, so it is replaced by the lower bound rather than stored.
+bool storeClamped(double& field, double value, double low, double high) {
+    if (value == field)
+        return false;
+    field = std::isnan(value) ? low : std::clamp(value, low, high);
+    return true;
+}
+
+} // namespace
+
+void TDSPStereoEffect::SetGain(double Value) {
+    if (storeClamped(Gain, Value, -32.0, 32.0))
+        UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetDry(double Value) {
+    if (storeClamped(Dry, Value, -32.0, 32.0))
+        UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetPan(double Value) {
+    if (storeClamped(Pan, Value, 0.0, 1.0))
+        UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetMix(double Value) {
+    if (storeClamped(Mix, Value, 0.0, 1.0))
+        UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetInvertLeft(bool Value) {
+    if (Value == InvertLeft)
+        return;
+    InvertLeft = Value;
+    UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetInvertRight(bool Value) {
+    if (Value == InvertRight)
+        return;
+    InvertRight = Value;
+    UpdateCoefficients();
+}
+
+void TDSPStereoEffect::SetTimeUnit(std::uint8_t Value) {
+    if (Value == TimeUnit)
+        return;
+    TimeUnit = Value;
+    UpdateTiming();
+}
+
+void TDSPStereoEffect::SetEnabled(bool Value) {
+    if (Value == Enabled)
+        return;
+    Enabled = Value;
+    ClearState();
+}
+
+void TDSPStereoEffect::SetInputAmount(double Value) {
+    if (Value == InputAmount)
+        return;
+    InputAmount = Value;
+    InputVolume = Value * MasterInputAmount;
+}
+
+void TDSPStereoEffect::SetMasterInputAmount(double Value) {
+    if (Value == MasterInputAmount)
+        return;
+    MasterInputAmount = Value;
+    InputVolume = Value * InputAmount;
+}
+
+void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,
+                                 const double* wetRight) const {
+    const int n = RateInfo->MsLength;
+    for (int i = 0; i < n; ++i) {
+        Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft;
+        Right[i] = Right[i] * DryRight + wetRight[i] * WetRight;
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,76 @@
+#pragma once
+// Common base of the seven effect units: on/off switch, the output stage (wet and dry gains,
+// wet/dry mix, pan, wet polarity per channel), input amount, tempo for tick-based lengths, and
+// the wet work buffers. A unit processes one millisecond of stereo audio in place.
+
+#include "dsp/DSPControl.h"
+
+namespace brindle {
+
+class TDSPStereoEffect : public TDSPControl {
+public:
+    TDSPStereoEffect();
+    ~TDSPStereoEffect() override;
+
+    void SetRateInfo(TDSPRateInfo* Info) override;
+    void Allocate() override;
+    void Deallocate() override;
+    void ResetPointers() override;
+    void Process() override {}
+    // Recomputes the output-stage gains; subclasses call this first from their own override.
+    void UpdateCoefficients() override;
+
+    // Milliseconds per tick (1/120 beat) from the tempo; tick-based subclasses then recompute
+    // their lengths.
+    virtual void UpdateTiming();
+    virtual void Restart() {}
+    virtual void ClearState() {}
+    virtual void SetTempo(float Value);
+
+    void SetGain(double Value);
+    void SetDry(double Value);
+    void SetInvertLeft(bool Value);
+    void SetInvertRight(bool Value);
+    void SetPan(double Value);
+    void SetMix(double Value);
+    void SetTimeUnit(std::uint8_t Value);
+    void SetEnabled(bool Value);
+    void SetInputAmount(double Value);
+    void SetMasterInputAmount(double Value);
+
+    // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the
+    // same on the right.
+    void MixOutput(double* Left, double* Right, const double* wetLeft,
+                   const double* wetRight) const;
+
+    bool Enabled = true;
+    bool UseExtraBuffers = false;
+    float Tempo = 120.0f;        // beats per minute
+    float MsPerTick = 5.0f;      // ms per 1/120 beat
+    std::uint8_t TimeUnit = 0;   // 0 milliseconds, otherwise ticks
+    double Mix = 0.4;            // 0..1
+    double LeftFactor = 0.0;
+    double RightFactor = 0.0;
+    double Pan = 0.4;            // 0..1; 1 sends the wet signal to the left only
+    double WetLeft = 0.0;
+    double DryLeft = 0.0;
+    double WetRight = 0.0;
+    double DryRight = 0.0;
+    bool InvertLeft = false;
+    bool InvertRight = false;
+    double Gain = 0.6;           // wet gain, -32..32
+    double Dry = 1.0;            // dry gain, -32..32
+    double MasterInputAmount = 1.0;
+    double InputAmount = 1.0;
+    double InputVolume = 1.0;    // InputAmount * MasterInputAmount
+    double RampStep = 0.0;       // 1 / MsLength: per-sample step of a ramp across a block
+    bool DryNegligible = false;  // |DryLeft| < 1e-4
+    TAlignedBuffer ExtraLeftRaw, ExtraRightRaw;
+    double* ExtraLeft = nullptr;
+    double* ExtraRight = nullptr;
+    std::unique_ptr<double[]> WorkLeftRaw, WorkRightRaw;
+    double* WorkLeft = nullptr;
+    double* WorkRight = nullptr;
+};
+
+} // namespace brindle
