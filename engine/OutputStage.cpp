@@ -1,0 +1,86 @@
+#include "engine/OutputStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindle {
+
+void TShiftLine::Allocate(int capacity) {
+    Line.assign(std::size_t(std::max(capacity, 2)), 0.0);
+    SetLength(Length);
+}
+
+void TShiftLine::SetLength(int length) {
+    Length = std::clamp(length, 1, Capacity() - 1);
+    if (Position >= Length)
+        Position = 0;
+}
+
+void TShiftLine::Process(double* samples, int count, double gain) {
+    for (int i = 0; i < count; ++i) {
+        const double out = Line[Position];
+        Line[Position] = samples[i] * gain;
+        samples[i] = out;
+        if (++Position >= Length)
+            Position = 0;
+    }
+}
+
+double TLimiter::TimeCoefficient(int cents, int sampleRate) {
+    const double seconds = std::exp2(cents / 1200.0);
+    return 2.0 / (seconds * sampleRate + 1.0);
+}
+
+void TLimiter::Process(double* interleaved, int frames, double outputGain) {
+    for (int i = 0; i < frames; ++i) {
+        const double a = interleaved[2 * i] * outputGain;
+        const double b = interleaved[2 * i + 1] * outputGain;
+        const double e = (std::fabs(a) + std::fabs(b)) * 0.5;
+        if (e >= Follower)
+            Follower = e;
+        else
+            Follower += (e - Follower) * Release;
+        if (Follower < Smoother)
+            Smoother = Follower;
+        else
+            Smoother += (Follower - Smoother) * Attack;
+        double g = 1.0;
+        if (Smoother >= Threshold) {
+            const double divisor = Smoother + 1e-10;
+            g = divisor == 0.0 ? 0.0 : (Threshold + (Smoother - Threshold) * Amount) / divisor;
+        }
+        interleaved[2 * i] = a * g;
+        interleaved[2 * i + 1] = b * g;
+    }
+}
+
+void TVolumePan::SetTargets(double left, double right, int subBlock) {
+    TargetLeft = left;
+    TargetRight = right;
+    const double steps = 3.0 * std::max(subBlock, 1);
+    StepLeft = (TargetLeft - CurrentLeft) / steps;
+    StepRight = (TargetRight - CurrentRight) / steps;
+    RemainingSteps = 3;
+}
+
+void TVolumePan::Process(double* interleaved, int frames) {
+    if (RemainingSteps > 0) {
+        for (int i = 0; i < frames; ++i) {
+            CurrentLeft += StepLeft;
+            CurrentRight += StepRight;
+            interleaved[2 * i] *= CurrentLeft;
+            interleaved[2 * i + 1] *= CurrentRight;
+        }
+        if (--RemainingSteps == 0) {
+            CurrentLeft = TargetLeft;
+            CurrentRight = TargetRight;
+        }
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        interleaved[2 * i] *= CurrentLeft;
+        interleaved[2 * i + 1] *= CurrentRight;
+    }
+}
+
+} // namespace brindle
