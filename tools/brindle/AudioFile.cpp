@@ -1,0 +1,154 @@
+#include "tools/brindle/AudioFile.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace brindle::cli {
+namespace {
+
+struct ContainerEntry {
+    const char* extension;
+    int major;
+};
+
+constexpr ContainerEntry kContainers[] = {
+    {".wav", SF_FORMAT_WAV},   {".aif", SF_FORMAT_AIFF}, {".aiff", SF_FORMAT_AIFF},
+    {".flac", SF_FORMAT_FLAC}, {".ogg", SF_FORMAT_OGG},
+};
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+const ContainerEntry* findContainer(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    for (const ContainerEntry& entry : kContainers)
+        if (ext == entry.extension)
+            return &entry;
+    return nullptr;
+}
+
+int subtypeFor(int major, SampleFormat format) {
+    if (major == SF_FORMAT_OGG)
+        return SF_FORMAT_VORBIS;
+    if (major == SF_FORMAT_FLAC)
+        return format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+    switch (format) {
+    case SampleFormat::Float32:
+        return SF_FORMAT_FLOAT;
+    case SampleFormat::Pcm24:
+        return SF_FORMAT_PCM_24;
+    case SampleFormat::Pcm16:
+        return SF_FORMAT_PCM_16;
+    }
+    return SF_FORMAT_FLOAT;
+}
+
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw std::runtime_error(path + ": " + reason);
+}
+
+} // namespace
+
+bool IsKnownAudioExtension(const std::string& path) { return findContainer(path) != nullptr; }
+
+AudioData ReadAudioFile(const std::string& path) {
+    if (!std::filesystem::exists(path))
+        fail(path, "no such file");
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        fail(path, std::string("not a readable audio file (") + sf_strerror(nullptr) + ")");
+    AudioData data;
+    data.SampleRate = info.samplerate;
+    data.Channels = info.channels;
+    if (info.channels < 1 || info.samplerate < 1000) {
+        sf_close(file);
+        fail(path, "unsupported channel count or sample rate");
+    }
+    data.Interleaved.resize(std::size_t(info.frames) * std::size_t(info.channels));
+    const sf_count_t got = sf_readf_float(file, data.Interleaved.data(), info.frames);
+    sf_close(file);
+    data.Interleaved.resize(std::size_t(std::max<sf_count_t>(got, 0)) * std::size_t(info.channels));
+    return data;
+}
+
+void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat format) {
+    const ContainerEntry* container = findContainer(path);
+    if (!container)
+        fail(path, "unknown output format (use .wav, .aiff, .flac or .ogg)");
+    SF_INFO info{};
+    info.samplerate = data.SampleRate;
+    info.channels = data.Channels;
+    info.format = container->major | subtypeFor(container->major, format);
+    if (!sf_format_check(&info))
+        fail(path, "this container cannot hold that sample format");
+
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string temp =
+        (folder / ("." + target.filename().string() + ".part" + std::to_string(getpid()))).string();
+    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
+    if (!file)
+        fail(path, std::string("cannot write (") + sf_strerror(nullptr) + ")");
+    const sf_count_t frames = data.Frames();
+    const sf_count_t written = sf_writef_float(file, data.Interleaved.data(), frames);
+    const int closeError = sf_close(file);
+    std::error_code ec;
+    if (written != frames || closeError != 0) {
+        std::filesystem::remove(temp, ec);
+        fail(path, "write failed (disk full?)");
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        fail(path, "cannot move the finished file into place");
+    }
+}
+
+AudioData MakeDemoLoop(int sampleRate, double seconds) {
+    // Two bars at 120 BPM, repeated: a kick on every beat, a hat on the off-beats, a bass line
+    // and a sustained chord panned apart.
+    AudioData data;
+    data.SampleRate = sampleRate;
+    data.Channels = 2;
+    const long long frames = (long long)(seconds * sampleRate);
+    data.Interleaved.assign(std::size_t(frames) * 2, 0.0f);
+    const double beat = 0.5;
+    const double bassNotes[] = {45, 45, 48, 43, 45, 45, 50, 52}; // one per beat
+    const double chord[] = {57, 60, 64};
+    auto noteHz = [](double n) { return 440.0 * std::exp2((n - 69.0) / 12.0); };
+    std::uint32_t noise = 12345;
+    for (long long i = 0; i < frames; ++i) {
+        const double t = double(i) / sampleRate;
+        const int beatIndex = int(t / beat);
+        const double inBeat = t - beatIndex * beat;
+        const double kick = std::sin(2 * M_PI * (50.0 * inBeat + 60.0 * (1 - std::exp(-inBeat * 30)) / 30)) *
+                            std::exp(-inBeat * 12.0);
+        noise = noise * 1664525u + 1013904223u;
+        const double white = (noise >> 8) / double(1 << 24) * 2.0 - 1.0;
+        const double offBeat = inBeat - beat * 0.5;
+        const double hat = offBeat >= 0 ? white * std::exp(-offBeat * 60.0) * 0.3 : 0.0;
+        const double bassPhase = std::fmod(t * noteHz(bassNotes[beatIndex % 8]), 1.0);
+        const double bass = (2.0 * bassPhase - 1.0) * 0.25 * std::exp(-inBeat * 3.0);
+        double pad = 0.0;
+        for (double n : chord)
+            pad += std::sin(2 * M_PI * noteHz(n) * t);
+        pad *= 0.06;
+        const double left = 0.5 * kick + hat * 0.7 + bass + pad * 1.3;
+        const double right = 0.5 * kick + hat * 1.0 + bass + pad * 0.7;
+        data.Interleaved[2 * i] = float(left * 0.8);
+        data.Interleaved[2 * i + 1] = float(right * 0.8);
+    }
+    return data;
+}
+
+} // namespace brindle::cli
