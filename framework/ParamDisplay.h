@@ -1,0 +1,46 @@
+#pragma once
+// Display text of a parameter value, chosen by the descriptor's display kind, and the name
+// lists and value curves the display kinds share with the rest of the plug-in.
+//
+// Every function here is pure and allocation happens only in the returned string; they run on
+// the host's and the user-interface thread (display queries), never in the audio path.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+// Longest display text; longer results are cut.
+inline constexpr std::size_t kDisplayTextLength = 20;
+
+// Text for a value in real units of a parameter with display kind Kind and real range Min..Max.
+// Unknown kinds and the engine's selector kinds 70 and 71 give empty text.
+std::string FormatParamValue(std::int16_t Kind, float Max, float Min, double Value);
+
+// Fixed-point text: exactly `decimals` decimals, '.' as separator whatever the locale, a leading
+// '-' only when the rounded text is not zero. Non-finite values give "nan", "inf" or "-inf".
+std::string FormatFixed(double value, int decimals);
+
+// Gain curve of every gain and amount parameter: 0 below |x| = 0.000999, otherwise
+// sign(x) * 10^((60 |x| - 60) / 20); x = 1 is unity, x = 0.5 is -30 dB.
+double GainCurve(double x);
+
+// Frequency in hertz of note number `note` (69 is 440 Hz; fractional notes allowed).
+double NoteToFrequency(double note);
+
+// The name lists of the list kinds. Index i of a list names value i.
+std::span<const std::string_view> WaveNames();           // kind 12, wave ids 0..119
+std::span<const std::string_view> FilterTypeNames();     // kind 39, multi-filter types 0..50
+std::span<const std::string_view> ReverbTypeNames();     // kind 65, reverb modes 0..6
+std::span<const std::string_view> InterpolationNames();  // kind 66
+std::span<const std::string_view> DistortionTypeNames(); // kind 67, 0 is the empty name
+std::span<const std::string_view> AutoTrackTypeNames();  // kind 123
+
+// Entry of `names` for a value rounded to the nearest integer; empty outside the list, for
+// non-finite values and for huge ones.
+std::string_view NameAt(std::span<const std::string_view> names, double value);
+
+} // namespace brindle
