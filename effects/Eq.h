@@ -1,0 +1,52 @@
+#pragma once
+// The three-band equaliser: per channel one second-order section whose gain is set separately
+// at 0 Hz (low), at a centre frequency (mid) and at the Nyquist frequency (high).
+
+#include "effects/StereoEffect.h"
+
+namespace brindle {
+
+// One second-order section: the bilinear transform, prewarped at the centre frequency, of
+//   H(s) = (gHigh s^2 + gMid s / Power + gLow) / (s^2 + s / Power + 1).
+// Coefficients stay 0 (silence) until the first setter runs.
+class TDSP3BandEQ : public TDSPControl {
+public:
+    void SetFrequency(double Value);
+    void SetHighGain(double Value);
+    void SetLowGain(double Value);
+    void SetMidGain(double Value);
+    void SetPower(double Value);
+
+    void UpdateCoefficients() override;
+    void Process() override;
+    void ProcessBlock(double* Buffer) override;
+    // Also zeroes the section's memory, so a rate change starts from silence.
+    void Clear() override;
+
+    double A1 = 0.0, A2 = 0.0, B0 = 0.0, B1 = 0.0, B2 = 0.0;
+    double X0 = 0.0, X1 = 0.0, X2 = 0.0;
+    double Y1 = 0.0, Y2 = 0.0;
+    double HighGain = 1.0;   // dB, -15..15
+    double LowGain = 3.0;    // dB, -15..15
+    double MidGain = 2.0;    // dB, -15..15
+    double Frequency = 1000; // Hz at 44100 Hz (scales with the rate), 1..32767
+    double Power = 0.01;     // width of the centre band, 0.01..0.99; smaller is wider
+
+private:
+    double Step(double x);
+};
+
+// The EQ unit: one section per channel, EqL and EqR, set directly by the engine.
+class TDSPXEq : public TDSPStereoEffect {
+public:
+    TDSPXEq();
+
+    // Parameter path or rate change, never during a block.
+    void SetRateInfo(TDSPRateInfo* Info) override;
+    // Audio path.
+    void ProcessStereo(double* Left, double* Right) override;
+
+    TDSP3BandEQ EqL, EqR;
+};
+
+} // namespace brindle

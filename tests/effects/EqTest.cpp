@@ -1,0 +1,282 @@
+#include "effects/Eq.h"
+
+#include "EffectHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+
+namespace brindle {
+namespace {
+
+using test::kRates;
+using test::kTwoPi;
+using Complex = std::complex<double>;
+
+// Response of the section's own coefficients at angular frequency w (radians per sample).
+Complex sectionResponse(const TDSP3BandEQ& eq, double w) {
+    const Complex z1 = std::polar(1.0, -w);
+    const Complex z2 = z1 * z1;
+    return (eq.B0 + eq.B1 * z1 + eq.B2 * z2) / (1.0 + eq.A1 * z1 + eq.A2 * z2);
+}
+
+double linear(double dB) {
+    return std::pow(2.0, dB / 6.0);
+}
+
+// The analogue prototype mapped through the bilinear transform prewarped at f0, derived from the
+// prototype alone: s = j tan(w/2) / tan(pi f0 / R).
+Complex prototypeResponse(double lowDb, double midDb, double highDb, double power, double f0,
+                          double rate, double w) {
+    const Complex s(0.0, std::tan(w / 2.0) / std::tan(kTwoPi / 2.0 * f0 / rate));
+    return (linear(highDb) * s * s + linear(midDb) * s / power + linear(lowDb)) /
+           (s * s + s / power + 1.0);
+}
+
+void setSection(TDSP3BandEQ& eq, double lowDb, double midDb, double highDb, double frequency,
+                double power) {
+    eq.SetLowGain(lowDb);
+    eq.SetMidGain(midDb);
+    eq.SetHighGain(highDb);
+    eq.SetFrequency(frequency);
+    eq.SetPower(power);
+}
+
+TEST(TDSP3BandEQ, SettersClampToTheirRanges) {
+    struct Case {
+        void (TDSP3BandEQ::*setter)(double);
+        double TDSP3BandEQ::*field;
+        double value, stored;
+    };
+    const Case cases[] = {
+        {&TDSP3BandEQ::SetFrequency, &TDSP3BandEQ::Frequency, 0.0, 1.0},
+        {&TDSP3BandEQ::SetFrequency, &TDSP3BandEQ::Frequency, 40000.0, 32767.0},
+        {&TDSP3BandEQ::SetFrequency, &TDSP3BandEQ::Frequency, NAN, 1.0},
+        {&TDSP3BandEQ::SetMidGain, &TDSP3BandEQ::MidGain, 20.0, 15.0},
+        {&TDSP3BandEQ::SetLowGain, &TDSP3BandEQ::LowGain, -16.0, -15.0},
+        {&TDSP3BandEQ::SetHighGain, &TDSP3BandEQ::HighGain, 7.5, 7.5},
+        {&TDSP3BandEQ::SetPower, &TDSP3BandEQ::Power, 1.0, 0.99},
+        {&TDSP3BandEQ::SetPower, &TDSP3BandEQ::Power, 0.0, 0.01},
+    };
+    for (const Case& c : cases) {
+        TDSP3BandEQ eq;
+        (eq.*c.setter)(c.value);
+        EXPECT_EQ(eq.*c.field, c.stored) << "value " << c.value;
+    }
+}
+
+TEST(TDSP3BandEQ, OutputsSilenceUntilTheFirstSetter) {
+    TDSP3BandEQ eq;
+    double x = 1.0;
+    eq.ProcessValue(x);
+    EXPECT_EQ(x, 0.0);
+}
+
+// Gains at 0 Hz, at the centre and at Nyquist, from the section's coefficients, at every rate.
+TEST(TDSP3BandEQ, GainsAtDcCentreAndNyquist) {
+    struct Case {
+        double lowDb, midDb, highDb, power;
+    };
+    const Case cases[] = {{0, 0, 0, 0.3},   {6, 0, 0, 0.01},  {-15, 15, -15, 0.5},
+                          {3, -9, 3, 0.99}, {12, 4, -6, 0.2}, {-6, 12, 9, 0.05}};
+    for (int rate : kRates) {
+        TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
+        for (const Case& c : cases) {
+            TDSP3BandEQ eq;
+            eq.SetRateInfo(&info);
+            setSection(eq, c.lowDb, c.midDb, c.highDb, 1000.0, c.power);
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.lowDb << "/" << c.midDb << "/"
+                                            << c.highDb << " dB");
+            EXPECT_NEAR(std::abs(sectionResponse(eq, 0.0)), linear(c.lowDb), 1e-9);
+            EXPECT_NEAR(std::abs(sectionResponse(eq, kTwoPi / 2)), linear(c.highDb), 1e-9);
+            if (c.lowDb == c.highDb) {
+                const double centre = kTwoPi * 1000.0 * info.RateRatio / rate;
+                EXPECT_NEAR(std::abs(sectionResponse(eq, centre)), linear(c.midDb), 1e-9);
+            }
+        }
+    }
+}
+
+TEST(TDSP3BandEQ, CentreFrequencyScalesWithTheRateAndStopsBelowNyquist) {
+    struct Case {
+        int rate;
+        double setting, usedHz;
+    };
+    const Case cases[] = {
+        {96000, 1000.0, 1000.0 * 96000.0 / 44100.0}, // 2176.9 Hz
+        {44100, 32767.0, 44100.0 * 100.0 / 201.0},   // 21940.3 Hz
+        {48000, 5000.0, 5000.0 * 48000.0 / 44100.0},
+    };
+    for (const Case& c : cases) {
+        TDSPRateInfo info = MakeRateInfo(c.rate, c.rate / 1000);
+        TDSP3BandEQ eq;
+        eq.SetRateInfo(&info);
+        setSection(eq, 0.0, 12.0, 0.0, c.setting, 0.99);
+        const double w = kTwoPi * c.usedHz / c.rate;
+        EXPECT_NEAR(std::abs(sectionResponse(eq, w)), 4.0, 1e-6) << c.rate << " " << c.setting;
+        EXPECT_LT(std::abs(sectionResponse(eq, w * 0.5)), 3.0);
+    }
+}
+
+// Flushing of tiny outputs: after an impulse the output decays to exact zeros, never passing
+// through denormal numbers.
+TEST(TDSP3BandEQ, DecaysToExactZerosWithoutDenormals) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSP3BandEQ eq;
+    eq.SetRateInfo(&info);
+    setSection(eq, 3.0, -6.0, 2.0, 2000.0, 0.5);
+    double x = 1.0;
+    eq.ProcessValue(x);
+    int zerosInARow = 0;
+    for (int i = 0; i < 200000 && zerosInARow < 10; ++i) {
+        double y = 0.0;
+        eq.ProcessValue(y);
+        ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL) << "sample " << i;
+        zerosInARow = y == 0.0 ? zerosInARow + 1 : 0;
+    }
+    EXPECT_EQ(zerosInARow, 10);
+}
+
+TEST(TDSP3BandEQ, RateChangeClearsTheMemory) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSP3BandEQ eq;
+    eq.SetRateInfo(&info);
+    setSection(eq, 6.0, 0.0, 0.0, 1000.0, 0.3);
+    for (int i = 0; i < 100; ++i) {
+        double x = 1.0;
+        eq.ProcessValue(x);
+    }
+    TDSPRateInfo other = MakeRateInfo(48000, 48);
+    eq.SetRateInfo(&other);
+    double x = 0.0;
+    eq.ProcessValue(x);
+    EXPECT_EQ(x, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class XEqTest : public testing::Test {
+protected:
+    void prepare(int rate) {
+        info = MakeRateInfo(rate, rate / 1000);
+        eq.SetRateInfo(&info);
+        eq.SetMix(1.0);
+        eq.SetPan(0.5);
+        eq.SetGain(1.0); // wet gains 1, dry 0
+    }
+    void setBoth(double lowDb, double midDb, double highDb, double frequency, double power) {
+        setSection(eq.EqL, lowDb, midDb, highDb, frequency, power);
+        setSection(eq.EqR, lowDb, midDb, highDb, frequency, power);
+    }
+
+    TDSPRateInfo info{};
+    TDSPXEq eq;
+};
+
+// A steady sine through the unit comes out scaled by the prototype's magnitude at its frequency.
+TEST_F(XEqTest, MeasuredSineGainsMatchTheTransferFunction) {
+    const double frequencies[] = {40.0, 300.0, 1000.0, 2500.0, 8000.0, 16000.0};
+    for (int rate : kRates) {
+        prepare(rate);
+        const double low = 9.0, mid = -12.0, high = 4.0, power = 0.25, centre = 1500.0;
+        setBoth(low, mid, high, centre, power);
+        const double f0 = centre * double(rate) / 44100.0;
+        for (double f : frequencies) {
+            const std::size_t length = std::size_t(rate) / 2;
+            test::StereoSignal signal(length);
+            signal.left = test::sine(length, f, rate);
+            signal.right = test::sine(length, f, rate, 0.5);
+            test::runBlocks(eq, signal);
+            const double expected =
+                std::abs(prototypeResponse(low, mid, high, power, f0, rate, kTwoPi * f / rate));
+            const std::size_t from = length / 2, to = length - length % std::size_t(rate / 1000);
+            SCOPED_TRACE(testing::Message() << rate << " Hz, sine " << f);
+            EXPECT_NEAR(test::amplitudeAt(signal.left, from, to, f, rate), expected,
+                        2e-3 * expected);
+            EXPECT_NEAR(test::amplitudeAt(signal.right, from, to, f, rate), 0.5 * expected,
+                        1e-3 * expected);
+        }
+    }
+}
+
+TEST_F(XEqTest, FlatSettingsPassTheSignalUnchanged) {
+    prepare(48000);
+    setBoth(0.0, 0.0, 0.0, 3000.0, 0.4);
+    test::StereoSignal signal = test::makeInput(test::InputKind::Noise, 4800, 7);
+    const test::StereoSignal input = signal;
+    test::runBlocks(eq, signal);
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        ASSERT_NEAR(signal.left[i], input.left[i], 1e-12);
+        ASSERT_NEAR(signal.right[i], input.right[i], 1e-12);
+    }
+}
+
+// Output stage: dry and wet gains, pan and the dry path being left out when negligible.
+TEST_F(XEqTest, OutputStageMixesDryAndWet) {
+    struct Case {
+        double mix, pan, gain, dry;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 1.0, 1.0}, {0.25, 1.0, 0.5, 2.0}, {1.0, 0.0, 1.0, 1.0}, {0.0, 0.3, 1.0, 0.5}};
+    for (const Case& c : cases) {
+        prepare(44100);
+        setBoth(6.0, 6.0, 6.0, 1000.0, 0.5); // a flat gain of 2
+        eq.SetMix(c.mix);
+        eq.SetPan(c.pan);
+        eq.SetGain(c.gain);
+        eq.SetDry(c.dry);
+        test::StereoSignal signal = test::makeInput(test::InputKind::Noise, 441, 3);
+        const test::StereoSignal input = signal;
+        test::runBlocks(eq, signal);
+        const double dry = (1.0 - c.mix) * c.dry;
+        const double wetLeft = 2.0 * c.pan * c.gain * c.mix;
+        const double wetRight = 2.0 * (1.0 - c.pan) * c.gain * c.mix;
+        for (std::size_t i = 0; i < 440; ++i) {
+            ASSERT_NEAR(signal.left[i], input.left[i] * (dry + 2.0 * wetLeft), 1e-9) << i;
+            ASSERT_NEAR(signal.right[i], input.right[i] * (dry + 2.0 * wetRight), 1e-9) << i;
+        }
+    }
+}
+
+void randomiseSection(TDSP3BandEQ& eq, test::RandomSettings& random) {
+    setSection(eq, random.between(-15, 15), random.between(-15, 15), random.between(-15, 15),
+               random.between(1, 32767), random.between(0.01, 0.99));
+}
+
+// Random settings (bounds and beyond included) with noise, silence and full scale at every
+// rate, a rate change between blocks and enable/disable cycles: the output stays finite.
+TEST(XEq, RandomSettingsKeepTheOutputFinite) {
+    test::RandomSettings random(11);
+    for (int rate : kRates) {
+        for (test::InputKind kind : test::kInputKinds) {
+            for (int trial = 0; trial < 6; ++trial) {
+                TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
+                TDSPXEq eq;
+                eq.SetRateInfo(&info);
+                test::randomiseOutputStage(eq, random);
+                randomiseSection(eq.EqL, random);
+                randomiseSection(eq.EqR, random);
+                test::StereoSignal signal = test::makeInput(kind, std::size_t(rate) / 10, trial);
+                test::runBlocks(eq, signal);
+                eq.SetEnabled(false);
+                eq.SetEnabled(true);
+                TDSPRateInfo other = MakeRateInfo(96000, 96);
+                eq.SetRateInfo(&other);
+                randomiseSection(eq.EqL, random);
+                test::runBlocks(eq, signal);
+                EXPECT_TRUE(test::allFinite(signal.left) && test::allFinite(signal.right))
+                    << rate << " Hz, trial " << trial;
+            }
+        }
+    }
+}
+
+TEST(XEq, ProcessingBeforeAnyRateIsHarmless) {
+    TDSPXEq eq;
+    double left[44] = {1.0}, right[44] = {1.0};
+    eq.ProcessStereo(left, right);
+    EXPECT_EQ(left[0], 1.0);
+}
+
+} // namespace
+} // namespace brindle
