@@ -1,0 +1,22 @@
+#pragma once
+// The concrete effect: its identity (names, vendor, version, unique ID, parameter count, editor
+// size) on top of the engine.
+
+#include "engine/OrvaneSynthBase.h"
+
+namespace brindle {
+
+inline constexpr const char* kBrindleName = "Brindle V 1.01";
+inline constexpr const char* kBrindleVendor = "Zentrope";
+inline constexpr int kBrindleEditorWidth = 772;
+inline constexpr int kBrindleEditorHeight = 314;
+
+class TBrindle : public TOrvaneSynthBase {
+public:
+    TBrindle();
+    ~TBrindle() override;
+
+    const char* ClassName() const override { return "TBrindle"; }
+};
+
+} // namespace brindle

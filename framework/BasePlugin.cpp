@@ -1,0 +1,351 @@
+#include "framework/BasePlugin.h"
+
+#include "dsp/GlobalLock.h"
+#include "framework/ParamDisplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+namespace brindle {
+
+namespace {
+
+float ClampNormalized(float x) {
+    if (!(x >= 0.0f)) // below 0 or NaN
+        return 0.0f;
+    return x > 1.0f ? 1.0f : x;
+}
+
+// Holds the process-wide lock for a scope.
+using TLockScope = std::lock_guard<std::recursive_mutex>;
+
+} // namespace
+
+TDSPBasePlugin::TDSPBasePlugin() {
+    CreateOwnRateInfo();
+    Slots.resize(1);
+}
+
+TDSPBasePlugin::~TDSPBasePlugin() {
+    ReleaseParamInfos();
+}
+
+void TDSPBasePlugin::SetNumParams(int Count) {
+    NumParams = std::max(Count, 0);
+}
+
+void TDSPBasePlugin::SetUniqueID(char C1, char C2, char C3, char C4) {
+    UniqueIDChars = {C1, C2, C3, C4};
+    UniqueID =
+        std::int32_t(std::uint32_t(std::uint8_t(C1)) << 24 | std::uint32_t(std::uint8_t(C2)) << 16 |
+                     std::uint32_t(std::uint8_t(C3)) << 8 | std::uint32_t(std::uint8_t(C4)));
+    RecomputeKey();
+}
+
+void TDSPBasePlugin::RecomputeKey() {
+    InfoKey = "abcde" + PluginName + std::to_string(UniqueID) + ClassName();
+    if (InfoKey.size() > kParamsInfoKeyLength)
+        InfoKey.resize(kParamsInfoKeyLength);
+}
+
+void TDSPBasePlugin::AllocParamInfos(int Count) {
+    if (Count <= 0) {
+        ReleaseParamInfos();
+        Slots.resize(1);
+        return;
+    }
+    if (InfoKey.empty())
+        RecomputeKey();
+    if (InfoEntry && InfoEntry->Key != InfoKey)
+        ReleaseParamInfos(); // the key changed since the last acquisition
+    auto& manager = TParamsInfoManager::Instance();
+    InfoEntry = manager.Acquire(InfoKey, Count, InfoEntry == nullptr);
+    Slots.resize(std::size_t(Count));
+}
+
+void TDSPBasePlugin::ReleaseParamInfos() {
+    if (!InfoEntry)
+        return;
+    TParamsInfoManager::Instance().Release(InfoEntry);
+    InfoEntry = nullptr;
+}
+
+int TDSPBasePlugin::ParamInfoCount() const {
+    return InfoEntry ? InfoEntry->Count : 0;
+}
+
+bool TDSPBasePlugin::ValidIndex(int Index) const {
+    return Index >= 0 && Index < NumParams && InfoEntry && Index < InfoEntry->Count &&
+           std::size_t(Index) < Slots.size();
+}
+
+TParamInfo* TDSPBasePlugin::GetParamInfo(int Index) {
+    return ValidIndex(Index) ? &InfoEntry->Infos[std::size_t(Index)] : nullptr;
+}
+
+const TParamInfo* TDSPBasePlugin::GetParamInfo(int Index) const {
+    return ValidIndex(Index) ? &InfoEntry->Infos[std::size_t(Index)] : nullptr;
+}
+
+void TDSPBasePlugin::ClearParamInfos() {
+    if (InfoEntry)
+        for (auto& info : InfoEntry->Infos)
+            info = TParamInfo{};
+    for (auto& slot : Slots) {
+        slot.CCNumber = slot.RPNNumber = slot.NRPNNumber = -1;
+        slot.Control = nullptr;
+    }
+}
+
+void TDSPBasePlugin::CopyDefaultsToSlots() {
+    const int count = std::min(ParamInfoCount(), int(Slots.size()));
+    for (int i = 0; i < count; ++i)
+        Slots[std::size_t(i)].Value = InfoEntry->Infos[std::size_t(i)].Default;
+}
+
+void TDSPBasePlugin::InitPrograms(bool ClearNames) {
+    Programs.resize(std::size_t(std::max(NumPrograms, 0)));
+    for (auto& program : Programs) {
+        program.Values.assign(std::size_t(NumParams), 0.0f);
+        const std::size_t count = std::min(program.Values.size(), Slots.size());
+        for (std::size_t i = 0; i < count; ++i)
+            program.Values[i] = Slots[i].Value;
+        if (ClearNames)
+            program.Name.clear();
+    }
+    if (!IsProgramIndex(CurProgram.load()))
+        CurProgram.store(0);
+}
+
+float* TDSPBasePlugin::ValueCell(int Index) {
+    return const_cast<float*>(std::as_const(*this).ValueCell(Index));
+}
+
+const float* TDSPBasePlugin::ValueCell(int Index) const {
+    if (!ValidIndex(Index))
+        return nullptr;
+    if (InfoEntry->Infos[std::size_t(Index)].NotInProgram)
+        return &Slots[std::size_t(Index)].Value;
+    const int program = CurProgram.load();
+    if (!IsProgramIndex(program))
+        return nullptr;
+    const auto& values = Programs[std::size_t(program)].Values;
+    return std::size_t(Index) < values.size() ? &values[std::size_t(Index)] : nullptr;
+}
+
+float TDSPBasePlugin::GetParamNormalized(int Index) const {
+    const float* cell = ValueCell(Index);
+    return cell ? *cell : 0.0f;
+}
+
+void TDSPBasePlugin::SetParamNormalized(int Index, float Value) {
+    if (!ValidIndex(Index))
+        return;
+    float* cell = ValueCell(Index);
+    if (cell)
+        *cell = ClampNormalized(Value);
+    ParamChanged(Index);
+}
+
+double TDSPBasePlugin::GetParamReal(int Index) const {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return 0.0;
+    return double(info->Min) + double(GetParamNormalized(Index)) * (double(info->Max) - info->Min);
+}
+
+int TDSPBasePlugin::GetParamInt(int Index) const {
+    return int(RoundHalfEven(GetParamReal(Index)));
+}
+
+void TDSPBasePlugin::SetParamReal(int Index, double Value) {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return;
+    float* cell = ValueCell(Index);
+    if (cell)
+        *cell = NormalizeReal(Value, info->Min, info->Max);
+    ParamChanged(Index);
+}
+
+std::int16_t TDSPBasePlugin::GetParamKind(int Index) const {
+    const TParamInfo* info = GetParamInfo(Index);
+    return info ? info->Kind : std::int16_t(0);
+}
+
+void TDSPBasePlugin::ParamChanged(int /*Index*/) {}
+
+void TDSPBasePlugin::ApplyAllParams() {
+    if (!Started.load())
+        return;
+    TLockScope lock(GlobalLock());
+    BeginProgramChange();
+    struct TEndProgramChange {
+        TDSPBasePlugin* Plugin;
+        ~TEndProgramChange() { Plugin->EndProgramChange(); }
+    } end{this};
+    for (int i = 0; i < NumParams; ++i)
+        ParamChanged(i);
+}
+
+std::string TDSPBasePlugin::GetParamDisplay(int Index, double Value) {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return "";
+    return FormatParamValue(info->Kind, info->Max, info->Min, Value);
+}
+
+void TDSPBasePlugin::SetParamDefault(int Program, int Index) {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return;
+    TLockScope lock(GlobalLock());
+    if (info->NotInProgram) {
+        Slots[std::size_t(Index)].Value = info->Default;
+        return;
+    }
+    if (!IsProgramIndex(Program))
+        return;
+    auto& values = Programs[std::size_t(Program)].Values;
+    if (std::size_t(Index) < values.size())
+        values[std::size_t(Index)] = info->Default;
+}
+
+void TDSPBasePlugin::ResetParam(int Index) {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return;
+    TLockScope lock(GlobalLock());
+    SetParamNormalized(Index, info->Default);
+}
+
+void TDSPBasePlugin::ResetParamRange(int First, int Count) {
+    TLockScope lock(GlobalLock());
+    for (long long i = First; i < (long long)First + Count; ++i)
+        if (i >= 0 && i < NumParams)
+            ResetParam(int(i));
+}
+
+void TDSPBasePlugin::ResetAllParams() {
+    ResetParamRange(0, NumParams);
+}
+
+void TDSPBasePlugin::RandomizeParam(int Index, float Amount, float Centre) {
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const double r = uniform(Random);
+    const double v = double(Centre) + double(Amount) * (2.0 * r - 1.0);
+    SetParamNormalized(Index, ClampNormalized(float(v)));
+}
+
+void TDSPBasePlugin::RandomizeParams(int First, int Count, float Amount, float Centre) {
+    Random.seed(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (long long i = First; i < (long long)First + Count; ++i)
+        if (i >= 0 && i < NumParams)
+            RandomizeParam(int(i), Amount, Centre);
+}
+
+bool TDSPBasePlugin::IsProgramIndex(long long Index) const {
+    return Index >= 0 && Index < NumPrograms && Index < (long long)Programs.size();
+}
+
+void TDSPBasePlugin::SetProgram(int Index) {
+    if (!IsProgramIndex(Index))
+        return;
+    CurProgram.store(Index);
+    RefreshPending.store(true);
+    if (InBulkUpdate())
+        ApplyAllParams();
+    else
+        PostMessage(kMessageProgramSelected);
+}
+
+std::string TDSPBasePlugin::GetProgramName(int Index) const {
+    return IsProgramIndex(Index) ? Programs[std::size_t(Index)].Name : std::string();
+}
+
+void TDSPBasePlugin::SetProgramName(int Index, std::string_view Name) {
+    if (IsProgramIndex(Index))
+        Programs[std::size_t(Index)].Name = std::string(Name);
+}
+
+bool TDSPBasePlugin::CopyProgram(int Target) {
+    if (!IsProgramIndex(Target))
+        return false;
+    {
+        TLockScope lock(GlobalLock());
+        const int source = CurProgram.load();
+        if (IsProgramIndex(source) && source != Target) {
+            Programs[std::size_t(Target)].Values = Programs[std::size_t(source)].Values;
+            Programs[std::size_t(Target)].Name = Programs[std::size_t(source)].Name;
+        }
+    }
+    SetProgram(Target);
+    return true;
+}
+
+std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& /*Stream*/,
+                                        bool /*ProgramOnly*/) {
+    // The chunk format is written by the program bank layer; until then the state is empty.
+    return 0;
+}
+
+void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> /*Data*/, bool /*ProgramOnly*/) {
+    RefreshPending.store(true);
+}
+
+void TDSPBasePlugin::Lock() {
+    GlobalLock().lock();
+}
+
+void TDSPBasePlugin::Unlock() {
+    GlobalLock().unlock();
+}
+
+void TDSPBasePlugin::BeginBulkUpdate() {
+    Lock();
+    ++BulkUpdateDepth;
+}
+
+void TDSPBasePlugin::EndBulkUpdate() {
+    if (BulkUpdateDepth.load() <= 0)
+        return; // unbalanced call: the lock is not held by a bulk update
+    --BulkUpdateDepth;
+    Unlock();
+}
+
+void TDSPBasePlugin::BeginProgramChange() {
+    ++ProgramChangeDepth;
+}
+
+void TDSPBasePlugin::EndProgramChange() {
+    if (ProgramChangeDepth.load() > 0)
+        --ProgramChangeDepth;
+}
+
+void TDSPBasePlugin::MarkStarted() {
+    if (!Started.exchange(true))
+        RefreshPending.store(true);
+}
+
+void TDSPBasePlugin::BeginProcessBlock() {
+    MarkStarted();
+    Processing.store(true);
+    if (RefreshPending.exchange(false))
+        ApplyAllParams();
+    UpdateHostTime();
+}
+
+void TDSPBasePlugin::EndProcessBlock() {
+    Processing.store(false);
+}
+
+void TDSPBasePlugin::PostMessage(int Message) {
+    HandleMessage(Message);
+}
+
+void TDSPBasePlugin::HandleMessage(int /*Message*/) {}
+
+} // namespace brindle

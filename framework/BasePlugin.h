@@ -1,0 +1,166 @@
+#pragma once
+// Framework base of every plug-in instance: the parameter set (shared descriptors, per-instance
+// slots, the bank of programs), every path through which values are read and written, program
+// selection with its deferred full refresh, and the bulk updates under the process-wide lock.
+//
+// Every value is held normalised in 0..1; writes clamp. Every write ends in ParamChanged.
+
+#include "dsp/DSPControl.h"
+#include "framework/ParamInfo.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// Message the framework posts to itself when a program was selected outside a bulk update.
+inline constexpr int kMessageProgramSelected = 1000;
+
+class TDSPBasePlugin : public TDSPBaseControl {
+public:
+    static constexpr int kDefaultNumPrograms = 128;
+
+    TDSPBasePlugin();
+    ~TDSPBasePlugin() override;
+
+    // Registration, called by the constructor chain and at attach, in this order.
+    void SetNumParams(int Count);
+    // Stores the four characters, sets UniqueID (C1 in the most significant byte) and recomputes
+    // the descriptor store key.
+    void SetUniqueID(char C1, char C2, char C3, char C4);
+    // Count > 0 acquires (or resizes) this class's shared descriptor array and sizes the slots;
+    // Count 0 releases it.
+    void AllocParamInfos(int Count);
+    TParamInfo* GetParamInfo(int Index);
+    const TParamInfo* GetParamInfo(int Index) const;
+    int ParamInfoCount() const;
+    const std::string& ParamsInfoKey() const { return InfoKey; }
+    // Clears every descriptor (no editor placement, in programs, step 1) and every slot's
+    // controller numbers and control reference, before registration.
+    void ClearParamInfos();
+    // Every slot's value becomes its descriptor's default.
+    void CopyDefaultsToSlots();
+    // Sizes the bank to NumPrograms programs of NumParams values, each a copy of the slot values.
+    void InitPrograms(bool ClearNames);
+
+    // Value access. Any thread: host threads, the audio thread and the user-interface thread.
+    float GetParamNormalized(int Index) const;
+    void SetParamNormalized(int Index, float Value);
+    double GetParamReal(int Index) const;
+    int GetParamInt(int Index) const;
+    void SetParamReal(int Index, double Value);
+    std::int16_t GetParamKind(int Index) const;
+    // Hook run after every write. Thread of the writer.
+    virtual void ParamChanged(int Index);
+    // ParamChanged for every parameter inside the program-change brackets and under the lock;
+    // nothing until audio processing has started once.
+    void ApplyAllParams();
+    // Display text of parameter Index for a real value. Thread of the caller.
+    virtual std::string GetParamDisplay(int Index, double Value);
+
+    // Defaults and random values.
+    void SetParamDefault(int Program, int Index);
+    void ResetParam(int Index);
+    void ResetParamRange(int First, int Count);
+    void ResetAllParams();
+    void RandomizeParam(int Index, float Amount, float Centre);
+    void RandomizeParams(int First, int Count, float Amount, float Centre);
+
+    // Programs.
+    int GetCurrentProgram() const { return CurProgram.load(); }
+    bool IsProgramIndex(long long Index) const;
+    // Selects a program: the index changes at once, the engine receives its values at the next
+    // audio block (at once inside a bulk update). An index outside the bank is ignored.
+    // Host threads and the audio thread (program-change messages).
+    virtual void SetProgram(int Index);
+    std::string GetProgramName(int Index) const;
+    void SetProgramName(int Index, std::string_view Name);
+    // Copies the current program's values and name into Target and selects it.
+    bool CopyProgram(int Target);
+    int ProgramCount() const { return int(Programs.size()); }
+
+    // State chunk. The program form when ProgramOnly, the bank form otherwise; answers the bytes
+    // written. Reading marks every parameter for a refresh at the next block.
+    virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
+    virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
+
+    // The process-wide lock and the bulk updates that hold it.
+    static void Lock();
+    static void Unlock();
+    void BeginBulkUpdate();
+    void EndBulkUpdate();
+    bool InBulkUpdate() const { return BulkUpdateDepth.load() > 0; }
+    virtual void BeginProgramChange();
+    virtual void EndProgramChange();
+    bool ProgramChangeInProgress() const { return ProgramChangeDepth.load() > 0; }
+
+    // The first audio block ever marks every parameter for a refresh. Audio thread.
+    void MarkStarted();
+    // Start and end of every audio block. Audio thread.
+    void BeginProcessBlock();
+    void EndProcessBlock();
+    bool HasStarted() const { return Started.load(); }
+    bool IsProcessing() const { return Processing.load(); }
+    bool FullRefreshPending() const { return RefreshPending.load(); }
+    void MarkFullRefresh() { RefreshPending.store(true); }
+
+    // Messages to the instance's own handler (message 1000 after a deferred program change).
+    virtual void PostMessage(int Message);
+    virtual void HandleMessage(int Message);
+
+    // Name of the concrete class, part of the descriptor store key.
+    virtual const char* ClassName() const { return "TDSPBasePlugin"; }
+
+    // Identity and texts shown to the host and the user.
+    std::string PluginName;
+    std::string Title;
+    std::string Description;
+    std::string VendorName;
+    std::string AboutText = "Tovera Plugin.";
+    std::string BankName = "Default Bank";
+    std::int32_t FxVersion = 0;
+    std::int32_t UniqueID = 0;
+    std::array<char, 4> UniqueIDChars{};
+    bool ProgramsAreChunks = true;
+    bool RandomPresetMenu = true;
+
+    int NumParams = 0;
+    int NumPrograms = kDefaultNumPrograms;
+
+protected:
+    // Start of a block: the host time information and tempo. Audio thread.
+    virtual void UpdateHostTime() {}
+
+    // Program selection building blocks for overrides of SetProgram.
+    void StoreProgramIndex(int Index) { CurProgram.store(Index); }
+    void ClearFullRefresh() { RefreshPending.store(false); }
+
+    std::vector<TParamSlot> Slots;
+    TDSPPluginPrograms Programs;
+
+private:
+    bool ValidIndex(int Index) const;
+    // Where parameter Index's value lives: its slot or the current program; null when nowhere.
+    float* ValueCell(int Index);
+    const float* ValueCell(int Index) const;
+    void RecomputeKey();
+    void ReleaseParamInfos();
+
+    TParamsInfoManager::TEntry* InfoEntry = nullptr;
+    std::string InfoKey;
+    std::atomic<int> CurProgram{0};
+    std::atomic<bool> RefreshPending{false};
+    std::atomic<bool> Started{false};
+    std::atomic<bool> Processing{false};
+    std::atomic<int> BulkUpdateDepth{0};
+    std::atomic<int> ProgramChangeDepth{0};
+    std::mt19937 Random;
+};
+
+} // namespace brindle
