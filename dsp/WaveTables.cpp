@@ -1,0 +1,104 @@
+#include "dsp/WaveTables.h"
+
+#include "dsp/DSPControl.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kSineId = 6;
+constexpr int kSpareEntries = 100; // zero entries beyond every table
+
+struct TWaveSlot {
+    TAlignedBuffer Buffer;
+    std::atomic<const double*> Table{nullptr};
+};
+
+// Built by the first request and freed when the library unloads. The lock only guards the
+// generation of a table; a generated table is published once and never changes.
+struct TWaveRegistry {
+    std::mutex GenerateLock;
+    std::array<TWaveSlot, kWaveCount> Slots;
+};
+
+TWaveRegistry& registry() {
+    static TWaveRegistry instance;
+    return instance;
+}
+
+int servedId(int Id) {
+    return Id < 0 || Id >= kWaveCount ? kSineId : Id;
+}
+
+} // namespace
+
+int WaveSize(int Id) {
+    return WaveSpec(servedId(Id)).Size;
+}
+
+const double* WaveTable(int Id, int& Size) {
+    Id = servedId(Id);
+    Size = WaveSpec(Id).Size;
+    TWaveSlot& slot = registry().Slots[std::size_t(Id)];
+    if (const double* table = slot.Table.load(std::memory_order_acquire))
+        return table;
+
+    std::lock_guard<std::mutex> guard(registry().GenerateLock);
+    if (const double* table = slot.Table.load(std::memory_order_relaxed))
+        return table;
+    slot.Buffer.Allocate(std::size_t(Size + kSpareEntries) * sizeof(double));
+    GenerateWave(Id, slot.Buffer.Data());
+    slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
+    return slot.Buffer.Data();
+}
+
+void GenerateWave(int Id, double* Table) {
+    const TWaveSpec& spec = WaveSpec(servedId(Id));
+    spec.Fill(Table, spec.Size);
+    if (spec.SmoothPasses > 0)
+        SmoothWave(Table, spec.Size, spec.SmoothPasses);
+    switch (spec.Finish) {
+    case TWaveFinish::Normalize:
+        NormalizePeak(Table, spec.Size);
+        break;
+    case TWaveFinish::Scale13:
+        for (int i = 0; i < spec.Size; ++i)
+            Table[i] *= 1.3;
+        break;
+    case TWaveFinish::Raw:
+        break;
+    }
+}
+
+void NormalizePeak(double* Table, int N) {
+    double peak = 0.0;
+    for (int i = 0; i < N; ++i)
+        peak = std::fmax(peak, std::fabs(Table[i]));
+    if (peak <= 0.0)
+        return;
+    const double scale = 1.0 / peak;
+    for (int i = 0; i < N; ++i)
+        Table[i] *= scale;
+}
+
+void SmoothWave(double* Table, int N, int Passes) {
+    if (N < 2)
+        return;
+    auto blend = [](double& a, double& b) {
+        const double left = a, right = b;
+        a = 0.9 * left + 0.1 * right;
+        b = 0.1 * left + 0.9 * right;
+    };
+    for (int pass = 0; pass < Passes; ++pass) {
+        for (int i = 0; i + 1 < N; ++i)
+            blend(Table[i], Table[i + 1]);
+        blend(Table[N - 1], Table[0]);
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,341 @@
+#include "dsp/WaveTables.h"
+#include "dsp/DSPControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<double> tableOf(int id) {
+    int size = 0;
+    const double* table = WaveTable(id, size);
+    return std::vector<double>(table, table + size);
+}
+
+double peakOf(const std::vector<double>& t) {
+    double peak = 0.0;
+    for (double v : t)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+TEST(SmoothWave, OnePassOverAnImpulseKeepsTheSum) {
+    double t[4] = {1, 0, 0, 0};
+    SmoothWave(t, 4, 1);
+    EXPECT_NEAR(t[0], 0.8101, 1e-12);
+    EXPECT_NEAR(t[1], 0.09, 1e-12);
+    EXPECT_NEAR(t[2], 0.009, 1e-12);
+    EXPECT_NEAR(t[3], 0.0909, 1e-12);
+    EXPECT_NEAR(t[0] + t[1] + t[2] + t[3], 1.0, 1e-12);
+}
+
+TEST(SmoothWave, ManyPassesTendToTheMean) {
+    std::vector<double> t(32, 0.0);
+    t[5] = 32.0;
+    SmoothWave(t.data(), 32, 4000);
+    for (double v : t)
+        EXPECT_NEAR(v, 1.0, 1e-6);
+}
+
+TEST(NormalizePeak, ScalesByTheLargestMagnitude) {
+    double t[3] = {0.5, -2, 1};
+    NormalizePeak(t, 3);
+    EXPECT_DOUBLE_EQ(t[0], 0.25);
+    EXPECT_DOUBLE_EQ(t[1], -1.0);
+    EXPECT_DOUBLE_EQ(t[2], 0.5);
+
+    double zeros[3] = {0, 0, 0};
+    NormalizePeak(zeros, 3);
+    EXPECT_EQ(zeros[0], 0.0);
+    EXPECT_EQ(zeros[2], 0.0);
+}
+
+TEST(WaveTable, OutOfRangeIdsServeTheSine) {
+    int sineSize = 0, highSize = 0, lowSize = 0;
+    const double* sine = WaveTable(6, sineSize);
+    EXPECT_EQ(WaveTable(130, highSize), sine);
+    EXPECT_EQ(WaveTable(-1, lowSize), sine);
+    EXPECT_EQ(highSize, 256);
+    EXPECT_EQ(lowSize, 256);
+    EXPECT_EQ(WaveSize(120), 256);
+    EXPECT_NEAR(sine[64], 1.0, 1e-12);
+    EXPECT_NEAR(sine[192], -1.0, 1e-12);
+}
+
+TEST(WaveTable, IsGeneratedOnceAndShared) {
+    int a = 0, b = 0;
+    EXPECT_EQ(WaveTable(40, a), WaveTable(40, b));
+}
+
+TEST(WaveTable, ConcurrentFirstRequestsGetOneTable) {
+    std::vector<const double*> seen(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&seen, t] {
+            int size = 0;
+            seen[std::size_t(t)] = WaveTable(99, size);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::set<const double*>(seen.begin(), seen.end()).size(), 1u);
+}
+
+TEST(WaveTable, SawStartsAtZeroAndIsRaw) {
+    const auto saw = tableOf(0);
+    EXPECT_DOUBLE_EQ(saw[0], 0.0);
+    EXPECT_DOUBLE_EQ(saw[64], 0.5);
+    EXPECT_DOUBLE_EQ(saw[128], 1.0);
+    EXPECT_NEAR(saw[129], -1.0 + 2.0 / 256, 1e-12);
+    EXPECT_NEAR(saw[255], -2.0 / 256, 1e-12);
+}
+
+TEST(WaveTable, ImpulsePeaksAtEntryZero) {
+    const auto impulse = tableOf(34);
+    EXPECT_DOUBLE_EQ(impulse[0], 1.0);
+    for (std::size_t i = 1; i < impulse.size(); ++i)
+        EXPECT_LT(std::fabs(impulse[i]), 1.0) << i;
+}
+
+TEST(WaveTable, SawSinIsASlowRamp) {
+    const auto t = tableOf(32);
+    EXPECT_DOUBLE_EQ(t[0], -1.0);
+    EXPECT_NEAR(t[255], 2.0 * (255.0 / 256 / (2 * kPi)) - 1.0, 1e-12); // about -0.68
+    for (std::size_t i = 1; i < t.size(); ++i)
+        EXPECT_GT(t[i], t[i - 1]);
+}
+
+TEST(WaveTable, SpareEntriesAreZero) {
+    int size = 0;
+    const double* t = WaveTable(104, size);
+    for (int i = size; i < size + 100; ++i)
+        ASSERT_EQ(t[i], 0.0) << i;
+}
+
+// Sizes as catalogued: 256 unless listed.
+int catalogueSize(int id) {
+    static const std::set<int> s16000 = {28, 29, 31, 42, 43, 44};
+    static const std::set<int> s32768 = {93, 94, 95, 100, 103, 106, 107, 108, 109};
+    static const std::set<int> s49152 = {96, 97, 98, 99, 101, 102};
+    if (s16000.count(id))
+        return 16000;
+    if (s32768.count(id))
+        return 32768;
+    if (s49152.count(id))
+        return 49152;
+    if (id == 104 || (id >= 110 && id <= 119))
+        return 65536;
+    if (id == 105)
+        return 66048;
+    return 256;
+}
+
+TEST(WaveTable, EveryTableIsFiniteSizedAndNormalisedAsCatalogued) {
+    const std::set<int> raw = {0, 1, 87, 110, 111, 112, 113, 114, 115, 116, 117};
+    for (int id = 0; id < kWaveCount; ++id) {
+        SCOPED_TRACE(id);
+        int size = 0;
+        const double* t = WaveTable(id, size);
+        ASSERT_EQ(size, catalogueSize(id));
+        double peak = 0.0;
+        for (int i = 0; i < size; ++i) {
+            ASSERT_TRUE(std::isfinite(t[i])) << "entry " << i;
+            peak = std::max(peak, std::fabs(t[i]));
+        }
+        if (!raw.count(id))
+            EXPECT_NEAR(peak, 1.0, 1e-12);
+        else
+            EXPECT_GT(peak, 0.0);
+    }
+}
+
+TEST(WaveTable, SmRnd3IsScaledNotNormalised) {
+    std::vector<double> expected(256);
+    for (int i = 0; i < 256; ++i)
+        expected[std::size_t(i)] = NoiseTable[i + 1024];
+    SmoothWave(expected.data(), 256, 12);
+    const auto t = tableOf(87);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NEAR(t[std::size_t(i)], 1.3 * expected[std::size_t(i)], 1e-12);
+}
+
+TEST(WaveTable, NoiseDerivedWavesFollowTheNoiseTable) {
+    const auto t = tableOf(42);
+    const double scale = peakOf(std::vector<double>(NoiseTable + 52, NoiseTable + 52 + 16000));
+    for (int i = 0; i < 16000; i += 97)
+        EXPECT_NEAR(t[std::size_t(i)] * scale, NoiseTable[i + 52], 1e-12);
+}
+
+TEST(WaveTable, RandomWavesHaveTheirCataloguedShape) {
+    const auto noise = tableOf(28);
+    double mean = 0.0;
+    for (double v : noise)
+        mean += v;
+    EXPECT_NEAR(mean / double(noise.size()), 0.0, 0.05);
+
+    const auto stepped = tableOf(31); // first four entries share a level, then runs of eight
+    EXPECT_EQ(stepped[0], stepped[3]);
+    EXPECT_NE(stepped[3], stepped[4]);
+    EXPECT_EQ(stepped[4], stepped[11]);
+    EXPECT_NE(stepped[11], stepped[12]);
+
+    for (double v : tableOf(44)) // u(2 - u) lies in 0 .. 1
+        ASSERT_GE(v, 0.0);
+}
+
+// Independent renderings of catalogue rows, written from the formulas; compared after the same
+// smoothing and normalisation.
+struct Reference {
+    int id;
+    int passes;
+    std::function<double(int i, int n)> entry;
+};
+
+double wrap1(double y) {
+    return y > 1 ? y - 1 : y;
+}
+
+double detunedComponent(char shape, long k, int m, int d) {
+    const double y = wrap1(double(k % m) / d + 0.5);
+    switch (shape) {
+    case 's':
+        return 2 * y - 1;
+    case 'q':
+        return y > 0.5 ? 1 : -1;
+    default:
+        return std::sin(2 * kPi * y);
+    }
+}
+
+const Reference kReferences[] = {
+    {3, 0,
+     [](int i, int n) {
+         const double y = wrap1(double(i) / n + 0.25);
+         return y >= 0.5 ? 3 - 4 * y : 4 * y - 1;
+     }},
+    {7, 0,
+     [](int i, int n) {
+         const double x = double(i) / n;
+         if (x < 0.125)
+             return 8 * x;
+         if (x < 0.375)
+             return 1.0;
+         if (x < 0.625)
+             return 4 - 8 * x;
+         if (x < 0.875)
+             return -1.0;
+         return 8 * x - 8;
+     }},
+    {11, 0,
+     [](int i, int n) {
+         const double c = 6.0 * i / n, k = std::cos(kPi * c);
+         if (c < 1)
+             return (1 - k) / 4;
+         if (c < 2)
+             return (k + 3) / 4;
+         if (c < 3)
+             return (k + 1) / 2;
+         if (c < 4)
+             return (-k - 1) / 2;
+         if (c < 5)
+             return (-k - 3) / 4;
+         return (k - 1) / 4;
+     }},
+    {13, 0,
+     [](int i, int n) {
+         const double c = 8.0 * i / n;
+         if (c < 1)
+             return 0.1 * c;
+         if (c < 2)
+             return 0.1 * (2 - c);
+         if (c < 3)
+             return 0.05 * (c - 2);
+         if (c < 5)
+             return 0.05 * (4 - c);
+         if (c < 6)
+             return 0.3 * c;
+         if (c < 7)
+             return 0.1 * (6 - c);
+         return 0.1 * (c - 8);
+     }},
+    {33, 0,
+     [](int i, int n) {
+         double sum = 0;
+         for (int j = 1; j <= 20; ++j)
+             sum += std::cos(2 * kPi * i * j / n);
+         return sum;
+     }},
+    {37, 0,
+     [](int i, int n) {
+         if (i < n / 2)
+             return std::sin(4 * kPi * double(i % (n / 4)) / n);
+         return 0.0;
+     }},
+    {62, 256,
+     [](int i, int n) {
+         double a = 2.0 * i / n + 0.79305;
+         if (a > 2)
+             a -= 2;
+         return a >= 1 ? 2 * (1 - std::pow(a - 1, 3)) - 1 : 2 * std::pow(a, 3) - 1;
+     }},
+    {80, 1024, [](int i, int n) { return i >= n / 2 ? -1.0 : 1.0; }},
+    {93, 0,
+     [](int i, int) {
+         return detunedComponent('s', i, 256, 256) + detunedComponent('s', i, 252, 252) +
+                detunedComponent('s', i, 260, 260);
+     }},
+    {104, 0,
+     [](int i, int n) {
+         const long k = i + 1024;
+         const double e = i <= 4 ? i / 4.0 : (i < n - 4 ? 1.0 : (n - i) / 4.0);
+         return detunedComponent('q', k, 256, 256) + e * (0.9 * detunedComponent('q', k, 254, 252) +
+                                                          0.7 * detunedComponent('q', k, 252, 248) +
+                                                          0.9 * detunedComponent('q', k, 258, 260) +
+                                                          0.7 * detunedComponent('q', k, 260, 264));
+     }},
+    {97, 0,
+     [](int i, int n) {
+         const long k = i + 1024;
+         const double e = i <= 512 ? i / 512.0 : (i < n - 512 ? 1.0 : (n - i) / 512.0);
+         return detunedComponent('n', k, 256, 256) +
+                e * (detunedComponent('n', k, 252, 252) + detunedComponent('n', k, 260, 260));
+     }},
+    {106, 0,
+     [](int i, int n) {
+         const double weights[9] = {0.9,        0.81,       0.6561,     0.43046721, 0.18530202,
+                                    0.03433684, 0.00117902, 1.39008e-6, 1.93233e-12};
+         double sum = 0;
+         int period = n;
+         for (double w : weights) {
+             sum += w * std::sin(2 * kPi * i / period);
+             period /= 2;
+         }
+         return sum;
+     }},
+};
+
+TEST(WaveTable, RowsMatchIndependentRenderings) {
+    for (const Reference& ref : kReferences) {
+        SCOPED_TRACE(ref.id);
+        const auto t = tableOf(ref.id);
+        const int n = int(t.size());
+        std::vector<double> expected(t.size());
+        for (int i = 0; i < n; ++i)
+            expected[std::size_t(i)] = ref.entry(i, n);
+        SmoothWave(expected.data(), n, ref.passes);
+        NormalizePeak(expected.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(t[std::size_t(i)], expected[std::size_t(i)], 1e-6) << "entry " << i;
+    }
+}
+
+} // namespace
+} // namespace brindle
