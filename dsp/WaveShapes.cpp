@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace brindle {
 
@@ -449,14 +450,42 @@ struct TVoice {
     double Weight;
 };
 
-// A main component of period 256 plus up to four detuned voices, faded in over FadeIn entries
-// and out over the last FadeOut entries of the table; the counter starts at CounterOffset.
+constexpr TVoice plain(int m, double w = 1.0) {
+    return {m, m, w};
+}
+
+// Voice sets of the detuned patterns.
+constexpr TVoice kPair[] = {plain(252), plain(260)};
+constexpr TVoice kNear[] = {plain(254), plain(252), plain(258), plain(260)};
+constexpr TVoice kWide[] = {plain(252, 0.9), plain(248, 0.7), plain(260, 0.9), plain(264, 0.7)};
+constexpr TVoice kOdd[] = {plain(253, 0.9), plain(246, 0.7), plain(260, 0.9), plain(265, 0.7)};
+constexpr TVoice kStretched[] = {
+    {254, 252, 0.9}, {252, 248, 0.7}, {258, 260, 0.9}, {260, 264, 0.7}};
+
+// A main component of period 256 plus detuned voices, faded in over FadeIn entries and out over
+// the last FadeOut entries of the table; the counter starts at CounterOffset.
 struct TDetunePattern {
     double (*Shape)(double y);
     int CounterOffset;
     int FadeIn, FadeOut;
-    int VoiceCount;
-    std::array<TVoice, 4> Voices;
+    std::span<const TVoice> Voices;
+};
+
+constexpr int kFirstDetuned = 93;
+constexpr TDetunePattern kDetunePatterns[] = {
+    {sawAt, 0, 0, 0, kPair},             // 93 DTuneSaw1
+    {sawAt, 6144, 0, 16, kNear},         // 94 DTuneSaw2
+    {sawAt, 6144, 0, 16, kWide},         // 95 DTuneSaw3
+    {sawAt, 9728, 0, 16, kOdd},          // 96 DTuneSaw4
+    {sineAt, 1024, 512, 512, kPair},     // 97 DTuneSin1
+    {sineAt, 2048, 512, 512, kWide},     // 98 DTuneSin2
+    {sineAt, 2048, 512, 512, kOdd},      // 99 DTuneSin3
+    {triangleAt, 83645, 0, 0, kPair},    // 100 DTuneTri1
+    {triangleAt, 6144, 400, 400, kWide}, // 101 DTuneTri2
+    {triangleAt, 1536, 512, 512, kOdd},  // 102 DTuneTri3
+    {squareAt, 1000, 0, 0, kPair},       // 103 DTuneSqr1
+    {squareAt, 1024, 4, 4, kStretched},  // 104 DTuneSqr2
+    {squareAt, 1536, 8, 8, kOdd},        // 105 DTuneSqr3
 };
 
 double fade(int i, int n, int fadeIn, int fadeOut) {
@@ -467,52 +496,18 @@ double fade(int i, int n, int fadeIn, int fadeOut) {
     return 1.0;
 }
 
-template <const TDetunePattern& P> double detuned(int i, int n) {
-    const long k = long(i) + P.CounterOffset;
-    auto component = [k](int modulus, int divisor) {
-        return P.Shape(wrap1(double(k % modulus) / divisor + 0.5));
+// Component phase y = wrap1((k mod m) / D + 0.5).
+template <int Id> double detuned(int i, int n) {
+    const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
+    const long k = long(i) + p.CounterOffset;
+    auto component = [&p, k](int modulus, int divisor) {
+        return p.Shape(wrap1(double(k % modulus) / divisor + 0.5));
     };
     double voices = 0.0;
-    for (int v = 0; v < P.VoiceCount; ++v)
-        voices += P.Voices[v].Weight * component(P.Voices[v].Modulus, P.Voices[v].Divisor);
-    return component(256, 256) + fade(i, n, P.FadeIn, P.FadeOut) * voices;
+    for (const TVoice& v : p.Voices)
+        voices += v.Weight * component(v.Modulus, v.Divisor);
+    return component(256, 256) + fade(i, n, p.FadeIn, p.FadeOut) * voices;
 }
-
-constexpr TVoice plain(int m, double w = 1.0) {
-    return {m, m, w};
-}
-
-constexpr TDetunePattern kDTuneSaw1{sawAt, 0, 0, 0, 2, {plain(252), plain(260)}};
-constexpr TDetunePattern kDTuneSaw2{sawAt, 6144, 0,
-                                    16,    4,    {plain(254), plain(252), plain(258), plain(260)}};
-constexpr TDetunePattern kDTuneSaw3{
-    sawAt, 6144, 0, 16, 4, {plain(252, 0.9), plain(248, 0.7), plain(260, 0.9), plain(264, 0.7)}};
-constexpr TDetunePattern kDTuneSaw4{
-    sawAt, 9728, 0, 16, 4, {plain(253, 0.9), plain(246, 0.7), plain(260, 0.9), plain(265, 0.7)}};
-constexpr TDetunePattern kDTuneSin1{sineAt, 1024, 512, 512, 2, {plain(252), plain(260)}};
-constexpr TDetunePattern kDTuneSin2{
-    sineAt, 2048, 512,
-    512,    4,    {plain(252, 0.9), plain(248, 0.7), plain(260, 0.9), plain(264, 0.7)}};
-constexpr TDetunePattern kDTuneSin3{
-    sineAt, 2048, 512,
-    512,    4,    {plain(253, 0.9), plain(246, 0.7), plain(260, 0.9), plain(265, 0.7)}};
-constexpr TDetunePattern kDTuneTri1{triangleAt, 83645, 0, 0, 2, {plain(252), plain(260)}};
-constexpr TDetunePattern kDTuneTri2{
-    triangleAt, 6144, 400,
-    400,        4,    {plain(252, 0.9), plain(248, 0.7), plain(260, 0.9), plain(264, 0.7)}};
-constexpr TDetunePattern kDTuneTri3{
-    triangleAt, 1536, 512,
-    512,        4,    {plain(253, 0.9), plain(246, 0.7), plain(260, 0.9), plain(265, 0.7)}};
-constexpr TDetunePattern kDTuneSqr1{squareAt, 1000, 0, 0, 2, {plain(252), plain(260)}};
-constexpr TDetunePattern kDTuneSqr2{
-    squareAt,
-    1024,
-    4,
-    4,
-    4,
-    {TVoice{254, 252, 0.9}, TVoice{252, 248, 0.7}, TVoice{258, 260, 0.9}, TVoice{260, 264, 0.7}}};
-constexpr TDetunePattern kDTuneSqr3{
-    squareAt, 1536, 8, 8, 4, {plain(253, 0.9), plain(246, 0.7), plain(260, 0.9), plain(265, 0.7)}};
 
 // ---- Octave stacks ------------------------------------------------------------------------
 
@@ -625,19 +620,19 @@ constexpr TWaveSpec kCatalogue[kWaveCount] = {
     {256, ofIndex<noiseTableAt<3098>>, 128, Normalize},          // 90 SmRND6
     {256, ofIndex<noiseTableAt<1600>>, 256, Normalize},          // 91 SmRND7
     {256, ofIndex<noiseTableAt<5012>>, 512, Normalize},          // 92 SmRND8
-    {32768, ofIndex<detuned<kDTuneSaw1>>, 0, Normalize},         // 93 DTuneSaw1
-    {32768, ofIndex<detuned<kDTuneSaw2>>, 0, Normalize},         // 94 DTuneSaw2
-    {32768, ofIndex<detuned<kDTuneSaw3>>, 0, Normalize},         // 95 DTuneSaw3
-    {49152, ofIndex<detuned<kDTuneSaw4>>, 0, Normalize},         // 96 DTuneSaw4
-    {49152, ofIndex<detuned<kDTuneSin1>>, 0, Normalize},         // 97 DTuneSin1
-    {49152, ofIndex<detuned<kDTuneSin2>>, 0, Normalize},         // 98 DTuneSin2
-    {49152, ofIndex<detuned<kDTuneSin3>>, 0, Normalize},         // 99 DTuneSin3
-    {32768, ofIndex<detuned<kDTuneTri1>>, 0, Normalize},         // 100 DTuneTri1
-    {49152, ofIndex<detuned<kDTuneTri2>>, 0, Normalize},         // 101 DTuneTri2
-    {49152, ofIndex<detuned<kDTuneTri3>>, 0, Normalize},         // 102 DTuneTri3
-    {32768, ofIndex<detuned<kDTuneSqr1>>, 0, Normalize},         // 103 DTuneSqr1
-    {65536, ofIndex<detuned<kDTuneSqr2>>, 0, Normalize},         // 104 DTuneSqr2
-    {66048, ofIndex<detuned<kDTuneSqr3>>, 0, Normalize},         // 105 DTuneSqr3
+    {32768, ofIndex<detuned<93>>, 0, Normalize},                 // 93 DTuneSaw1
+    {32768, ofIndex<detuned<94>>, 0, Normalize},                 // 94 DTuneSaw2
+    {32768, ofIndex<detuned<95>>, 0, Normalize},                 // 95 DTuneSaw3
+    {49152, ofIndex<detuned<96>>, 0, Normalize},                 // 96 DTuneSaw4
+    {49152, ofIndex<detuned<97>>, 0, Normalize},                 // 97 DTuneSin1
+    {49152, ofIndex<detuned<98>>, 0, Normalize},                 // 98 DTuneSin2
+    {49152, ofIndex<detuned<99>>, 0, Normalize},                 // 99 DTuneSin3
+    {32768, ofIndex<detuned<100>>, 0, Normalize},                // 100 DTuneTri1
+    {49152, ofIndex<detuned<101>>, 0, Normalize},                // 101 DTuneTri2
+    {49152, ofIndex<detuned<102>>, 0, Normalize},                // 102 DTuneTri3
+    {32768, ofIndex<detuned<103>>, 0, Normalize},                // 103 DTuneSqr1
+    {65536, ofIndex<detuned<104>>, 0, Normalize},                // 104 DTuneSqr2
+    {66048, ofIndex<detuned<105>>, 0, Normalize},                // 105 DTuneSqr3
     {32768, ofIndex<octaveStack<sineAt>>, 0, Normalize},         // 106 SinHrm+
     {32768, ofIndex<octaveStack<triangleAt>>, 0, Normalize},     // 107 TriHrm+
     {32768, ofIndex<octaveStack<squareAt>>, 0, Normalize},       // 108 SqrHrm+
