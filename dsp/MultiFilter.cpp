@@ -1,0 +1,204 @@
+#include "dsp/MultiFilter.h"
+
+#include "dsp/BiquadFilters.h"
+#include "dsp/ButterworthFilters.h"
+#include "dsp/GlobalLock.h"
+#include "dsp/LadderFilters.h"
+#include "dsp/PoleFilters.h"
+#include "dsp/RBJFilters.h"
+#include "dsp/ResonatorFilters.h"
+#include "dsp/SimpleFilters.h"
+#include "dsp/StateVariableFilters.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brindle {
+namespace {
+
+struct TFilterType {
+    std::string_view Name;
+    std::unique_ptr<TDSPFilter> (*Create)();
+};
+
+template <class T> std::unique_ptr<TDSPFilter> make() {
+    return std::make_unique<T>();
+}
+
+// Type index -> display name and member class. Indices 36 and 37 create identical members.
+constexpr std::array<TFilterType, kFilterTypeCount> kFilterTypes{{
+    {"BW LP", make<TButterworthFilter1LP>},
+    {"BW HP", make<TButterworthFilter1HP>},
+    {"BW LP2", make<TButterworthFilter2LP>},
+    {"BW HP2", make<TButterworthFilter2HP>},
+    {"BW BP2", make<TButterworthFilter2BP>},
+    {"BW BR2", make<TButterworthFilter2BR>},
+    {"12DB LP", make<TDSPOnePoleFilterLP>},
+    {"24DB LP", make<T24DBResonantLPFilter1>},
+    {"24DB LP2", make<T24DBResonantFilter3>},
+    {"24DB LP3", make<T24DBResonantFilter2LP>},
+    {"24DB HP", make<T24DBResonantFilter2HP>},
+    {"24DB BP", make<T24DBResonantFilter2BP>},
+    {"LP1", make<TXResonantFilter1>},
+    {"MINI LP", make<TStateVariableFilter1LP>},
+    {"MINI HP", make<TStateVariableFilter1HP>},
+    {"MINI BP", make<TStateVariableFilter1BP>},
+    {"MINI NOTCH", make<TStateVariableFilter1NOTCH>},
+    {"PEAKING", make<TStateVariableFilter1PEAKING>},
+    {"IIR NOTCH", make<TIIRNotchFilter1>},
+    {"RES", make<TResonatorFilter2>},
+    {"XX LP", make<TRBJFilterLP>},
+    {"XX HP", make<TRBJFilterHP>},
+    {"XX BPFS", make<TRBJFilterBPFS>},
+    {"XX BPFP", make<TRBJFilterBPFP>},
+    {"XX NOTCH", make<TRBJFilterNotch>},
+    {"XX APF", make<TRBJFilterAPF>},
+    {"PEAK-EQ", make<TRBJFilterPeakIngEQ>},
+    {"LOWSHELF", make<TRBJFilterLowShelf>},
+    {"HIGHSHELF", make<TRBJFilterHighShelf>},
+    {"Bandpass", make<TCFilterXBP>},
+    {"Scream", make<TCFilterXPhaser>},
+    {"4PoleEQ1", make<TBiquadFilter14PoleEQ1>},
+    {"4PoleEQ2", make<TBiquadFilter14PoleEQ2>},
+    {"4PoleLP", make<TBiquadFilter14PoleLP>},
+    {"Vocal1", make<TBiquadFilter1Vocal1>},
+    {"Vocal2", make<TBiquadFilter1Vocal2>},
+    {"RND1", make<TPinkNoiseFilter>},
+    {"RND2", make<TPinkNoiseFilter>},
+    {"Dummy", make<TDummyFilter>},
+    {"LP-Simple", make<TSimpleLP>},
+    {"HP-Simple", make<TSimpleHP>},
+    {"DCBlock", make<TPoleDCBlockFilter>},
+    {"Allpass", make<TPoleAllpassFilter>},
+    {"1/f", make<TSimple1F2Pole>},
+    {"LPx8", make<TMoogFilter>},
+    {"LPx4", make<T303Filter>},
+    {"2PoleLP", make<TSimpleLP2Pole>},
+    {"LPLow1", make<TLowLP1>},
+    {"LPLow2", make<TLowLP2>},
+    {"LPLow3", make<TLowLP3>},
+    {"LPLow4", make<TLowLP4>},
+}};
+
+// Nearest integer, halves to the even neighbour, whatever the caller's rounding mode.
+int roundHalfEven(double v) {
+    const double floor = std::floor(v);
+    const double diff = v - floor;
+    if (diff < 0.5)
+        return int(floor);
+    if (diff > 0.5)
+        return int(floor) + 1;
+    return std::fmod(floor, 2.0) == 0.0 ? int(floor) : int(floor) + 1;
+}
+
+} // namespace
+
+std::string_view TDSPMultiFilter::TypeName(int Index) {
+    if (Index < 0 || Index >= kFilterTypeCount)
+        return {};
+    return kFilterTypes[std::size_t(Index)].Name;
+}
+
+std::unique_ptr<TDSPFilter> TDSPMultiFilter::CreateFilter(int Index) {
+    if (Index < 0 || Index >= kFilterTypeCount)
+        Index = 0;
+    return kFilterTypes[std::size_t(Index)].Create();
+}
+
+TDSPMultiFilter::TDSPMultiFilter() {
+    TDSPMultiFilter::SetUseBuffers(false);
+    TypeValue = 123.0; // differs from every valid type, so the first SetType builds a member
+    SetType(0.0);
+}
+
+TDSPMultiFilter::~TDSPMultiFilter() = default;
+
+void TDSPMultiFilter::SetType(double Value) {
+    if (Value == TypeValue || std::isnan(Value))
+        return;
+    std::lock_guard<std::recursive_mutex> guard(GlobalLock());
+    Ready = false;
+    try {
+        TypeValue = std::clamp(Value, 0.0, double(kFilterTypeCount - 1));
+        TypeIndex = roundHalfEven(TypeValue);
+        ExchangeMember();
+        Ready = true;
+    } catch (...) {
+        // Left not ready: ProcessBuffer passes until a later SetType succeeds.
+    }
+}
+
+void TDSPMultiFilter::ExchangeMember() {
+    const bool hadMember = Member != nullptr;
+    double cutoff = 0.0, resonance = 0.0, bandwidth = 0.0;
+    if (hadMember) {
+        cutoff = Member->Cutoff;
+        resonance = Member->Resonance;
+        bandwidth = Member->Bandwidth;
+        Member.reset();
+    }
+    Member = CreateFilter(TypeIndex);
+    Attach(*Member);
+    Member->Clear();
+    if (hadMember) {
+        Member->SetUseBuffers(UseBuffers);
+        Member->SetCutoff(cutoff);
+        Member->SetResonance(resonance);
+        Member->SetBandwidth(bandwidth);
+    }
+}
+
+void TDSPMultiFilter::Attach(TDSPFilter& member) {
+    member.SetUseBuffers(UseBuffers);
+    member.SetRateInfo(RateInfo); // allocates, clears and updates the coefficients
+}
+
+void TDSPMultiFilter::Process() {
+    if (!Member) {
+        Out = In;
+        return;
+    }
+    Member->In = In;
+    Member->Process();
+    Out = Member->Out;
+}
+
+void TDSPMultiFilter::ProcessBlock(double* Buffer) {
+    if (Member)
+        Member->ProcessBlock(Buffer);
+}
+
+void TDSPMultiFilter::ProcessBuffer() {
+    if (!Ready || !Member || !InBuffer || !OutBuffer)
+        return;
+    for (int i = 0; i <= RateInfo->LastBlockIndex; ++i) {
+        Member->In = InBuffer[i];
+        Member->Process();
+        OutBuffer[i] = Member->Out;
+    }
+}
+
+void TDSPMultiFilter::SetUseBuffers(bool Value) {
+    TDSPControl::SetUseBuffers(Value);
+    if (Member)
+        Member->SetUseBuffers(Value);
+}
+
+void TDSPMultiFilter::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPControl::SetRateInfo(Info);
+    if (Member)
+        Member->SetRateInfo(RateInfo);
+}
+
+void TDSPMultiFilter::Clear() {
+    TDSPControl::Clear();
+    if (Member)
+        Member->Clear();
+}
+
+void TDSPMultiFilter::UpdateCoefficients() {
+    if (Member)
+        Attach(*Member);
+}
+
+} // namespace brindle

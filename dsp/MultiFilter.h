@@ -1,0 +1,58 @@
+#pragma once
+// The filter slot every effect uses: owns one member of the filter family, chosen by a type
+// index 0..50, and exchanges it for another member when the type changes, carrying cutoff,
+// resonance and bandwidth over. Effects set the three filter parameters directly on Filter()
+// and process through ProcessBlock or Process.
+//
+// Threads: SetType comes from the parameter path while audio may run; it holds GlobalLock() for
+// the whole exchange. Process and ProcessBlock rely on the caller holding that same lock (the
+// engine's block does); ProcessBuffer also checks Ready.
+
+#include "dsp/Filter.h"
+
+#include <atomic>
+#include <memory>
+#include <string_view>
+
+namespace brindle {
+
+inline constexpr int kFilterTypeCount = 51;
+
+class TDSPMultiFilter : public TDSPControl {
+public:
+    TDSPMultiFilter();
+    ~TDSPMultiFilter() override;
+
+    // Selects the member of the nearest type index (halves to the even neighbour), Value clamped
+    // to 0..50. An unchanged (or NaN) Value does nothing: no rebuild, no clear.
+    void SetType(double Value);
+
+    // The current member; null only after a failed exchange.
+    TDSPFilter* Filter() const { return Member.get(); }
+
+    void Process() override;
+    void ProcessBlock(double* Buffer) override;
+    void ProcessBuffer() override;
+    void SetUseBuffers(bool Value) override;
+    void SetRateInfo(TDSPRateInfo* Info) override;
+    void Clear() override;
+    // Re-attaches the member to this slot's rate record, which clears its state.
+    void UpdateCoefficients() override;
+
+    // Display name of a type index ("BW LP" .. "LPLow4"); empty outside 0..50.
+    static std::string_view TypeName(int Index);
+    // A fresh member of the given type index, not yet attached (any other index gives type 0).
+    static std::unique_ptr<TDSPFilter> CreateFilter(int Index);
+
+    double TypeValue = 0.0;         // requested type, 0..50
+    std::int32_t TypeIndex = 0;     // nearest integer to TypeValue
+    std::atomic<bool> Ready{false}; // false while the member is being exchanged
+
+private:
+    void ExchangeMember();
+    void Attach(TDSPFilter& member);
+
+    std::unique_ptr<TDSPFilter> Member;
+};
+
+} // namespace brindle

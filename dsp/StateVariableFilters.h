@@ -1,0 +1,110 @@
+#pragma once
+// State-variable filters (low, high, band, notch, peak). One state-variable structure runs twice
+// per sample on the same state, the second pass taking the first pass's output as its input, so
+// the state advances at twice the sample rate.
+
+#include "dsp/Filter.h"
+
+namespace brindle {
+
+enum class TSVFOutput { Low, High, Band, Notch, Peak };
+
+struct TSVFCoefs {
+    double freq = 0.0;   // 2 sin(pi fHz / (2 R)): the pass coefficient at the doubled rate
+    double damp = 0.0;   // ResonanceMax + ResonanceMin - ResonanceInt
+    double inGain = 0.0; // sqrt(0.5 q + 0.01), q = 2 cos(damp^0.1 pi/2)
+};
+
+template <TSVFOutput Output> struct TSVFKernel {
+    using TCoefs = TSVFCoefs;
+    struct TState {
+        double low = 0.0, band = 0.0;
+    };
+    static double Step(const TCoefs& c, TState& s, double x) {
+        double v = c.inGain * x;
+        double y = 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            // Input and low pass flushed on each pass; the band state too, so that silence
+            // ends in exact zeros.
+            v = FlushTiny(v);
+            s.low = FlushTiny(s.low);
+            s.band = FlushTiny(s.band - 0.001 * s.band * s.band * s.band);
+            const double high = v - s.low - c.damp * s.band;
+            s.band = s.band + c.freq * high;
+            s.low = s.low + c.freq * s.band;
+            if constexpr (Output == TSVFOutput::Low)
+                y = s.low;
+            else if constexpr (Output == TSVFOutput::High)
+                y = high;
+            else if constexpr (Output == TSVFOutput::Band)
+                y = s.band;
+            else if constexpr (Output == TSVFOutput::Notch)
+                y = high + s.low;
+            else
+                y = s.low - high;
+            v = y;
+        }
+        return y;
+    }
+};
+
+// Pass coefficient for a frequency fHz at rate R, the structure stepping at 2R:
+// 2 sin(pi fHz / (2R)), fHz limited to 1 Hz .. R/2.
+double SVFFrequencyCoefficient(double fHz, double rate);
+// The design for a frequency (Hz), a damping and the member's resonance range.
+TSVFCoefs SVFDesign(double fHz, double rate, double damp);
+
+// Mode 0 low, 1 high, 2 band, 3 notch (cutoff at Hz(Cutoff)) and 4 peak (3000 .. 5000 Hz over
+// the cutoff range). CutoffInt holds the frequency in Hz the member is tuned to.
+class TStateVariableFilter1Base : public TDSPFilter {
+protected:
+    // The tuning frequency in Hz for the current Cutoff.
+    double TuningFrequency() const;
+};
+
+template <TSVFOutput Output>
+class TStateVariableFilter1 : public TKernelFilter<TSVFKernel<Output>, TStateVariableFilter1Base> {
+public:
+    TStateVariableFilter1(double resonanceMin, double resonanceMax) {
+        this->Mode = std::int16_t(Output);
+        this->ResonanceMin = resonanceMin;
+        this->ResonanceMax = resonanceMax;
+    }
+    void UpdateCoefficients() override {
+        this->MapResonance();
+        this->CutoffInt = this->TuningFrequency();
+        const double damp = this->ResonanceMax + this->ResonanceMin - this->ResonanceInt;
+        this->Coefs = SVFDesign(this->CutoffInt, this->RateInfo->SampleRate, damp);
+    }
+};
+
+class TStateVariableFilter1LP : public TStateVariableFilter1<TSVFOutput::Low> {
+public:
+    TStateVariableFilter1LP() : TStateVariableFilter1(0.03, 0.4) { Refresh(); }
+};
+
+class TStateVariableFilter1HP : public TStateVariableFilter1<TSVFOutput::High> {
+public:
+    TStateVariableFilter1HP() : TStateVariableFilter1(0.33, 0.55) { Refresh(); }
+};
+
+class TStateVariableFilter1BP : public TStateVariableFilter1<TSVFOutput::Band> {
+public:
+    TStateVariableFilter1BP() : TStateVariableFilter1(0.395, 0.55) { Refresh(); }
+};
+
+class TStateVariableFilter1NOTCH : public TStateVariableFilter1<TSVFOutput::Notch> {
+public:
+    TStateVariableFilter1NOTCH() : TStateVariableFilter1(0.3, 0.65) { Refresh(); }
+};
+
+class TStateVariableFilter1PEAKING : public TStateVariableFilter1<TSVFOutput::Peak> {
+public:
+    TStateVariableFilter1PEAKING() : TStateVariableFilter1(0.7, 0.999) {
+        CutoffMin = 3000.0;
+        CutoffMax = 5000.0;
+        Refresh();
+    }
+};
+
+} // namespace brindle
