@@ -64,6 +64,12 @@ constexpr TEngineParamDesc Dst(std::string_view dest, std::string_view name, std
     return row;
 }
 
+// A row that drives its unit directly and is also the base of modulation destination `dest`.
+constexpr TEngineParamDesc ModBase(TEngineParamDesc row, std::string_view dest) {
+    row.Dest = dest;
+    return row;
+}
+
 // A row with its own editor step on the integer range.
 constexpr TEngineParamDesc Stepped(TEngineParamDesc row, float step) {
     row.Step = step;
@@ -122,7 +128,7 @@ constexpr TEngineParamDesc kLeadRows[] = {
     Row("Reverb Size", 59, 0, 1270, 1000, D, Reverb, SetRoomSize, "Size"),                     // 28
     Dst("RvbGain", "Reverb Wet Gain", 75, -1502, 1502, 1000, G, Reverb, "Reverb gain amount"), // 29
     Dst("RvbPan", "Reverb Pan", 59, 0, 200, 100, P, Reverb, "Pan for reverb"),                 // 30
-    Row("Reverb Mix", 59, 0, 200, 100, P, Reverb, SetMix, kMixHelp),                           // 31
+    ModBase(Row("Reverb Mix", 59, 0, 200, 100, P, Reverb, SetMix, kMixHelp), "RvbMix"),        // 31
     Row("Reverb InvL", 11, 0, 1, 0, B, Reverb, SetInvertLeft, kInvertLeftHelp),                // 32
     Row("Reverb InvR", 11, 0, 1, 0, B, Reverb, SetInvertRight, kInvertRightHelp),              // 33
     Row("Reverb Filter1 Power", 11, 0, 1, 0, B, Reverb, SetFilter1On,
@@ -254,16 +260,18 @@ constexpr TEngineParamDesc kLeadRows[] = {
     Row("ChrsLenR", 8, 1, 1024, 100, H, Chorus, SetLengthR, ""),                         // 142
     Dst("CrsFBL", "ChrsLFB", 60, -200, 200, 0, P, Chorus, "Feedback for left channel"),  // 143
     Dst("CrsFBR", "ChrsRFB", 60, -200, 200, 0, P, Chorus, "Feedback for right channel"), // 144
-    Row("ChrsLR", 60, -200, 200, 0, P, Chorus, SetCrossLR, "Left to right amount"),      // 145
-    Row("ChrsRL", 60, -200, 200, 0, P, Chorus, SetCrossRL, "Right to left amount"),      // 146
-    Row("ChrsMod1LWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp),                 // 147
-    Row("ChrsMod2LWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 1, 0),           // 148
-    Row("ChrsMod1RWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 2, 0),           // 149
-    Row("ChrsMod2RWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 3, 0),           // 150
-    Dst("CrsLM1Amp", "ChrsMod1LAmp", 75, -1502, 1502, 1000, G, Chorus, ""),              // 151
-    Dst("CrsLM2Amp", "ChrsMod2LAmp", 75, -1502, 1502, 1000, G, Chorus, ""),              // 152
-    Dst("CrsRM1Amp", "ChrsMod1RAmp", 75, -1502, 1502, 1000, G, Chorus, ""),              // 153
-    Dst("CrsRM2Amp", "ChrsMod2RAmp", 75, -1502, 1502, 1000, G, Chorus, ""),              // 154
+    ModBase(Row("ChrsLR", 60, -200, 200, 0, P, Chorus, SetCrossLR, "Left to right amount"),
+            "CrsLR"), // 145
+    ModBase(Row("ChrsRL", 60, -200, 200, 0, P, Chorus, SetCrossRL, "Right to left amount"),
+            "CrsRL"),                                                          // 146
+    Row("ChrsMod1LWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp),       // 147
+    Row("ChrsMod2LWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 1, 0), // 148
+    Row("ChrsMod1RWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 2, 0), // 149
+    Row("ChrsMod2RWave", 12, 0, 127, 30, I, Chorus, LfoWave, kWaveHelp, 3, 0), // 150
+    Dst("CrsLM1Amp", "ChrsMod1LAmp", 75, -1502, 1502, 1000, G, Chorus, ""),    // 151
+    Dst("CrsLM2Amp", "ChrsMod2LAmp", 75, -1502, 1502, 1000, G, Chorus, ""),    // 152
+    Dst("CrsRM1Amp", "ChrsMod1RAmp", 75, -1502, 1502, 1000, G, Chorus, ""),    // 153
+    Dst("CrsRM2Amp", "ChrsMod2RAmp", 75, -1502, 1502, 1000, G, Chorus, ""),    // 154
     RealStepped(Dst("CrsLM1Frq", "ChrsMod1LFrq", 28, -128, 60, -14, N, Chorus, kLfoFrequencyHelp),
                 0.1f), // 155
     RealStepped(Dst("CrsLM2Frq", "ChrsMod2LFrq", 28, -128, 60, -14, N, Chorus, kLfoFrequencyHelp),
@@ -321,7 +329,7 @@ constexpr TEngineParamDesc kLeadRows[] = {
     Dst("XFltR4C", "XFltR4Cutoff", 49, 10, 16384, 4096, H, XFilter, kCutoffHelp),         // 203
     Dst("XFltR4Q", "XFltR4Q", 34, 1, 1000, 1, M, XFilter, kResonanceHelp),                // 204
     Dst("XFltR4B", "XFltR4Band", 34, 1, 1000, 1, M, XFilter, kBandwidthHelp),             // 205
-    Row("XFilter Wet/Dry", 59, 0, 200, 200, P, XFilter, SetMix, ""),                      // 206
+    ModBase(Row("XFilter Wet/Dry", 59, 0, 200, 200, P, XFilter, SetMix, ""), "XFltMix"),  // 206
     Row("XFilter InvR", 11, 0, 1, 0, B, XFilter, SetInvertRight,
         "Invert the signal. Multiplies by -1."), // 207
     Row("XFilter InvL", 11, 0, 1, 0, B, XFilter, SetInvertLeft,

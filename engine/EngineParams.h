@@ -80,7 +80,7 @@ enum class TParamTarget : std::uint8_t {
     ModAmount,      // Arg1: slot 0..15
     ModCCMode,
     ModCCAmount,
-    // A modulation destination: the row's Dest names it.
+    // Only through the modulation destination the row's Dest names.
     Dest,
     // Operations of every stereo effect unit.
     SetEnabled,
@@ -151,7 +151,12 @@ struct TEngineParamDesc {
     TParamTarget Target = TParamTarget::FxPower;
     std::int8_t Arg1 = 0;
     std::int8_t Arg2 = 0;
-    std::string_view Dest;        // modulation destination name when Target is Dest
+    // Name of the modulation destination whose base value the row sets, empty when none. The
+    // engine stores the converted value as that destination's base value for every row with a
+    // Dest, also for the four rows that drive their unit directly (Target not Dest) and are
+    // still modulation bases. Names are not unique ("DstPre" is the base of both drives): match
+    // destinations by their base parameter, not by name.
+    std::string_view Dest;
     std::string_view Description; // may be longer than the descriptor keeps
     bool NotInProgram = false;    // the value belongs to the instance, not the program
 };

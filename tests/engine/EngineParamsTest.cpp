@@ -32,6 +32,22 @@ const ExpectedRow kExpected[] = {
 #include "engine/ExpectedParams.inc"
 };
 
+// Rows that drive their unit directly although the modulation matrix lists them as the base
+// parameter of a destination: they carry that destination's name so its base value is kept.
+struct ModBaseRow {
+    int index;
+    const char* dest;
+};
+const ModBaseRow kModBaseRows[] = {
+    {31, "RvbMix"}, {145, "CrsLR"}, {146, "CrsRL"}, {206, "XFltMix"}};
+
+std::string ExpectedDest(const ExpectedRow& e) {
+    for (const ModBaseRow& extra : kModBaseRows)
+        if (extra.index == e.index)
+            return extra.dest;
+    return e.dest;
+}
+
 char ConversionLetter(TParamConversion conversion) {
     constexpr char kLetters[] = "BIHMPDEGNS";
     return kLetters[int(conversion)];
@@ -52,7 +68,7 @@ TEST(EngineParams, TableHoldsEveryRowOfTheParameterList) {
         EXPECT_EQ(row->Default, e.defaultValue);
         EXPECT_FLOAT_EQ(row->Step, e.step);
         EXPECT_EQ(ConversionLetter(row->Conversion), e.conversion);
-        EXPECT_EQ(row->Dest, e.dest);
+        EXPECT_EQ(row->Dest, ExpectedDest(e));
         EXPECT_EQ(row->Target == TParamTarget::Dest, *e.dest != '\0');
         EXPECT_EQ(row->Description, e.description);
         EXPECT_EQ(row->NotInProgram, e.notInProgram);
