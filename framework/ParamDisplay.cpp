@@ -1,5 +1,7 @@
 #include "framework/ParamDisplay.h"
 
+#include "dsp/MultiFilter.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,17 +35,6 @@ constexpr std::array<std::string_view, 120> kWaveNames = {
     "SawMulti5",  "SawMulti6",  "SawMulti7",  "SawMulti8",  "SinMulti1",  "SinMulti2",
 };
 
-constexpr std::array<std::string_view, 51> kFilterTypeNames = {
-    "BW LP",     "BW HP",    "BW LP2",     "BW HP2",   "BW BP2",    "BW BR2",    "12DB LP",
-    "24DB LP",   "24DB LP2", "24DB LP3",   "24DB HP",  "24DB BP",   "LP1",       "MINI LP",
-    "MINI HP",   "MINI BP",  "MINI NOTCH", "PEAKING",  "IIR NOTCH", "RES",       "XX LP",
-    "XX HP",     "XX BPFS",  "XX BPFP",    "XX NOTCH", "XX APF",    "PEAK-EQ",   "LOWSHELF",
-    "HIGHSHELF", "Bandpass", "Scream",     "4PoleEQ1", "4PoleEQ2",  "4PoleLP",   "Vocal1",
-    "Vocal2",    "RND1",     "RND2",       "Dummy",    "LP-Simple", "HP-Simple", "DCBlock",
-    "Allpass",   "1/f",      "LPx8",       "LPx4",     "2PoleLP",   "LPLow1",    "LPLow2",
-    "LPLow3",    "LPLow4",
-};
-
 constexpr std::array<std::string_view, 7> kReverbTypeNames = {
     "Big1", "Big2", "Medium1", "Medium2", "Medium3", "Medium4", "Small",
 };
@@ -68,11 +59,10 @@ struct TListKind {
     Names List;
 };
 
-constexpr std::array<TListKind, 9> kListKinds = {{
+constexpr std::array<TListKind, 8> kListKinds = {{
     {11, kOffOnNames},
     {12, kWaveNames},
     {16, kTimeUnitNames},
-    {39, kFilterTypeNames},
     {65, kReverbTypeNames},
     {66, kInterpolationNames},
     {67, kDistortionTypeNames},
@@ -143,6 +133,14 @@ std::string LimiterTime(double, double, double v) {
     return FormatFixed(std::exp2(v / 1200.0), v < 9.99 ? 3 : 1);
 }
 
+// Kind 39: the multi-filter's own name of the type index.
+std::string FilterTypeName(double, double, double v) {
+    const double n = std::nearbyint(v);
+    if (!(n >= 0.0 && n < kFilterTypeCount))
+        return {};
+    return std::string(TDSPMultiFilter::TypeName(int(n)));
+}
+
 std::string Gain(double, double, double v) {
     return FormatFixed(GainCurve(v / 1000.0), 3);
 }
@@ -157,12 +155,13 @@ struct TFormulaKind {
     std::string (*Format)(double lo, double hi, double v);
 };
 
-constexpr std::array<TFormulaKind, 14> kFormulaKinds = {{
+constexpr std::array<TFormulaKind, 15> kFormulaKinds = {{
     {8, PlainNumber},
     {27, HalfRangePercent},
     {28, NoteHertz},
     {30, Pan},
     {34, Percent},
+    {39, FilterTypeName},
     {46, Hundredths},
     {49, KiloHertz},
     {59, Unipolar},
@@ -213,9 +212,6 @@ double NoteToFrequency(double note) {
 
 Names WaveNames() {
     return kWaveNames;
-}
-Names FilterTypeNames() {
-    return kFilterTypeNames;
 }
 Names ReverbTypeNames() {
     return kReverbTypeNames;

@@ -31,9 +31,9 @@ double GainCurve(double x);
 // Frequency in hertz of note number `note` (69 is 440 Hz; fractional notes allowed).
 double NoteToFrequency(double note);
 
-// The name lists of the list kinds. Index i of a list names value i.
+// The name lists of the list kinds. Index i of a list names value i. The filter-type names of
+// kind 39 are the multi-filter's own (TDSPMultiFilter::TypeName).
 std::span<const std::string_view> WaveNames();           // kind 12, wave ids 0..119
-std::span<const std::string_view> FilterTypeNames();     // kind 39, multi-filter types 0..50
 std::span<const std::string_view> ReverbTypeNames();     // kind 65, reverb modes 0..6
 std::span<const std::string_view> InterpolationNames();  // kind 66
 std::span<const std::string_view> DistortionTypeNames(); // kind 67, 0 is the empty name

@@ -87,6 +87,9 @@ const DisplayCase kCases[] = {
     {39, 0, 50, 43, "1/f"},
     {39, 0, 256, 50, "LPLow4"},
     {39, 0, 256, 51, ""},
+    {39, 0, 256, 50.5, "LPLow4"},
+    {39, 0, 256, -0.5, "BW LP"},
+    {39, 0, 256, -0.6, ""},
     // 46: hundredths.
     {46, -2550, 2550, 2550, "25.50"},
     {46, -2550, 2550, -2550, "-25.50"},
@@ -194,23 +197,36 @@ TEST(FormatFixed, DropsTheSignOfAValueThatRoundsToZero) {
 
 TEST(NameLists, HaveTheirFullLength) {
     EXPECT_EQ(WaveNames().size(), 120u);
-    EXPECT_EQ(FilterTypeNames().size(), 51u);
     EXPECT_EQ(ReverbTypeNames().size(), 7u);
     EXPECT_EQ(DistortionTypeNames().size(), 16u);
     for (std::string_view name : WaveNames())
         EXPECT_FALSE(name.empty());
-    for (std::string_view name : FilterTypeNames())
-        EXPECT_FALSE(name.empty());
+}
+
+TEST(FormatParamValue, FilterTypesShowEveryNameInOrder) {
+    const char* const names[] = {
+        "BW LP",     "BW HP",    "BW LP2",     "BW HP2",   "BW BP2",    "BW BR2",    "12DB LP",
+        "24DB LP",   "24DB LP2", "24DB LP3",   "24DB HP",  "24DB BP",   "LP1",       "MINI LP",
+        "MINI HP",   "MINI BP",  "MINI NOTCH", "PEAKING",  "IIR NOTCH", "RES",       "XX LP",
+        "XX HP",     "XX BPFS",  "XX BPFP",    "XX NOTCH", "XX APF",    "PEAK-EQ",   "LOWSHELF",
+        "HIGHSHELF", "Bandpass", "Scream",     "4PoleEQ1", "4PoleEQ2",  "4PoleLP",   "Vocal1",
+        "Vocal2",    "RND1",     "RND2",       "Dummy",    "LP-Simple", "HP-Simple", "DCBlock",
+        "Allpass",   "1/f",      "LPx8",       "LPx4",     "2PoleLP",   "LPLow1",    "LPLow2",
+        "LPLow3",    "LPLow4",
+    };
+    for (int n = 0; n < int(std::size(names)); ++n)
+        EXPECT_EQ(FormatParamValue(39, 50, 0, n), names[n]) << n;
+    EXPECT_EQ(std::size(names), 51u);
 }
 
 TEST(NameLists, NameAtRoundsAndRejectsOutsiders) {
-    EXPECT_EQ(NameAt(FilterTypeNames(), 49.6), "LPLow4");
-    EXPECT_EQ(NameAt(FilterTypeNames(), 50.5), "LPLow4");
-    EXPECT_EQ(NameAt(FilterTypeNames(), 51.5), "");
-    EXPECT_EQ(NameAt(FilterTypeNames(), -0.5), "BW LP");
-    EXPECT_EQ(NameAt(FilterTypeNames(), -0.6), "");
-    EXPECT_EQ(NameAt(FilterTypeNames(), 1e19), "");
-    EXPECT_EQ(NameAt(FilterTypeNames(), std::nan("")), "");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), 5.6), "Small");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), 6.5), "Small");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), 7.5), "");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), -0.5), "Big1");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), -0.6), "");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), 1e19), "");
+    EXPECT_EQ(NameAt(ReverbTypeNames(), std::nan("")), "");
 }
 
 TEST(ValueCurves, GainCurveAndNoteFrequency) {
