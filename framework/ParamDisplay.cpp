@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace brindle {
 
@@ -70,6 +71,15 @@ constexpr std::array<TListKind, 8> kListKinds = {{
     {123, kAutoTrackTypeNames},
 }};
 
+// Index of the rounded value in a list of `count` entries; nothing outside it, for non-finite
+// and for huge values (the comparison is false for NaN).
+std::optional<std::size_t> ListIndex(double value, std::size_t count) {
+    const double n = std::nearbyint(value);
+    if (!(n >= 0.0 && n < double(count)))
+        return std::nullopt;
+    return std::size_t(n);
+}
+
 // Position of v in lo..hi as 0..1; a degenerate range counts as position 0.
 double Fraction(double lo, double hi, double v) {
     const double range = hi - lo;
@@ -102,7 +112,7 @@ std::string NoteHertz(double, double, double v) {
     return FormatFixed(NoteToFrequency(v), 2) + " Hz";
 }
 
-// Pan over 0..127 as -1 (left) .. 1 (right); 64 is already a little right of centre.
+// Pan over 0..127 as -1 (left) .. 1 (right). The side follows v > 64, so 64 reads "0.01 L".
 std::string Pan(double, double, double v) {
     return FormatFixed(v / 127.0 * 2.0 - 1.0, 2) + (v > 64.0 ? " R" : " L");
 }
@@ -135,10 +145,8 @@ std::string LimiterTime(double, double, double v) {
 
 // Kind 39: the multi-filter's own name of the type index.
 std::string FilterTypeName(double, double, double v) {
-    const double n = std::nearbyint(v);
-    if (!(n >= 0.0 && n < kFilterTypeCount))
-        return {};
-    return std::string(TDSPMultiFilter::TypeName(int(n)));
+    const std::optional<std::size_t> n = ListIndex(v, kFilterTypeCount);
+    return n ? std::string(TDSPMultiFilter::TypeName(int(*n))) : std::string();
 }
 
 std::string Gain(double, double, double v) {
@@ -227,11 +235,8 @@ Names AutoTrackTypeNames() {
 }
 
 std::string_view NameAt(Names names, double value) {
-    const double n = std::nearbyint(value);
-    // The comparison is false for NaN, so non-finite values fall out here too.
-    if (!(n >= 0.0 && n < double(names.size())))
-        return {};
-    return names[std::size_t(n)];
+    const std::optional<std::size_t> n = ListIndex(value, names.size());
+    return n ? names[*n] : std::string_view();
 }
 
 std::string FormatParamValue(std::int16_t Kind, float Max, float Min, double Value) {
