@@ -4,8 +4,11 @@
 
 #include "effects/StereoEffect.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -131,6 +134,35 @@ inline void randomiseOutputStage(TDSPStereoEffect& unit, RandomSettings& random)
     unit.SetInvertLeft(random.flag());
     unit.SetInvertRight(random.flag());
     unit.SetInputAmount(random.between(0.0, 2.0));
+}
+
+// The robustness sweep: for every rate, input kind and trial a fresh unit gets random settings
+// (configure), processes a tenth of a second, goes through an enable cycle and a rate change,
+// gets new settings and processes again. Every output sample must be finite.
+template <class Unit, class Configure>
+void sweepRandomSettings(std::uint32_t seed, int trials, Configure configure) {
+    RandomSettings random(seed);
+    for (int rate : kRates) {
+        for (InputKind kind : kInputKinds) {
+            for (int trial = 0; trial < trials; ++trial) {
+                TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
+                TDSPRateInfo other = MakeRateInfo(48000, 48);
+                auto unit = std::make_unique<Unit>();
+                unit->SetRateInfo(&info);
+                randomiseOutputStage(*unit, random);
+                configure(*unit, random);
+                StereoSignal signal = makeInput(kind, std::size_t(rate) / 10, seed + trial);
+                runBlocks(*unit, signal);
+                unit->SetEnabled(false);
+                unit->SetEnabled(true);
+                unit->SetRateInfo(&other);
+                configure(*unit, random);
+                runBlocks(*unit, signal);
+                EXPECT_TRUE(allFinite(signal.left) && allFinite(signal.right))
+                    << rate << " Hz, input " << int(kind) << ", trial " << trial;
+            }
+        }
+    }
 }
 
 } // namespace brindle::test

@@ -246,29 +246,10 @@ void randomiseSection(TDSP3BandEQ& eq, test::RandomSettings& random) {
 // Random settings (bounds and beyond included) with noise, silence and full scale at every
 // rate, a rate change between blocks and enable/disable cycles: the output stays finite.
 TEST(XEq, RandomSettingsKeepTheOutputFinite) {
-    test::RandomSettings random(11);
-    for (int rate : kRates) {
-        for (test::InputKind kind : test::kInputKinds) {
-            for (int trial = 0; trial < 6; ++trial) {
-                TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
-                TDSPXEq eq;
-                eq.SetRateInfo(&info);
-                test::randomiseOutputStage(eq, random);
-                randomiseSection(eq.EqL, random);
-                randomiseSection(eq.EqR, random);
-                test::StereoSignal signal = test::makeInput(kind, std::size_t(rate) / 10, trial);
-                test::runBlocks(eq, signal);
-                eq.SetEnabled(false);
-                eq.SetEnabled(true);
-                TDSPRateInfo other = MakeRateInfo(96000, 96);
-                eq.SetRateInfo(&other);
-                randomiseSection(eq.EqL, random);
-                test::runBlocks(eq, signal);
-                EXPECT_TRUE(test::allFinite(signal.left) && test::allFinite(signal.right))
-                    << rate << " Hz, trial " << trial;
-            }
-        }
-    }
+    test::sweepRandomSettings<TDSPXEq>(11, 6, [](TDSPXEq& eq, test::RandomSettings& random) {
+        randomiseSection(eq.EqL, random);
+        randomiseSection(eq.EqR, random);
+    });
 }
 
 TEST(XEq, ProcessingBeforeAnyRateIsHarmless) {
