@@ -1,0 +1,134 @@
+#include "dsp/Oscillator.h"
+
+#include "dsp/TableOscillators.h"
+#include "dsp/WaveShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kMaxWaveIndex = 127;
+constexpr int kSineWave = 6;
+
+// Nearest integer, halves to the even neighbour, whatever the rounding mode in force.
+double nearestEven(double value) {
+    const double low = std::floor(value);
+    const double rest = value - low;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(low, 2.0) != 0.0))
+        return low + 1.0;
+    return low;
+}
+
+template <class T> std::unique_ptr<TDSPBaseOscillator> make() {
+    return std::make_unique<T>();
+}
+
+// Waves played by a formula oscillator instead of their table.
+struct TFormulaMember {
+    int Wave;
+    std::unique_ptr<TDSPBaseOscillator> (*Make)();
+};
+
+constexpr TFormulaMember kFormulaMembers[] = {
+    {0, make<TSawOsc1>},     {3, make<TTriangleOsc1>}, {5, make<TSquareOsc1>},
+    {6, make<TSineOsc1>},    {28, make<TNoiseOsc1>},   {29, make<TGaussianNoiseOsc1>},
+    {30, make<TCosineOsc1>}, {31, make<TNoiseOsc2>},   {38, make<TBlitSawOsc1>},
+    {43, make<TNoiseOsc4>},  {44, make<TNoiseOsc5>},   {46, make<TSineOsc3>},
+    {47, make<TCosineOsc2>},
+};
+
+bool playsDetunedLite(int wave) {
+    return wave >= 115 && wave <= 117;
+}
+bool playsDetuned(int wave) {
+    return (wave >= 110 && wave <= 114) || wave == 118 || wave == 119;
+}
+
+std::unique_ptr<TDSPBaseOscillator> createMember(int wave) {
+    for (const TFormulaMember& member : kFormulaMembers)
+        if (member.Wave == wave)
+            return member.Make();
+    std::unique_ptr<TDSPTableOscillator> table;
+    if (playsDetunedLite(wave))
+        table = std::make_unique<TDSPDetuneOscLite>();
+    else if (playsDetuned(wave))
+        table = std::make_unique<TDSPDetuneOsc>();
+    else
+        table = std::make_unique<TDSPTableOscillator>();
+    table->SelectWave(wave < kWaveCount ? wave : kSineWave);
+    return table;
+}
+
+} // namespace
+
+TDSPOscillator::TDSPOscillator() {
+    Inner = std::make_unique<TDSPBaseOscillator>();
+    Rebuild();
+}
+
+TDSPOscillator::~TDSPOscillator() = default;
+
+void TDSPOscillator::SetWave(double Value) {
+    const double wave = std::isnan(Value) ? 0.0 : std::clamp(Value, 0.0, double(kMaxWaveIndex));
+    WaveIndex = std::int16_t(nearestEven(wave));
+    Rebuild();
+}
+
+void TDSPOscillator::Rebuild() {
+    Ready = false;
+    std::unique_ptr<TDSPBaseOscillator> member = createMember(WaveIndex);
+    if (SharesRateInfo)
+        member->SharesRateInfo = true;
+    member->SetTag(Tag);
+    member->SetUseBuffers(UseBuffers);
+    member->SetRateInfo(RateInfo);
+    // The band-limited saw stores three times the amplitude it was given.
+    const bool oldIsBlit = dynamic_cast<const TDSPBlitOscillator*>(Inner.get()) != nullptr;
+    member->SetAmplitude(oldIsBlit ? Inner->Amplitude / 3.0 : Inner->Amplitude);
+    // The frequency passes by its note number, so a Transpose of the new member applies.
+    member->SetNote(Inner->Note);
+    member->StartPhase = Inner->StartPhase;
+    Inner = std::move(member);
+    Ready = true;
+}
+
+void TDSPOscillator::Process() {
+    Inner->Process();
+    Inner->ApplyAmplitude();
+    Out = Inner->Out;
+}
+
+void TDSPOscillator::ProcessBlock(double* Buffer) {
+    Inner->ProcessBlock(Buffer);
+}
+
+void TDSPOscillator::ProcessBuffer() {
+    Inner->ProcessBuffer();
+    if (OutBuffer && Inner->OutBuffer)
+        std::memcpy(OutBuffer, Inner->OutBuffer, std::size_t(RateInfo->BlockBytes));
+}
+
+void TDSPOscillator::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPControl::SetRateInfo(Info);
+    Inner->SetRateInfo(Info);
+    Rebuild();
+}
+
+void TDSPOscillator::SetUseBuffers(bool Value) {
+    TDSPControl::SetUseBuffers(Value);
+    Inner->SetUseBuffers(Value);
+}
+
+void TDSPOscillator::Allocate() {
+    Deallocate();
+    if (!UseBuffers)
+        return;
+    OutBufferRaw.Allocate(std::size_t(RateInfo->BufferBytes) + 64);
+    OutBuffer = OutBufferRaw.Data();
+}
+
+} // namespace brindle

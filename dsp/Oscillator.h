@@ -1,0 +1,52 @@
+#pragma once
+// The wave-selectable oscillator every LFO of the system is: it owns one member of the
+// oscillator family, chosen by a wave index 0 .. 127, and replaces it when the wave or the rate
+// record changes, carrying frequency (by note number), amplitude and start phase over. The new
+// member starts at its own start phase with fresh state.
+//
+// LFOs are attached to ControlRateInfo and stepped once per one-millisecond block, so a
+// frequency f advances the phase by f / 10000 cycles per step. Setters, wave changes and steps
+// must not overlap (the engine runs them on one thread at a time).
+
+#include "dsp/Oscillators.h"
+
+#include <memory>
+
+namespace brindle {
+
+class TDSPOscillator : public TDSPControl {
+public:
+    // Starts on wave 0 (the saw) at note 0.05 (about 8.2 Hz), amplitude 1.
+    TDSPOscillator();
+    ~TDSPOscillator() override;
+
+    // Wave index: the nearest integer (halves to even), clamped to 0 .. 127; 120 .. 127 play
+    // the sine table. Always rebuilds the member.
+    void SetWave(double Value);
+    void SetFrequency(double Hz) { Inner->SetFrequency(Hz); }
+    void SetAmplitude(double Value) { Inner->SetAmplitude(Value); }
+    double Amplitude() const { return Inner->Amplitude; }
+    // Puts the member's phase back to its start phase (and reseeds its state).
+    void Restart() { Inner->ResetPhase(); }
+
+    // One step: Out := wave x amplitude, then the phase advances.
+    void Process() override;
+    void ProcessBlock(double* Buffer) override;
+    void ProcessBuffer() override;
+    // Attaches the record, then rebuilds the member on it.
+    void SetRateInfo(TDSPRateInfo* Info) override;
+    void SetUseBuffers(bool Value) override;
+    // Only the output buffer, when UseBuffers is set.
+    void Allocate() override;
+
+    const TDSPBaseOscillator& Member() const { return *Inner; }
+
+    std::unique_ptr<TDSPBaseOscillator> Inner;
+    std::int16_t WaveIndex = 0;
+    bool Ready = false; // false while the member is being exchanged
+
+private:
+    void Rebuild();
+};
+
+} // namespace brindle
