@@ -1,0 +1,80 @@
+#pragma once
+// The distortion: per channel a drive stage, an optional input-level tracker (auto track) that
+// keeps the drive independent of the input level, a hard clipper before or after the waveshaper,
+// one of the waveshaping curves, two optional filters before or after the shaper, and a final
+// stereo cross-mix (surround) ahead of the output stage.
+
+#include "dsp/MultiFilter.h"
+#include "effects/StereoEffect.h"
+
+#include <string_view>
+
+namespace brindle {
+
+class TDSPXDistortion : public TDSPStereoEffect {
+public:
+    TDSPXDistortion();
+
+    // Parameter path, between blocks.
+    void SetSurround(double Value);
+    void SetDriveL(double Value);
+    void SetDriveR(double Value);
+    void SetAutoTrack(double Value);
+    void SetAutoTrackType(std::uint8_t Value) { AutoTrackType = Value; }
+    void SetClipMode(std::uint8_t Value) { ClipMode = Value; }
+    void SetChannelSwitch(std::uint8_t Value) { ChannelSwitch = Value; }
+    void SetTypeL(std::uint8_t Value) { TypeL = Value == 0 ? 1 : Value; }
+    void SetTypeR(std::uint8_t Value) { TypeR = Value == 0 ? 1 : Value; }
+    void SetPreFilter(bool Value) { PreFilter = Value; }
+    void SetFlip(bool Value) { Flip = Value; }
+    void SetClipThreshold(double Value);
+    void SetClipLevel(double Value);
+    void SetFilterL1On(bool Value) { FilterL1On = Value; }
+    void SetFilterL2On(bool Value) { FilterL2On = Value; }
+    void SetFilterR1On(bool Value) { FilterR1On = Value; }
+    void SetFilterR2On(bool Value) { FilterR2On = Value; }
+
+    // Rate change: the filters follow the record and the tracked levels restart.
+    void SetRateInfo(TDSPRateInfo* Info) override;
+    // Audio path.
+    void ProcessStereo(double* Left, double* Right) override;
+
+    // Applies shaping curve Type with drive d (normally 0..1) to the n samples of x in place.
+    // Types 1..16 are the named curves; any other type is the soft sigmoid.
+    static void Shape(std::uint8_t Type, double* x, int n, double d);
+    // Display name of a curve; empty for the unnamed ones.
+    static std::string_view CurveName(std::uint8_t Type);
+
+    enum : std::uint8_t { TrackOff = 0, TrackSignal = 1, TrackDrive = 2, TrackSignalUndo = 3 };
+    enum : std::uint8_t {
+        ClipOff = 0,
+        ClipOneSidedBefore = 1,
+        ClipOneSidedAfter = 2,
+        ClipTwoSidedBefore = 3,
+        ClipTwoSidedAfter = 4
+    };
+
+    double Surround = 0.4;             // cross-mix of the shaped channels, 0..1 (1 swaps them)
+    double DriveL = 0.0001223;         // 0..1
+    double DriveR = 0.0600121;         // 0..1
+    double ClipLevel = 0.5;            // value the clipper writes
+    double ClipThreshold = 10.0;       // level above which the clipper acts
+    double LevelL = 0.0, LevelR = 0.0; // tracked mean absolute input level
+    double InvMsLength = 0.0;          // 1 / MsLength
+    double AutoTrack = 0.0;            // amount of level tracking, 0..1
+    std::uint8_t AutoTrackType = TrackOff;
+    std::uint8_t ClipMode = ClipOff;
+    std::uint8_t ChannelSwitch = 0; // stored only
+    std::uint8_t TypeL = 1, TypeR = 1;
+    bool PreFilter = false; // filters before (true) or after the shaper
+    bool Flip = false;      // negates the drive gains
+    bool FilterL1On = false, FilterL2On = false, FilterR1On = false, FilterR2On = false;
+    TDSPMultiFilter FilterL1, FilterL2, FilterR1, FilterR2;
+
+private:
+    double TrackLevel(double& level, double sum) const;
+    void Clip(double* x, int n, bool twoSided) const;
+    void RunFilters(double* xL, double* xR);
+};
+
+} // namespace brindle
