@@ -172,6 +172,24 @@ TEST_F(PluginTest, StandardParameterNamesAndDisplays) {
     EXPECT_EQ(Plugin->Text(effGetParamDisplay, 2), "On");
 }
 
+TEST_F(PluginTest, EngineParametersAreRegistered) {
+    EXPECT_EQ(Plugin->Text(effGetParamName, 10), "FxPower");
+    EXPECT_EQ(Plugin->Text(effGetParamName, 20), "FX Pre-Amp");
+    EXPECT_EQ(Plugin->Text(effGetParamName, 302), "Limiter Threshold");
+    EXPECT_EQ(Plugin->Text(effGetParamName, 326), "DistVolTrackType");
+    EXPECT_FLOAT_EQ(Plugin->Get(20), 2502.0f / 3004.0f); // default 1000 in -1502..1502
+    EXPECT_FLOAT_EQ(Plugin->Get(302), 750.0f / 8192.0f);
+
+    // The limiter's settings belong to the instance, the others to the program.
+    Plugin->Set(302, 0.25f);
+    Plugin->Set(303, 0.5f);
+    Plugin->Set(301, 0.75f);
+    Plugin->Dispatch(effSetProgram, 0, 9);
+    EXPECT_FLOAT_EQ(Plugin->Get(302), 0.25f);
+    EXPECT_FLOAT_EQ(Plugin->Get(303), 0.5f);
+    EXPECT_FLOAT_EQ(Plugin->Get(301), 0.0f);
+}
+
 TEST_F(PluginTest, ParameterValuesThroughTheRecord) {
     EXPECT_FLOAT_EQ(Plugin->Get(0), 90.0f / 127.0f); // Volume default
     EXPECT_FLOAT_EQ(Plugin->Get(1), 0.5f);           // Pan default
