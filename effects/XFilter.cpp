@@ -1,0 +1,237 @@
+#include "effects/XFilter.h"
+
+#include "effects/EffectMath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kShiftLineMs = 255;    // longest shift, in milliseconds
+constexpr int kShiftLineSpare = 100; // bytes each shift line carries beyond its length
+constexpr int kWindowSteps = 4000;   // the window table has kWindowSteps + 1 entries
+
+constexpr std::string_view kInterpolationNames[] = {"None", "Default", "Linear"};
+
+// 1 - (1 - n/4000)^5 in single precision: a window that rises fast and flattens near its peak.
+std::array<float, kWindowSteps + 1> makeWindowTable() {
+    std::array<float, kWindowSteps + 1> table{};
+    for (int n = 0; n <= kWindowSteps; ++n) {
+        const float r = 1.0f - float(n) / float(kWindowSteps);
+        table[std::size_t(n)] = 1.0f - r * r * r * r * r;
+    }
+    return table;
+}
+
+const std::array<float, kWindowSteps + 1> windowTable = makeWindowTable();
+
+// Weight of a slot at its current phase: a triangle that is 1 at the slot centre, optionally
+// reshaped by the table, and narrowed for slots shorter than half the loop.
+float slotWeight(float phase, float width, std::int32_t interpolation) {
+    float w = phase < 0.5f ? 2.0f * phase : 2.0f * (1.0f - phase);
+    if (interpolation == TDSPXXFilter::InterpolationDefault)
+        w = TDSPXXFilter::WindowShape(nearestInt(double(w) * kWindowSteps));
+    return w * (1.0f - (1.0f - w) * std::min(2.0f * width, 1.0f));
+}
+
+double runFilter(TDSPMultiFilter& slotFilter, double input) {
+    TDSPFilter* filter = slotFilter.Filter();
+    if (!filter)
+        return 0.0; // a failed type exchange leaves the slot silent
+    filter->In = input;
+    filter->Process();
+    return filter->Out;
+}
+
+} // namespace
+
+TDSPXXFilter::TDSPXXFilter() {
+    TimeUnit = 0;                     // milliseconds
+    TDSPStereoEffect::UpdateTiming(); // ticks follow the default tempo until the host's arrives
+    ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
+    ShiftBufferBytes = ShiftBufferLength * 8;
+    UpdateLoop();
+}
+
+TDSPXXFilter::~TDSPXXFilter() {
+    TDSPXXFilter::Deallocate();
+}
+
+float TDSPXXFilter::WindowShape(std::int32_t Index) {
+    if (Index < 0)
+        return 0.0f;
+    if (Index > kWindowSteps)
+        return 1.0f;
+    return windowTable[std::size_t(Index)];
+}
+
+std::string_view TDSPXXFilter::InterpolationName(std::int32_t Value) {
+    return Value >= 0 && Value < 3 ? kInterpolationNames[Value] : std::string_view();
+}
+
+void TDSPXXFilter::SetFilterCount(std::int32_t Value) {
+    if (Value == FilterCount)
+        return;
+    FilterCount = std::clamp(Value, 0, MaxFilters);
+    UpdateLoop();
+}
+
+void TDSPXXFilter::SetSlotLength(int Channel, int Index, std::int32_t Value) {
+    if (Channel < 0 || Channel > 1 || Index < 0 || Index >= kSlotCount)
+        return;
+    TSlot& slot = (Channel == 0 ? SlotsL : SlotsR)[std::size_t(Index)];
+    if (Value == slot.Length)
+        return;
+    slot.Length = std::max(Value, 0);
+    UpdateLoop();
+}
+
+void TDSPXXFilter::SetShift(double Value) {
+    if (Value == Shift)
+        return;
+    Shift = std::isnan(Value) ? 0.0 : Value;
+    UpdateCoefficients();
+}
+
+void TDSPXXFilter::UpdateChannelLoop(std::array<TSlot, kSlotCount>& slots, double& totalMs,
+                                     std::int32_t& totalSamples, double& phaseStep) {
+    const int M = RateInfo->MsLength;
+    totalMs = 0.0;
+    for (int i = 0; i < FilterCount; ++i) {
+        TSlot& slot = slots[std::size_t(i)];
+        slot.SlotMs = TimeUnit != 0 ? float(slot.Length * double(MsPerTick)) : float(slot.Length);
+        slot.SlotSamples = nearestInt(double(M) * slot.SlotMs);
+        totalMs += slot.SlotMs;
+    }
+    totalSamples = std::max(nearestInt(M * totalMs), 1);
+    phaseStep = 1.0 / totalSamples;
+    float start = 0.0f;
+    for (int i = 0; i < FilterCount; ++i) {
+        TSlot& slot = slots[std::size_t(i)];
+        slot.Width = float(double(slot.SlotSamples) / totalSamples);
+        slot.Start = start;
+        slot.Centre = start + slot.Width / 2.0f;
+        slot.Phase = 0.5f - slot.Centre;
+        if (slot.Phase < 0.0f)
+            slot.Phase += 1.0f;
+        start += slot.Width;
+    }
+}
+
+void TDSPXXFilter::UpdateLoop() {
+    UpdateCoefficients();
+    UpdateChannelLoop(SlotsL, TotalMsL, TotalSamplesL, PhaseStepL);
+    UpdateChannelLoop(SlotsR, TotalMsR, TotalSamplesR, PhaseStepR);
+}
+
+void TDSPXXFilter::UpdateShiftLines() {
+    ShiftLenL = ShiftLenR = 1;
+    const std::int32_t longest = std::max(ShiftBufferLength - 1, 1);
+    if (std::fabs(Shift) >= 0.05) {
+        const std::int32_t length =
+            std::clamp(nearestInt(std::fabs(Shift) * RateInfo->MsLength), 1, longest);
+        (Shift > 0.0 ? ShiftLenR : ShiftLenL) = length;
+    }
+    if (ShiftPosL >= ShiftLenL)
+        ShiftPosL = 0;
+    if (ShiftPosR >= ShiftLenR)
+        ShiftPosR = 0;
+}
+
+void TDSPXXFilter::UpdateCoefficients() {
+    TDSPStereoEffect::UpdateCoefficients();
+    UpdateShiftLines();
+}
+
+void TDSPXXFilter::UpdateTiming() {
+    TDSPStereoEffect::UpdateTiming();
+    UpdateLoop();
+}
+
+void TDSPXXFilter::Restart() {
+    UpdateLoop();
+}
+
+void TDSPXXFilter::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPStereoEffect::SetRateInfo(Info);
+    for (auto* slots : {&SlotsL, &SlotsR})
+        for (TSlot& slot : *slots)
+            slot.Filter.SetRateInfo(RateInfo);
+    UpdateLoop();
+}
+
+void TDSPXXFilter::Allocate() {
+    TDSPStereoEffect::Allocate();
+    ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
+    ShiftBufferBytes = ShiftBufferLength * 8;
+}
+
+void TDSPXXFilter::Deallocate() {
+    ShiftLineLRaw.Free();
+    ShiftLineRRaw.Free();
+    TDSPStereoEffect::Deallocate();
+}
+
+void TDSPXXFilter::ResetPointers() {
+    ShiftLineL = ShiftLineR = nullptr;
+    TDSPStereoEffect::ResetPointers();
+}
+
+void TDSPXXFilter::ClearState() {
+    const std::size_t bytes = std::size_t(ShiftBufferBytes) + kShiftLineSpare;
+    if (ShiftLineL)
+        std::memset(ShiftLineL, 0, bytes);
+    if (ShiftLineR)
+        std::memset(ShiftLineR, 0, bytes);
+}
+
+// One sample of one channel: every slot filter processes the input; with interpolation on the
+// outputs are weighted by the slots' windows and the windows move on.
+double TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, double input,
+                                   float phaseStep) {
+    double sum = 0.0;
+    for (int i = 0; i < FilterCount; ++i) {
+        TSlot& slot = slots[std::size_t(i)];
+        float weight = 1.0f;
+        if (Interpolation != InterpolationNone) {
+            weight = slotWeight(slot.Phase, slot.Width, Interpolation);
+            slot.Phase += phaseStep;
+            if (slot.Phase > 1.0f)
+                slot.Phase -= 1.0f;
+        }
+        sum += runFilter(slot.Filter, input) * weight;
+    }
+    return sum;
+}
+
+void TDSPXXFilter::ProcessStereo(double* Left, double* Right) {
+    if (!WorkLeft || ShiftBufferLength < 2)
+        return; // no rate set yet
+    if (!ShiftLineL) {
+        const std::size_t bytes = std::size_t(ShiftBufferBytes) + kShiftLineSpare;
+        ShiftLineLRaw.Allocate(bytes);
+        ShiftLineRRaw.Allocate(bytes);
+        ShiftLineL = ShiftLineLRaw.Data();
+        ShiftLineR = ShiftLineRRaw.Data();
+        ClearState();
+    }
+    const int n = RateInfo->MsLength;
+    const float stepL = float(PhaseStepL), stepR = float(PhaseStepR);
+    for (int j = 0; j < n; ++j) {
+        const double noise = DenormalNoise[j];
+        const double aL = Left[j] + noise;
+        const double aR = Right[j] + noise;
+        const double sumL = FilterChannel(SlotsL, aL * InputVolume, stepL);
+        const double sumR = FilterChannel(SlotsR, aR * InputVolume, stepR);
+        Left[j] = ShiftLineL[ShiftPosL];
+        ShiftLineL[ShiftPosL] = sumL * WetLeft + aL * DryLeft + noise;
+        Right[j] = ShiftLineR[ShiftPosR];
+        ShiftLineR[ShiftPosR] = sumR * WetRight + aR * DryRight + noise;
+        ShiftPosL = advanceRing(ShiftPosL, ShiftLenL);
+        ShiftPosR = advanceRing(ShiftPosR, ShiftLenR);
+    }
+}
+
+} // namespace brindle
