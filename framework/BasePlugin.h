@@ -111,6 +111,8 @@ public:
     void MarkFullRefresh() { RefreshPending.store(true); }
 
     // Messages to the instance's own handler (message 1000 after a deferred program change).
+    // Until the postback channel carries them to the user-interface thread they are handled
+    // at once, on the posting thread.
     virtual void PostMessage(int Message);
     virtual void HandleMessage(int Message);
 

@@ -11,13 +11,14 @@ namespace brindle {
 namespace {
 
 // Sample rates are kept within 1 kHz (one sample per millisecond block) and 1 MHz; anything
-// below 1 Hz, or not a number, falls back to the default rate.
+// below 1 Hz, or not a number, is the default rate.
+constexpr double kDefaultSampleRate = 44100.0;
 constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1000000.0;
 
 int RoundSampleRate(float rate) {
     if (!(rate >= 1.0f))
-        return 0; // the DSP context takes 0 as its default rate
+        return int(kDefaultSampleRate);
     const double rounded = RoundHalfEven(std::min(double(rate), kMaxSampleRate));
     return int(std::max(rounded, kMinSampleRate));
 }
@@ -122,8 +123,9 @@ void AudioEffect::close() {
 void AudioEffect::setSampleRate(float SampleRate) {
     const int rate = RoundSampleRate(SampleRate);
     if (!SampleRateSet || rate != RateInfo->SampleRate) {
-        MsRate = rate / 1000;
-        TDSPBaseControl::SetSampleRate(rate, rate / 1000);
+        // The context's block is one millisecond of the new rate.
+        TDSPBaseControl::SetSampleRate(rate, -1);
+        MsRate = RateInfo->MsLength;
         SampleRateChanged();
     }
     SampleRateSet = true;
