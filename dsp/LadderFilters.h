@@ -90,6 +90,10 @@ template <TLadderOutput Output> struct TClippedLadderKernel {
         double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0;
     };
     static constexpr double kInputGain = Output == TLadderOutput::LowPass ? 0.01 : 0.001;
+    // The clipper b - b^3 / 6 rises up to b = sqrt(2) (0.943) and folds back beyond; past
+    // sqrt(12) it throws the state outwards and the ladder diverges. Its input is held inside
+    // the knee, so it clips instead (at 141 times full scale on the low-pass input).
+    static constexpr double kKnee = 1.4142135623730951;
 
     static double Step(const TCoefs& c, TState& s, double x) {
         const double u = x * kInputGain - c.r * s.b4;
@@ -99,9 +103,8 @@ template <TLadderOutput Output> struct TClippedLadderKernel {
         s.b2 = FlushTiny((s.b1 + t1) * c.p - s.b2 * c.f);
         t1 = s.b3;
         s.b3 = FlushTiny((s.b2 + t2) * c.p - s.b3 * c.f);
-        double b4 = (s.b3 + t1) * c.p - s.b4 * c.f;
-        b4 = b4 - b4 * b4 * b4 * 0.166667;
-        s.b4 = FlushTiny(b4);
+        const double b4 = ClampSample((s.b3 + t1) * c.p - s.b4 * c.f, -kKnee, kKnee);
+        s.b4 = FlushTiny(b4 - b4 * b4 * b4 * 0.166667);
         s.b0 = u;
         if constexpr (Output == TLadderOutput::LowPass)
             return s.b4 * 100.0;
@@ -168,7 +171,13 @@ public:
 
 // ---- Ladder in two half steps ------------------------------------------------------------------
 
+// Above about Resonance 0.96 (res 4.03) the loop gain passes one at low and middle cutoffs and
+// the ladder oscillates by itself; being linear, it would grow without bound. Both feedback taps
+// (the first half step's last stage and the output) are clamped to +-kTapLimit, so it settles
+// into a bounded self-oscillation instead. The limit sits 12 dB above full scale, above the
+// resonant peaks of normal material at stable settings, where the ladder stays linear.
 struct TMoogKernel {
+    static constexpr double kTapLimit = 4.0;
     struct TCoefs {
         double a = 0.0, b = 0.0, res = 0.0; // a = fc / 1.3, b = fc - 1, res = 4.2 Resonance
     };
@@ -190,7 +199,7 @@ struct TMoogKernel {
             K[i] = 0.3 * v - bm * u;
             in = u;
         }
-        in = x - c.res * in; // second half step, fed back from the first's last stage
+        in = x - c.res * ClampSample(in, -kTapLimit, kTapLimit); // second half step
         for (int i = 0; i < 4; ++i) {
             s.A[i] = s.B[i];
             const double v = c.a * in;
@@ -198,7 +207,7 @@ struct TMoogKernel {
             s.B[i] = FlushTiny(0.3 * v - c.b * J);
             in = J;
         }
-        const double y = FlushTiny(in);
+        const double y = ClampSample(FlushTiny(in), -kTapLimit, kTapLimit);
         s.fb = c.res * y;
         s.xPrev = x;
         return y;

@@ -1,7 +1,9 @@
 #pragma once
 // State-variable filters (low, high, band, notch, peak). One state-variable structure runs twice
-// per sample on the same state, the second pass taking the first pass's output as its input, so
-// the state advances at twice the sample rate.
+// per sample on the same state and the same input, so the state advances at twice the sample rate
+// and stays stable up to Nyquist. (Feeding the first pass's output back in as the second pass's
+// input puts the poles outside the unit circle: in band and peak mode at every cutoff, in the
+// other modes near Nyquist. The filter would grow without bound from any input.)
 
 #include "dsp/Filter.h"
 
@@ -10,7 +12,7 @@ namespace brindle {
 enum class TSVFOutput { Low, High, Band, Notch, Peak };
 
 struct TSVFCoefs {
-    double freq = 0.0;   // 2 sin(pi fHz / (2 R)): the pass coefficient at the doubled rate
+    double freq = 0.0;   // pass coefficient at the doubled rate, see SVFFrequencyCoefficient
     double damp = 0.0;   // ResonanceMax + ResonanceMin - ResonanceInt
     double inGain = 0.0; // sqrt(0.5 q + 0.01), q = 2 cos(damp^0.1 pi/2)
 };
@@ -20,15 +22,19 @@ template <TSVFOutput Output> struct TSVFKernel {
     struct TState {
         double low = 0.0, band = 0.0;
     };
+    // The cubic term band - 0.001 band^3 rises up to |band| = sqrt(1 / 0.003) and folds back
+    // beyond, where it would throw the state outwards; the band state is held inside that knee
+    // so the term stays a soft limiter (at most 12.17 after the term).
+    static constexpr double kBandKnee = 18.257418583505537;
+
     static double Step(const TCoefs& c, TState& s, double x) {
-        double v = c.inGain * x;
+        const double v = FlushTiny(c.inGain * x);
         double y = 0.0;
         for (int pass = 0; pass < 2; ++pass) {
-            // Input and low pass flushed on each pass; the band state too, so that silence
-            // ends in exact zeros.
-            v = FlushTiny(v);
+            // Low pass and band states flushed on each pass, so that silence ends in exact zeros.
             s.low = FlushTiny(s.low);
-            s.band = FlushTiny(s.band - 0.001 * s.band * s.band * s.band);
+            const double band = ClampSample(FlushTiny(s.band), -kBandKnee, kBandKnee);
+            s.band = band - 0.001 * band * band * band;
             const double high = v - s.low - c.damp * s.band;
             s.band = s.band + c.freq * high;
             s.low = s.low + c.freq * s.band;
@@ -42,15 +48,16 @@ template <TSVFOutput Output> struct TSVFKernel {
                 y = high + s.low;
             else
                 y = s.low - high;
-            v = y;
         }
         return y;
     }
 };
 
 // Pass coefficient for a frequency fHz at rate R, the structure stepping at 2R:
-// 2 sin(pi fHz / (2R)), fHz limited to 1 Hz .. R/2.
-double SVFFrequencyCoefficient(double fHz, double rate);
+// 2 sin(pi fHz / (2R)), fHz limited to 1 Hz .. R/2, and kept below 0.9 of the stability limit
+// sqrt(damp^2 + 4) - damp of the two-pass structure (which only bites for high damping near
+// Nyquist).
+double SVFFrequencyCoefficient(double fHz, double rate, double damp);
 // The design for a frequency (Hz), a damping and the member's resonance range.
 TSVFCoefs SVFDesign(double fHz, double rate, double damp);
 
