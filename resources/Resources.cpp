@@ -2,6 +2,11 @@
 
 #include <array>
 
+extern "C" {
+extern const std::uint8_t brindle_resource_xwave_noise_begin[];
+extern const std::uint8_t brindle_resource_xwave_noise_end[];
+}
+
 namespace brindle {
 namespace {
 
@@ -13,7 +18,10 @@ struct ResourceEntry {
 
 // Resources are embedded by resources/Resources.S (one .incbin per file); each contributes a
 // begin/end symbol pair listed here.
-constexpr std::array<ResourceEntry, 0> kResources{};
+constexpr std::array<ResourceEntry, 1> kResources{{
+    // White noise, 20000 float32 samples (tools/noisegen).
+    {"XWAVE_NOISE", brindle_resource_xwave_noise_begin, brindle_resource_xwave_noise_end},
+}};
 
 } // namespace
 

@@ -1,0 +1,17 @@
+/* Binary resources carried inside the library. Each file becomes a read-only byte block between
+   a begin and an end symbol, hidden so that the plug-in exports nothing but its entry points;
+   resources/Resources.cpp lists them by name. Paths are relative to the source root, which the
+   build passes as an include directory. */
+
+    .section .rodata.brindle_resources, "a"
+
+    .balign 16
+    .globl brindle_resource_xwave_noise_begin
+    .hidden brindle_resource_xwave_noise_begin
+brindle_resource_xwave_noise_begin:
+    .incbin "resources/data/xwave_noise.bin"
+    .globl brindle_resource_xwave_noise_end
+    .hidden brindle_resource_xwave_noise_end
+brindle_resource_xwave_noise_end:
+
+    .section .note.GNU-stack, "", @progbits
