@@ -1,0 +1,229 @@
+#include "effects/Chorus.h"
+
+#include "effects/EffectMath.h"
+#include "effects/FeedbackLimit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kLineMs = 1050; // each line holds a little over one second
+
+// A line reads at r samples, any real r: brought into 0 .. length, then linearly interpolated
+// between entry floor(r) and the next one around the ring. A tap delay longer than the line
+// wraps round it; NaN reads entry 0.
+double readTap(const double* line, std::int32_t length, double r) {
+    if (r < 0.0)
+        r += length;
+    if (!(r >= 0.0 && r < length)) {
+        r -= std::floor(r / length) * length;
+        if (!(r >= 0.0 && r < length))
+            r = 0.0;
+    }
+    const std::int32_t a = std::int32_t(r);
+    const std::int32_t b = a + 1 == length ? 0 : a + 1;
+    return line[a] + (line[b] - line[a]) * (r - a);
+}
+
+// Line length in samples for a length in ms: at least one sample, at most the buffer less one.
+std::int32_t lineSamples(double samples, std::int32_t bufferLength) {
+    return std::clamp(nearestInt(samples), 1, std::max(bufferLength - 1, 1));
+}
+
+// Base tap delay in samples, cut below the line length.
+double sizeSamples(double samples, std::int32_t lineLength) {
+    const double size = nearestInt(samples);
+    return lineLength <= size + 1.0 ? lineLength - 1 : size;
+}
+
+// Single precision as stored; values beyond its range saturate, NaN stays NaN.
+float toFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return float(std::isnan(value) ? value : std::clamp(value, -kMax, kMax));
+}
+
+} // namespace
+
+TDSPXChorus::TDSPXChorus() {
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.SetRateInfo(&ControlRateInfo);
+    BufferLength = RateInfo->MsLength * kLineMs;
+    UpdateLengths();
+}
+
+TDSPXChorus::~TDSPXChorus() {
+    TDSPXChorus::Deallocate();
+}
+
+TDSPOscillator& TDSPXChorus::GetLfo(int Index) {
+    return Lfo[std::clamp(Index, 0, 3)];
+}
+
+void TDSPXChorus::SetLengthL(double Value) {
+    LengthL = toFloat(Value);
+    UpdateLengths();
+}
+
+void TDSPXChorus::SetLengthR(double Value) {
+    LengthR = toFloat(Value);
+    UpdateLengths();
+}
+
+void TDSPXChorus::SetSizeL(double Value) {
+    SizeL = toFloat(Value);
+    UpdateLengths();
+}
+
+void TDSPXChorus::SetSizeR(double Value) {
+    SizeR = toFloat(Value);
+    UpdateLengths();
+}
+
+void TDSPXChorus::SetFeedbackL(double Value) {
+    if (Value != FeedbackL)
+        FeedbackL = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXChorus::SetFeedbackR(double Value) {
+    if (Value != FeedbackR)
+        FeedbackR = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXChorus::SetCrossLR(double Value) {
+    if (Value != CrossLR)
+        CrossLR = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXChorus::SetCrossRL(double Value) {
+    if (Value != CrossRL)
+        CrossRL = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXChorus::UpdateLengths() {
+    const double ms = RateInfo->MsLength * (TimeUnit != 0 ? double(MsPerTick) : 1.0);
+    LineLengthL = lineSamples(LengthL * ms, BufferLength);
+    LineLengthR = lineSamples(LengthR * ms, BufferLength);
+    SizeSamplesL = sizeSamples(SizeL * ms, LineLengthL);
+    SizeSamplesR = sizeSamples(SizeR * ms, LineLengthR);
+    if (PosL >= LineLengthL)
+        PosL = 0;
+    if (PosR >= LineLengthR)
+        PosR = 0;
+}
+
+void TDSPXChorus::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPStereoEffect::SetRateInfo(Info);
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.SetRateInfo(&ControlRateInfo);
+    UpdateCoefficients();
+}
+
+void TDSPXChorus::Allocate() {
+    TDSPStereoEffect::Allocate();
+    BufferLength = RateInfo->MsLength * kLineMs;
+    AllocateLines();
+}
+
+void TDSPXChorus::AllocateLines() {
+    const std::size_t length = std::size_t(std::max(BufferLength, 1));
+    LineLRaw = std::make_unique<double[]>(length);
+    LineRRaw = std::make_unique<double[]>(length);
+    LineL = LineLRaw.get();
+    LineR = LineRRaw.get();
+}
+
+void TDSPXChorus::Deallocate() {
+    LineLRaw.reset();
+    LineRRaw.reset();
+    TDSPStereoEffect::Deallocate();
+}
+
+void TDSPXChorus::ResetPointers() {
+    LineL = nullptr;
+    LineR = nullptr;
+    TDSPStereoEffect::ResetPointers();
+}
+
+void TDSPXChorus::ClearState() {
+    const std::size_t bytes = std::size_t(std::max(BufferLength, 1)) * sizeof(double);
+    if (LineL)
+        std::memset(LineL, 0, bytes);
+    if (LineR)
+        std::memset(LineR, 0, bytes);
+}
+
+void TDSPXChorus::UpdateCoefficients() {
+    TDSPStereoEffect::UpdateCoefficients();
+    UpdateLengths();
+}
+
+void TDSPXChorus::UpdateTiming() {
+    TDSPStereoEffect::UpdateTiming();
+    UpdateCoefficients();
+}
+
+void TDSPXChorus::Restart() {
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.Restart();
+}
+
+void TDSPXChorus::StepLfos() {
+    for (int i = 0; i < 4; ++i) {
+        Lfo[i].Process();
+        LfoOut[i] = Lfo[i].Out;
+        Target[i] = Lfo[i].Amplitude() + 0.25 * LfoOut[i];
+    }
+}
+
+void TDSPXChorus::ProcessStereo(double* Left, double* Right) {
+    if (!LineL || !LineR)
+        AllocateLines(); // only when no rate was ever set
+    if (FirstBlock) {
+        StepLfos();
+        FirstBlock = false;
+    }
+    std::copy(std::begin(Target), std::end(Target), std::begin(PrevTarget));
+    StepLfos();
+
+    // Tap delays in samples ramp linearly from the previous block's targets to this block's.
+    const int m = RateInfo->MsLength;
+    const double sizes[4] = {SizeSamplesL, SizeSamplesL, SizeSamplesR, SizeSamplesR};
+    double delay[4], step[4];
+    for (int i = 0; i < 4; ++i) {
+        delay[i] = m * PrevTarget[i] + sizes[i];
+        step[i] = (Target[i] - PrevTarget[i]) * m * RampStep;
+    }
+
+    for (int j = 0; j < m; ++j) {
+        const double inL = Left[j] * InputVolume + DenormalNoise[j];
+        const double inR = Right[j] * InputVolume + DenormalNoise[j];
+        for (int i = 0; i < 4; ++i)
+            delay[i] += step[i];
+        const double wetL = (readTap(LineL, LineLengthL, PosL - delay[0]) +
+                             readTap(LineL, LineLengthL, PosL - delay[1])) *
+                            0.5;
+        const double wetR = (readTap(LineR, LineLengthR, PosR - delay[2]) +
+                             readTap(LineR, LineLengthR, PosR - delay[3])) *
+                            0.5;
+        const double wL = wetL * FeedbackL + inL;
+        const double wR = wetR * FeedbackR + inR;
+        LineL[PosL] = limitFeedback(wL + wR * CrossRL);
+        LineR[PosR] = limitFeedback(wR + wL * CrossLR);
+        if (DryNegligible) {
+            Left[j] = wetL * WetLeft;
+            Right[j] = wetR * WetRight;
+        } else {
+            Left[j] = wetL * WetLeft + Left[j] * DryLeft;
+            Right[j] = wetR * WetRight + Right[j] * DryRight;
+        }
+        PosL = advanceRing(PosL, LineLengthL);
+        PosR = advanceRing(PosR, LineLengthR);
+    }
+}
+
+} // namespace brindle
