@@ -1,0 +1,236 @@
+#include "effects/Phaser.h"
+
+#include "effects/EffectMath.h"
+#include "effects/FeedbackLimit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brindle {
+
+namespace {
+
+constexpr double kShiftLineMs = 255.0;
+constexpr int kShiftLineSpare = 20;
+constexpr double kMaxShift = 254.5;    // ms
+constexpr double kAlignedShift = 0.05; // ms; shorter shifts leave both channels aligned
+// Bound of the shaped LFO value: exp(2v) stays finite and the clamp to 0 .. 1 decides anyway.
+constexpr double kMaxSweep = 300.0;
+
+// One sample through a chain of first-order all-passes sharing coefficient c:
+// H(z) = (z^-1 - c) / (1 - c z^-1) per stage, each stage keeping one memory.
+double allPassChain(double* state, int stages, double c, double x) {
+    for (int n = 0; n < stages; ++n) {
+        const double t = state[n];
+        state[n] = c * t + x;
+        x = t - c * state[n];
+    }
+    return x;
+}
+
+// Writes this sample's output into the shift line and returns what the line held.
+double throughShiftLine(double* line, std::int32_t& position, std::int32_t length, double value) {
+    const double out = line[position];
+    line[position] = value;
+    position = advanceRing(position, length);
+    return out;
+}
+
+void setShiftLength(std::int32_t& length, std::int32_t& position, std::int32_t newLength) {
+    length = newLength;
+    if (position >= length)
+        position = 0;
+}
+
+} // namespace
+
+TDSPXPhaser::TDSPXPhaser() : ShapeNorm(1.0 / (std::exp(2.0) - 1.0)) {
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.SetRateInfo(&ControlRateInfo);
+    ClearState();
+}
+
+TDSPXPhaser::~TDSPXPhaser() {
+    TDSPXPhaser::Deallocate();
+}
+
+TDSPOscillator& TDSPXPhaser::GetLfo(int Index) {
+    return Lfo[std::clamp(Index, 0, 1)];
+}
+
+void TDSPXPhaser::SetPhaseL(double Value) {
+    if (Value != PhaseL)
+        PhaseL = clampSetting(Value, 0.0, 1.0);
+}
+
+void TDSPXPhaser::SetPhaseR(double Value) {
+    if (Value != PhaseR)
+        PhaseR = clampSetting(Value, 0.0, 1.0);
+}
+
+void TDSPXPhaser::SetDepthL(double Value) {
+    if (Value != DepthL)
+        DepthL = clampSetting(Value, 0.0, 1.0);
+}
+
+void TDSPXPhaser::SetDepthR(double Value) {
+    if (Value != DepthR)
+        DepthR = clampSetting(Value, 0.0, 1.0);
+}
+
+void TDSPXPhaser::SetFeedbackL(double Value) {
+    if (Value != FeedbackL)
+        FeedbackL = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXPhaser::SetFeedbackR(double Value) {
+    if (Value != FeedbackR)
+        FeedbackR = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXPhaser::SetCrossLR(double Value) {
+    if (Value != CrossLR)
+        CrossLR = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXPhaser::SetCrossRL(double Value) {
+    if (Value != CrossRL)
+        CrossRL = clampSetting(Value, -1.0, 1.0);
+}
+
+void TDSPXPhaser::SetShift(double Value) {
+    if (Value == Shift)
+        return;
+    Shift = clampSetting(Value, -kMaxShift, kMaxShift);
+    UpdateCoefficients();
+}
+
+void TDSPXPhaser::SetStagesL(int Value) {
+    SetStages(StagesL, Value);
+}
+
+void TDSPXPhaser::SetStagesR(int Value) {
+    SetStages(StagesR, Value);
+}
+
+// Even, 2 .. MaxStages. A count that ends where it already is leaves the memories alone.
+void TDSPXPhaser::SetStages(std::int32_t& stages, int value) {
+    int count = std::min(value, MaxStages);
+    if (count % 2 != 0)
+        --count;
+    count = std::max(count, 2);
+    if (count == stages)
+        return;
+    stages = count;
+    ClearState();
+}
+
+void TDSPXPhaser::UpdateCoefficients() {
+    TDSPStereoEffect::UpdateCoefficients();
+    // The delayed channel's line gets the shift's length; the other passes in one sample.
+    std::int32_t lengthL = 1, lengthR = 1;
+    if (std::fabs(Shift) >= kAlignedShift) {
+        const std::int32_t length = std::clamp(nearestInt(std::fabs(Shift) * RateInfo->MsLength), 1,
+                                               std::max(ShiftBufferLength - 1, 1));
+        (Shift > 0.0 ? lengthR : lengthL) = length;
+    }
+    setShiftLength(ShiftLenL, ShiftPosL, lengthL);
+    setShiftLength(ShiftLenR, ShiftPosR, lengthR);
+}
+
+void TDSPXPhaser::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPStereoEffect::SetRateInfo(Info);
+    ClearState();
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.SetRateInfo(&ControlRateInfo);
+    UpdateCoefficients();
+}
+
+void TDSPXPhaser::Allocate() {
+    TDSPStereoEffect::Allocate();
+    ShiftBufferLength = nearestInt(RateInfo->MsLength * kShiftLineMs);
+    AllocateShiftLines();
+}
+
+void TDSPXPhaser::AllocateShiftLines() {
+    const std::size_t length = std::size_t(std::max(ShiftBufferLength, 1) + kShiftLineSpare);
+    ShiftLineLRaw = std::make_unique<double[]>(length);
+    ShiftLineRRaw = std::make_unique<double[]>(length);
+    ShiftLineL = ShiftLineLRaw.get();
+    ShiftLineR = ShiftLineRRaw.get();
+}
+
+void TDSPXPhaser::Deallocate() {
+    ShiftLineLRaw.reset();
+    ShiftLineRRaw.reset();
+    TDSPStereoEffect::Deallocate();
+}
+
+void TDSPXPhaser::ResetPointers() {
+    ShiftLineL = nullptr;
+    ShiftLineR = nullptr;
+    TDSPStereoEffect::ResetPointers();
+}
+
+void TDSPXPhaser::ClearState() {
+    std::fill(std::begin(StateL), std::end(StateL), 0.0);
+    std::fill(std::begin(StateR), std::end(StateR), 0.0);
+    FbStateL = FbStateR = 0.0;
+    PrevGainL = PrevGainR = 0.0;
+    const std::size_t bytes =
+        std::size_t(std::max(ShiftBufferLength, 1) + kShiftLineSpare) * sizeof(double);
+    if (ShiftLineL)
+        std::memset(ShiftLineL, 0, bytes);
+    if (ShiftLineR)
+        std::memset(ShiftLineR, 0, bytes);
+}
+
+void TDSPXPhaser::Restart() {
+    for (TDSPOscillator& lfo : Lfo)
+        lfo.Restart();
+}
+
+// v = amplitude + a quarter of the LFO output, shaped exponentially to s = (e^2v - 1)/(e^2 - 1)
+// (0 at v = 0, 1 at v = 1); the coefficient falls from 1 - (1 - depth) phase as s grows.
+double TDSPXPhaser::GainTarget(TDSPOscillator& lfo, double phase, double depth) {
+    lfo.Process();
+    const double v = clampSetting(lfo.Amplitude() + 0.25 * lfo.Out, -kMaxSweep, kMaxSweep);
+    const double s = (std::exp(2.0 * v) - 1.0) * ShapeNorm;
+    const double g = 1.0 - (1.0 - depth) * phase - depth * (1.0 - phase) * s;
+    return std::clamp(g, 0.0, 1.0);
+}
+
+void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
+    if (!ShiftLineL || !ShiftLineR) {
+        AllocateShiftLines(); // only when no rate was ever set
+        ClearState();
+    }
+    const double gainL = GainTarget(Lfo[0], PhaseL, DepthL);
+    const double gainR = GainTarget(Lfo[1], PhaseR, DepthR);
+    const double stepL = (gainL - PrevGainL) * RampStep;
+    const double stepR = (gainR - PrevGainR) * RampStep;
+    double cL = PrevGainL, cR = PrevGainR;
+
+    const int m = RateInfo->MsLength;
+    for (int j = 0; j < m; ++j) {
+        cL += stepL;
+        cR += stepR;
+        const double inL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
+        const double inR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
+        const double apL = allPassChain(StateL, StagesL, cL, inL);
+        const double apR = allPassChain(StateR, StagesR, cR, inR);
+        const double xL = apL + apR * CrossRL;
+        const double xR = apR + apL * CrossLR;
+        FbStateL = xL * FeedbackL;
+        FbStateR = xR * FeedbackR;
+        const double outL = DryNegligible ? xL * WetLeft : Left[j] * DryLeft + xL * WetLeft;
+        const double outR = DryNegligible ? xR * WetRight : Right[j] * DryRight + xR * WetRight;
+        Left[j] = throughShiftLine(ShiftLineL, ShiftPosL, ShiftLenL, outL);
+        Right[j] = throughShiftLine(ShiftLineR, ShiftPosR, ShiftLenR, outR);
+    }
+    PrevGainL = gainL;
+    PrevGainR = gainR;
+}
+
+} // namespace brindle
