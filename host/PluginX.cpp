@@ -23,9 +23,10 @@ constexpr std::int32_t kPlaceholderID = vst::FourCC('R', 'h', 'P', 'i');
 
 TDSPPLuginX::TDSPPLuginX() {
     SetNumParams(kStandardParamCount);
-    PluginName = "Plugin";
-    VendorName = "X";
-    Description = "Base plugin class";
+    // Moved in whole: assigning the literals trips a false -Wrestrict of GCC 12 at -O2.
+    PluginName = std::string("Plugin");
+    VendorName = std::string("X");
+    Description = std::string("Base plugin class");
     FxVersion = 1100;
 }
 

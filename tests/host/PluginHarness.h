@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <dlfcn.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@ struct THostCall {
     float Opt;
 };
 
-// The recording host. Tests run on one thread; the recorder is reset by each fixture.
+// The recording host; the recorder is reset by each fixture. Calls may come from an audio
+// thread of a test while the test's own thread calls too.
 struct TRecordingHost {
     std::intptr_t VersionAnswer = 2400;
     VstTimeInfo Time{};
     std::vector<THostCall> Calls;
+    std::mutex Mutex;
 
     static TRecordingHost& Instance() {
         static TRecordingHost host;
@@ -52,6 +56,7 @@ struct TRecordingHost {
     static std::intptr_t Callback(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                   std::intptr_t value, void* /*ptr*/, float opt) {
         TRecordingHost& host = Instance();
+        std::lock_guard lock(host.Mutex);
         host.Calls.push_back({effect, opcode, index, value, opt});
         switch (opcode) {
         case audioMasterVersion:
