@@ -20,9 +20,7 @@ protected:
         info = MakeRateInfo(rate, rate / 1000);
         delay = std::make_unique<TDSPXDelay>();
         delay->SetRateInfo(&info);
-        delay->SetMix(1.0);
-        delay->SetPan(0.5);
-        delay->SetGain(1.0);
+        test::setWetOnly(*delay);
     }
 
     TDSPRateInfo info{};

@@ -215,9 +215,7 @@ class DistortionUnitTest : public testing::Test {
 protected:
     void SetUp() override {
         unit.SetRateInfo(&info);
-        unit.SetMix(1.0);
-        unit.SetPan(0.5);
-        unit.SetGain(1.0); // wet 1, dry 0
+        test::setWetOnly(unit);
         unit.SetSurround(0.0);
         unit.SetTypeL(12);
         unit.SetTypeR(12);
@@ -327,9 +325,7 @@ TEST_F(DistortionUnitTest, FiltersBeforeOrAfterTheShaper) {
     for (bool pre : {true, false}) {
         TDSPXDistortion fresh;
         fresh.SetRateInfo(&info);
-        fresh.SetMix(1.0);
-        fresh.SetPan(0.5);
-        fresh.SetGain(1.0);
+        test::setWetOnly(fresh);
         fresh.SetSurround(0.0);
         fresh.SetTypeL(9);
         fresh.SetDriveL(32.0 / 127.0);

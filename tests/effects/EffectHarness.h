@@ -125,6 +125,13 @@ private:
     std::uniform_real_distribution<double> unit{0.0, 1.0};
 };
 
+// Output stage with both wet gains 1 and no dry path: Mix 1, Pan 0.5, Gain 1.
+inline void setWetOnly(TDSPStereoEffect& unit) {
+    unit.SetMix(1.0);
+    unit.SetPan(0.5);
+    unit.SetGain(1.0);
+}
+
 // The output stage settings every sweep randomises.
 inline void randomiseOutputStage(TDSPStereoEffect& unit, RandomSettings& random) {
     unit.SetGain(random.between(-32.0, 32.0));

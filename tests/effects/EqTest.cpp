@@ -160,9 +160,7 @@ protected:
     void prepare(int rate) {
         info = MakeRateInfo(rate, rate / 1000);
         eq.SetRateInfo(&info);
-        eq.SetMix(1.0);
-        eq.SetPan(0.5);
-        eq.SetGain(1.0); // wet gains 1, dry 0
+        test::setWetOnly(eq);
     }
     void setBoth(double lowDb, double midDb, double highDb, double frequency, double power) {
         setSection(eq.EqL, lowDb, midDb, highDb, frequency, power);

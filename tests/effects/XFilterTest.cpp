@@ -21,9 +21,7 @@ protected:
         info = MakeRateInfo(rate, rate / 1000);
         unit = std::make_unique<TDSPXXFilter>();
         unit->SetRateInfo(&info);
-        unit->SetMix(1.0);
-        unit->SetPan(0.5);
-        unit->SetGain(1.0);
+        test::setWetOnly(*unit);
     }
     void setTypes(std::initializer_list<int> left, std::initializer_list<int> right) {
         int i = 0;

@@ -1,0 +1,302 @@
+#include "effects/Reverb.h"
+
+#include "effects/EffectMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brindle {
+
+namespace {
+
+constexpr double kTuningRate = 44100.0;   // the tunings count samples at this rate
+constexpr std::int32_t kRightSpread = 23; // extra samples of the right channel's lines
+constexpr std::int32_t kMinLineLength = 10;
+constexpr std::int32_t kMinPreDelay = 2;
+constexpr double kAllpassGain = 0.7;
+constexpr double kLog2Of0001 = -9.965784;  // log2(0.001)
+constexpr double kDampScale = 0.007874016; // 1 / 127
+constexpr std::int32_t kSilentBlockLimit = 380;
+
+// Line lengths at 44100 Hz and room size 64. A tuning without lengths draws random ones.
+struct TReverbTuning {
+    std::string_view Name;
+    std::array<std::int32_t, TDSPReverbX::kCombsPerChannel> Combs;
+    std::array<std::int32_t, TDSPReverbX::kAllpassesPerChannel> Allpasses;
+    bool Random;
+};
+
+constexpr std::array<TReverbTuning, TDSPReverbX::kTypeCount> kTunings = {{
+    {"Big1", {}, {}, true},
+    {"Big2", {3592, 3400, 3560, 3950, 3245, 2200, 3000, 400}, {910, 1100, 690, 200}, false},
+    {"Medium1", {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, {225, 341, 441, 556}, false},
+    {"Medium2", {910, 1288, 1078, 980, 1200, 778, 902, 1400}, {300, 178, 420, 800}, false},
+    {"Medium3", {2610, 2600, 2560, 2550, 2345, 2100, 2000, 2400}, {700, 1000, 600, 1800}, false},
+    {"Medium4", {610, 3600, 560, 1550, 545, 2500, 1000, 3000}, {500, 1490, 480, 1024}, false},
+    {"Small", {910, 900, 890, 880, 870, 880, 890, 900}, {200, 174, 200, 226}, false},
+}};
+
+// Random "Big1" lengths: base + trunc(u * span) for u uniform in [0, 1).
+struct TRandomSpan {
+    std::int32_t Base, Span;
+};
+constexpr TRandomSpan kRandomComb = {800, 1400};
+constexpr TRandomSpan kRandomAllpass = {500, 500};
+
+const std::int32_t kNoSilentBlocks = 0;
+
+// A tuned length in samples at the given rate.
+std::int32_t lineLength(double tableLength, double roomSize, bool spread, double rate) {
+    double t = tableLength * roomSize;
+    if (spread)
+        t += kRightSpread;
+    t = rate / kTuningRate * t;
+    return std::max(truncInt(t), kMinLineLength);
+}
+
+void zero(TAlignedBuffer& buffer, std::int32_t samples) {
+    if (buffer.Data())
+        std::memset(buffer.Data(), 0, std::size_t(samples) * sizeof(double));
+}
+
+} // namespace
+
+TDSPReverbX::TDSPReverbX() : SilentBlocks(&kNoSilentBlocks) {}
+
+TDSPReverbX::~TDSPReverbX() {
+    TDSPReverbX::Deallocate();
+}
+
+std::string_view TDSPReverbX::TypeName(std::int32_t Type) {
+    return Type >= 0 && Type < kTypeCount ? kTunings[std::size_t(Type)].Name : std::string_view();
+}
+
+// Loop gains for a decay of 60 dB in about 0.69 T seconds, T = 60^(Time/127) - 0.97.
+void TDSPReverbX::SetTime(double Value) {
+    Time = clampSetting(Value, 0.0, 127.0);
+    const double T = std::pow(60.0, Time / 127.0) - 0.97;
+    const double rate = RateInfo->SampleRate;
+    for (int i = 0; i < kCombs; ++i)
+        CombFeedback[std::size_t(i)] =
+            -std::exp(kLog2Of0001 * CombLength[std::size_t(i)] / rate / T);
+}
+
+void TDSPReverbX::SetDamp(double Value) {
+    Damp = clampSetting(Value, 0.0, 127.0);
+    const double open = 1.0 - Damp * kDampScale;
+    DampCoef = open * open;
+}
+
+void TDSPReverbX::SetPreDelay(double Value) {
+    PreDelay = clampSetting(Value, 0.0, 127.0);
+    PreDelayBuffer.Free();
+    const double ms = 50.0 * PreDelay / 127.0;
+    PreDelayLength =
+        std::max(truncInt(RateInfo->SampleRate * (ms * ms - 1.0) / 1000.0), kMinPreDelay);
+    PreDelayPos = 0;
+}
+
+void TDSPReverbX::SetPreDelayFeedback(double Value) {
+    PreDelayFeedback = clampSetting(Value, -0.985, 0.985);
+}
+
+void TDSPReverbX::SetRoomSize(double Value) {
+    Value = clampSetting(Value, 0.0, 127.0);
+    if (Value == 0.0)
+        Value = 64.0;
+    RoomSizeValue = Value;
+    double s = (Value - 64.0) / 64.0;
+    if (s > 0.0)
+        s *= 2.0;
+    RoomSize = std::pow(10.0, s);
+    RoomSizeRoot = std::sqrt(RoomSize);
+    SetReverbType(ReverbType);
+}
+
+void TDSPReverbX::SetReverbType(std::int32_t Value) {
+    ReverbType = std::uint8_t(std::clamp(Value, 0, kTypeCount - 1));
+    Retune();
+    ClearState();
+}
+
+void TDSPReverbX::SetCombCount(std::int32_t Value) {
+    CombCount = std::clamp(Value, 0, kCombsPerChannel);
+}
+
+void TDSPReverbX::SetAllpassCount(std::int32_t Value) {
+    AllpassCount = std::clamp(Value, 0, kAllpassesPerChannel);
+}
+
+// New lengths for the current type, room size and rate; the lines follow in the next block.
+void TDSPReverbX::Retune() {
+    for (TAlignedBuffer& buffer : CombBuffer)
+        buffer.Free();
+    for (TAlignedBuffer& buffer : AllpassBuffer)
+        buffer.Free();
+    const TReverbTuning& tuning = kTunings[ReverbType];
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto randomLength = [&](TRandomSpan span) {
+        return double(span.Base + truncInt(uniform(Random) * span.Span));
+    };
+    const double rate = RateInfo->SampleRate;
+    for (int i = 0; i < kCombs; ++i) {
+        const double table = tuning.Random ? randomLength(kRandomComb)
+                                           : tuning.Combs[std::size_t(i % kCombsPerChannel)];
+        // The spread starts at comb 9: comb 8 keeps the length of comb 0.
+        CombLength[std::size_t(i)] = lineLength(table, RoomSize, i > kCombsPerChannel, rate);
+        CombPos[std::size_t(i)] = 0;
+        CombLowpass[std::size_t(i)] = 0.0;
+    }
+    for (int i = 0; i < kAllpasses; ++i) {
+        const double table = tuning.Random
+                                 ? randomLength(kRandomAllpass)
+                                 : tuning.Allpasses[std::size_t(i % kAllpassesPerChannel)];
+        // Likewise from stage 5: stage 4 keeps the length of stage 0.
+        AllpassLength[std::size_t(i)] = lineLength(table, RoomSize, i > kAllpassesPerChannel, rate);
+        AllpassPos[std::size_t(i)] = 0;
+    }
+    SetTime(Time);
+}
+
+void TDSPReverbX::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPStereoEffect::SetRateInfo(Info);
+    Filter1.SetRateInfo(RateInfo);
+    Filter2.SetRateInfo(RateInfo);
+}
+
+void TDSPReverbX::Allocate() {
+    TDSPStereoEffect::Allocate();
+    SetTime(Time);
+    InputBuffer.Allocate(std::size_t(RateInfo->BufferBytes));
+    ClearState();
+}
+
+void TDSPReverbX::Deallocate() {
+    InputBuffer.Free();
+    PreDelayBuffer.Free();
+    for (TAlignedBuffer& buffer : CombBuffer)
+        buffer.Free();
+    for (TAlignedBuffer& buffer : AllpassBuffer)
+        buffer.Free();
+    TDSPStereoEffect::Deallocate();
+}
+
+void TDSPReverbX::ResetPointers() {
+    TDSPStereoEffect::ResetPointers();
+}
+
+void TDSPReverbX::ClearState() {
+    for (int i = 0; i < kCombs; ++i) {
+        zero(CombBuffer[std::size_t(i)], CombLength[std::size_t(i)]);
+        CombLowpass[std::size_t(i)] = 0.0;
+        CombPos[std::size_t(i)] = 0;
+    }
+    for (int i = 0; i < kAllpasses; ++i) {
+        zero(AllpassBuffer[std::size_t(i)], AllpassLength[std::size_t(i)]);
+        AllpassPos[std::size_t(i)] = 0;
+    }
+    zero(PreDelayBuffer, PreDelayLength);
+    PreDelayPos = 0;
+}
+
+bool TDSPReverbX::LinesReady() const {
+    return PreDelayBuffer.Data() && CombBuffer[0].Data();
+}
+
+// Lines freed by a re-tune, a pre-delay change or a rate change come back zero-filled.
+void TDSPReverbX::AllocateLines() {
+    for (int i = 0; i < kCombs; ++i)
+        if (!CombBuffer[std::size_t(i)].Data())
+            CombBuffer[std::size_t(i)].Allocate(std::size_t(CombLength[std::size_t(i)]) *
+                                                sizeof(double));
+    for (int i = 0; i < kAllpasses; ++i)
+        if (!AllpassBuffer[std::size_t(i)].Data())
+            AllpassBuffer[std::size_t(i)].Allocate(std::size_t(AllpassLength[std::size_t(i)]) *
+                                                   sizeof(double));
+    if (!PreDelayBuffer.Data())
+        PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
+}
+
+// Parallel feedback combs with a one-pole low-pass in each loop, summed into out.
+void TDSPReverbX::RunCombs(int first, double* out, int n) {
+    const double* input = InputBuffer.Data();
+    for (int j = first; j < first + CombCount; ++j) {
+        double* line = CombBuffer[std::size_t(j)].Data();
+        const std::int32_t length = CombLength[std::size_t(j)];
+        const double feedback = CombFeedback[std::size_t(j)];
+        double lowpass = CombLowpass[std::size_t(j)];
+        std::int32_t pos = CombPos[std::size_t(j)];
+        for (int i = 0; i < n; ++i) {
+            const double f = line[pos] * feedback;
+            lowpass = f + (lowpass - f) * DampCoef;
+            line[pos] = input[i] + lowpass;
+            out[i] += lowpass;
+            pos = advanceRing(pos, length);
+        }
+        CombLowpass[std::size_t(j)] = lowpass;
+        CombPos[std::size_t(j)] = pos;
+    }
+}
+
+// All-pass diffusers with gain 0.7, in series, in place on out.
+void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
+    for (int j = first; j < first + AllpassCount; ++j) {
+        double* line = AllpassBuffer[std::size_t(j)].Data();
+        const std::int32_t length = AllpassLength[std::size_t(j)];
+        std::int32_t pos = AllpassPos[std::size_t(j)];
+        for (int i = 0; i < n; ++i) {
+            const double t = line[pos];
+            line[pos] = kAllpassGain * t + out[i];
+            out[i] = t - kAllpassGain * line[pos];
+            pos = advanceRing(pos, length);
+        }
+        AllpassPos[std::size_t(j)] = pos;
+    }
+}
+
+void TDSPReverbX::ProcessStereo(double* Left, double* Right) {
+    double* input = InputBuffer.Data();
+    if (!input || !WorkLeft)
+        return; // no rate set yet
+    const int n = RateInfo->MsLength;
+    const bool tuned = CombLength[0] > 0;
+    if (tuned && !LinesReady())
+        AllocateLines();
+    if (!PreDelayBuffer.Data())
+        PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
+
+    if (*SilentBlocks > kSilentBlockLimit) {
+        // Long silence at the plug-in output: the tail is frozen, only the dry path runs.
+        for (int i = 0; i < n; ++i) {
+            Left[i] *= DryLeft;
+            Right[i] *= DryRight;
+        }
+        return;
+    }
+
+    double* preDelay = PreDelayBuffer.Data();
+    for (int i = 0; i < n; ++i) {
+        const double v = (Left[i] + Right[i]) * 0.5 * InputVolume + DenormalNoise[i];
+        const double d = preDelay[PreDelayPos];
+        input[i] = d;
+        preDelay[PreDelayPos] = d * PreDelayFeedback + v + DenormalNoise[i];
+        PreDelayPos = advanceRing(PreDelayPos, PreDelayLength);
+    }
+    if (Filter1On)
+        Filter1.ProcessBlock(input);
+    if (Filter2On)
+        Filter2.ProcessBlock(input);
+
+    std::fill(WorkLeft, WorkLeft + n, 0.0);
+    std::fill(WorkRight, WorkRight + n, 0.0);
+    if (tuned) {
+        RunCombs(0, WorkLeft, n);
+        RunAllpasses(0, WorkLeft, n);
+        RunCombs(kCombsPerChannel, WorkRight, n);
+        RunAllpasses(kAllpassesPerChannel, WorkRight, n);
+    }
+    MixOutput(Left, Right, WorkLeft, WorkRight);
+}
+
+} // namespace brindle
