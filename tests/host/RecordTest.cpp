@@ -4,6 +4,12 @@
 #include "PluginHarness.h"
 
 #include <cstring>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace brindle::test {
 namespace {
@@ -29,12 +35,43 @@ TEST(Entry, BothExportedNamesStartAnInstance) {
     }
 }
 
-TEST(Entry, OnlyTheEntrySymbolsAreVisible) {
-    auto& library = TPluginLibrary::Instance();
-    ASSERT_NE(library.Handle, nullptr);
-    for (const char* hidden : {"_ZN7brindle15DispatcherEntryEPNS_3vst7AEffectEiilPvf",
-                               "_ZN7brindle14GlobalLockEv", "_ZN7brindle10PluginMainE"})
-        EXPECT_EQ(dlsym(library.Handle, hidden), nullptr) << hidden;
+// Names of the symbols the library defines in its dynamic symbol table, read from the file.
+std::set<std::string> DefinedDynamicSymbols(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::set<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr))
+        return names;
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM)
+            continue;
+        const char* strings = bytes.data() + sections[sections[i].sh_link].sh_offset;
+        const auto* symbols =
+            reinterpret_cast<const Elf64_Sym*>(bytes.data() + sections[i].sh_offset);
+        const std::size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+        for (std::size_t s = 0; s < count; ++s)
+            if (symbols[s].st_shndx != SHN_UNDEF &&
+                ELF64_ST_BIND(symbols[s].st_info) != STB_LOCAL && symbols[s].st_name != 0)
+                names.insert(strings + symbols[s].st_name);
+    }
+    return names;
+}
+
+TEST(Entry, OnlyTheEntrySymbolsAreExported) {
+    std::set<std::string> names = DefinedDynamicSymbols(BRINDLE_SO_PATH);
+    ASSERT_TRUE(names.count("VSTPluginMain"));
+    ASSERT_TRUE(names.count("main"));
+    names.erase("VSTPluginMain");
+    names.erase("main");
+    names.erase("brindle_test_hooks"); // test builds only
+    // What the sanitizer runtime adds to instrumented builds is not ours.
+    std::erase_if(names, [](const std::string& name) {
+        return name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 ||
+               name.rfind("__sanitizer", 0) == 0;
+    });
+    EXPECT_TRUE(names.empty()) << "also exported: " << *names.begin();
 }
 
 TEST_F(PluginTest, RecordAfterAttachHoldsEveryValueAtItsOffset) {
