@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace brindle {
@@ -130,16 +129,13 @@ void TDSPXChorus::Allocate() {
 }
 
 void TDSPXChorus::AllocateLines() {
-    const std::size_t length = std::size_t(std::max(BufferLength, 1));
-    LineLRaw = std::make_unique<double[]>(length);
-    LineRRaw = std::make_unique<double[]>(length);
-    LineL = LineLRaw.get();
-    LineR = LineRRaw.get();
+    Lines.Allocate(std::size_t(BufferLength));
+    LineL = Lines.Left();
+    LineR = Lines.Right();
 }
 
 void TDSPXChorus::Deallocate() {
-    LineLRaw.reset();
-    LineRRaw.reset();
+    Lines.Free();
     TDSPStereoEffect::Deallocate();
 }
 
@@ -150,11 +146,7 @@ void TDSPXChorus::ResetPointers() {
 }
 
 void TDSPXChorus::ClearState() {
-    const std::size_t bytes = std::size_t(std::max(BufferLength, 1)) * sizeof(double);
-    if (LineL)
-        std::memset(LineL, 0, bytes);
-    if (LineR)
-        std::memset(LineR, 0, bytes);
+    Lines.Clear();
 }
 
 void TDSPXChorus::UpdateCoefficients() {

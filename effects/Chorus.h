@@ -6,8 +6,7 @@
 
 #include "dsp/Oscillator.h"
 #include "effects/StereoEffect.h"
-
-#include <memory>
+#include "effects/StereoLines.h"
 
 namespace brindle {
 
@@ -68,7 +67,7 @@ private:
     // One step of every LFO: Target = amplitude + a quarter of the LFO output.
     void StepLfos();
 
-    std::unique_ptr<double[]> LineLRaw, LineRRaw;
+    TStereoLines Lines; // owns LineL and LineR
 };
 
 } // namespace brindle

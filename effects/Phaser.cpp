@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace brindle {
 
@@ -154,16 +153,13 @@ void TDSPXPhaser::Allocate() {
 }
 
 void TDSPXPhaser::AllocateShiftLines() {
-    const std::size_t length = std::size_t(std::max(ShiftBufferLength, 1) + kShiftLineSpare);
-    ShiftLineLRaw = std::make_unique<double[]>(length);
-    ShiftLineRRaw = std::make_unique<double[]>(length);
-    ShiftLineL = ShiftLineLRaw.get();
-    ShiftLineR = ShiftLineRRaw.get();
+    ShiftLines.Allocate(std::size_t(ShiftBufferLength + kShiftLineSpare));
+    ShiftLineL = ShiftLines.Left();
+    ShiftLineR = ShiftLines.Right();
 }
 
 void TDSPXPhaser::Deallocate() {
-    ShiftLineLRaw.reset();
-    ShiftLineRRaw.reset();
+    ShiftLines.Free();
     TDSPStereoEffect::Deallocate();
 }
 
@@ -178,12 +174,7 @@ void TDSPXPhaser::ClearState() {
     std::fill(std::begin(StateR), std::end(StateR), 0.0);
     FbStateL = FbStateR = 0.0;
     PrevGainL = PrevGainR = 0.0;
-    const std::size_t bytes =
-        std::size_t(std::max(ShiftBufferLength, 1) + kShiftLineSpare) * sizeof(double);
-    if (ShiftLineL)
-        std::memset(ShiftLineL, 0, bytes);
-    if (ShiftLineR)
-        std::memset(ShiftLineR, 0, bytes);
+    ShiftLines.Clear();
 }
 
 void TDSPXPhaser::Restart() {

@@ -6,8 +6,7 @@
 
 #include "dsp/Oscillator.h"
 #include "effects/StereoEffect.h"
-
-#include <memory>
+#include "effects/StereoLines.h"
 
 namespace brindle {
 
@@ -74,7 +73,7 @@ private:
     // All-pass coefficient this block's LFO step asks for, 0 .. 1.
     double GainTarget(TDSPOscillator& lfo, double phase, double depth);
 
-    std::unique_ptr<double[]> ShiftLineLRaw, ShiftLineRRaw;
+    TStereoLines ShiftLines; // owns ShiftLineL and ShiftLineR
 };
 
 } // namespace brindle
