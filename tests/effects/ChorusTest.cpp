@@ -1,6 +1,6 @@
 #include "effects/Chorus.h"
 
-#include "EffectHarness.h"
+#include "UnitSweeps.h"
 
 #include <gtest/gtest.h>
 
@@ -262,62 +262,24 @@ void randomise(TDSPXChorus& chorus, test::RandomSettings& random) {
     test::randomiseOutputStage(chorus, random);
     chorus.SetTimeUnit(std::uint8_t(random.integer(0, 1)));
     chorus.SetTempo(float(random.between(20.0, 300.0)));
-    chorus.SetLengthL(float(random.between(1.0, 1024.0)));
-    chorus.SetLengthR(float(random.between(1.0, 1024.0)));
-    chorus.SetSizeL(float(random.between(0.0, 51.2)));
-    chorus.SetSizeR(float(random.between(0.0, 51.2)));
+    chorus.SetLengthL(random.between(1.0, 1024.0));
+    chorus.SetLengthR(random.between(1.0, 1024.0));
+    chorus.SetSizeL(random.between(0.0, 51.2));
+    chorus.SetSizeR(random.between(0.0, 51.2));
     chorus.SetFeedbackL(random.between(-2.0, 2.0));
     chorus.SetFeedbackR(random.between(-2.0, 2.0));
     chorus.SetCrossLR(random.between(-2.0, 2.0));
     chorus.SetCrossRL(random.between(-2.0, 2.0));
-    for (TDSPOscillator& lfo : chorus.Lfo) {
-        lfo.SetWave(random.integer(0, 127));
-        lfo.SetFrequency(FrequencyOfNote(random.between(-128.0, 60.0)));
-        lfo.SetAmplitude(random.between(-31.6, 31.6));
-    }
+    for (TDSPOscillator& lfo : chorus.Lfo)
+        test::randomiseLfo(lfo, random);
 }
 
 TEST(ChorusRobustness, RandomSettingsGiveFiniteOutput) {
-    std::uint32_t seed = 1;
-    for (int rate : test::kRates)
-        for (test::InputKind kind : test::kInputKinds) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, input " << int(kind));
-            test::RandomSettings random(seed++);
-            TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
-            TDSPXChorus chorus;
-            chorus.SetRateInfo(&info);
-            for (int round = 0; round < 4; ++round) {
-                randomise(chorus, random);
-                StereoSignal s = test::makeInput(kind, std::size_t(rate / 4), seed);
-                test::runBlocks(chorus, s);
-                ASSERT_TRUE(test::allFinite(s.left) && test::allFinite(s.right)) << round;
-            }
-        }
+    test::sweepRandomSettings<TDSPXChorus>(randomise, 1);
 }
 
 TEST(ChorusRobustness, RateChangesAndEnableCyclesMidStream) {
-    test::RandomSettings random(99);
-    TDSPRateInfo info = MakeRateInfo(44100, 44);
-    auto chorus = std::make_unique<TDSPXChorus>();
-    chorus->SetRateInfo(&info);
-    randomise(*chorus, random);
-    for (int round = 0; round < 6; ++round) {
-        const int rate = test::kRates[round % 3];
-        StereoSignal s = test::makeInput(test::InputKind::Noise, 4410, std::uint32_t(round));
-        test::runBlocks(*chorus, s);
-        ASSERT_TRUE(test::allFinite(s.left) && test::allFinite(s.right));
-        UpdateRateInfo(info, rate, rate / 1000);
-        chorus->SetRateInfo(&info);
-        chorus->SetEnabled(round % 2 == 0);
-        chorus->SetEnabled(true);
-        randomise(*chorus, random);
-    }
-    // A unit that never had a rate set still processes on the default record.
-    TDSPXChorus fresh;
-    fresh.SetMix(1.0);
-    StereoSignal s = test::makeInput(test::InputKind::Noise, 4410, 5);
-    test::runBlocks(fresh, s);
-    EXPECT_TRUE(test::allFinite(s.left));
+    test::sweepRateChanges<TDSPXChorus>(randomise, 99);
 }
 
 } // namespace

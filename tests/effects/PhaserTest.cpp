@@ -1,6 +1,6 @@
 #include "effects/Phaser.h"
 
-#include "EffectHarness.h"
+#include "UnitSweeps.h"
 
 #include <gtest/gtest.h>
 
@@ -305,54 +305,16 @@ void randomise(TDSPXPhaser& phaser, test::RandomSettings& random) {
     phaser.SetShift(random.between(-255.0, 255.0));
     phaser.SetStagesL(random.integer(1, 100));
     phaser.SetStagesR(random.integer(1, 100));
-    for (TDSPOscillator& lfo : phaser.Lfo) {
-        lfo.SetWave(random.integer(0, 127));
-        lfo.SetFrequency(FrequencyOfNote(random.between(-128.0, 60.0)));
-        lfo.SetAmplitude(random.between(-31.6, 31.6));
-    }
+    for (TDSPOscillator& lfo : phaser.Lfo)
+        test::randomiseLfo(lfo, random);
 }
 
 TEST(PhaserRobustness, RandomSettingsGiveFiniteOutput) {
-    std::uint32_t seed = 11;
-    for (int rate : test::kRates)
-        for (test::InputKind kind : test::kInputKinds) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, input " << int(kind));
-            test::RandomSettings random(seed++);
-            TDSPRateInfo info = MakeRateInfo(rate, rate / 1000);
-            TDSPXPhaser phaser;
-            phaser.SetRateInfo(&info);
-            for (int round = 0; round < 4; ++round) {
-                randomise(phaser, random);
-                StereoSignal s = test::makeInput(kind, std::size_t(rate / 4), seed);
-                test::runBlocks(phaser, s);
-                ASSERT_TRUE(test::allFinite(s.left) && test::allFinite(s.right)) << round;
-            }
-        }
+    test::sweepRandomSettings<TDSPXPhaser>(randomise, 11);
 }
 
 TEST(PhaserRobustness, RateChangesAndEnableCyclesMidStream) {
-    test::RandomSettings random(5);
-    TDSPRateInfo info = MakeRateInfo(44100, 44);
-    auto phaser = std::make_unique<TDSPXPhaser>();
-    phaser->SetRateInfo(&info);
-    randomise(*phaser, random);
-    for (int round = 0; round < 6; ++round) {
-        const int rate = test::kRates[(round + 1) % 3];
-        StereoSignal s = test::makeInput(test::InputKind::Noise, 4410, std::uint32_t(round));
-        test::runBlocks(*phaser, s);
-        ASSERT_TRUE(test::allFinite(s.left) && test::allFinite(s.right));
-        UpdateRateInfo(info, rate, rate / 1000);
-        phaser->SetRateInfo(&info);
-        phaser->SetEnabled(round % 2 == 0);
-        phaser->SetEnabled(true);
-        randomise(*phaser, random);
-    }
-    TDSPXPhaser fresh; // never given a rate: runs on the default record
-    fresh.SetMix(1.0);
-    fresh.SetShift(100.0);
-    StereoSignal s = test::makeInput(test::InputKind::Noise, 4410, 5);
-    test::runBlocks(fresh, s);
-    EXPECT_TRUE(test::allFinite(s.left));
+    test::sweepRateChanges<TDSPXPhaser>(randomise, 5);
 }
 
 } // namespace
