@@ -251,14 +251,15 @@ double TDSPXDistortion::TrackLevel(double& level, double sum) const {
 }
 
 void TDSPXDistortion::Clip(double* x, int n, bool twoSided) const {
+    const double threshold = ClipThreshold, level = ClipLevel;
     for (int i = 0; i < n; ++i) {
         if (twoSided) {
-            if (x[i] > ClipThreshold)
-                x[i] = ClipLevel;
-            else if (x[i] < -ClipThreshold)
-                x[i] = -ClipLevel;
-        } else if (std::fabs(x[i]) > ClipThreshold) {
-            x[i] = ClipLevel; // one-sided: negative peaks flip to the positive level too
+            if (x[i] > threshold)
+                x[i] = level;
+            else if (x[i] < -threshold)
+                x[i] = -level;
+        } else if (std::fabs(x[i]) > threshold) {
+            x[i] = level; // one-sided: negative peaks flip to the positive level too
         }
     }
 }
@@ -327,10 +328,12 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) {
         scale(xR, n, tR != 0.0 ? 1.0 / tR : 0.0);
     }
 
+    const double surround = Surround;
+    const double wetL = WetLeft, wetR = WetRight, dryL = DryLeft, dryR = DryRight;
     for (int i = 0; i < n; ++i) {
         const double l = xL[i], r = xR[i];
-        Left[i] = (l + (r - l) * Surround) * WetLeft + Left[i] * DryLeft;
-        Right[i] = (r + (l - r) * Surround) * WetRight + Right[i] * DryRight;
+        Left[i] = (l + (r - l) * surround) * wetL + Left[i] * dryL;
+        Right[i] = (r + (l - r) * surround) * wetR + Right[i] * dryR;
     }
 }
 

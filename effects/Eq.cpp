@@ -68,26 +68,48 @@ void TDSP3BandEQ::UpdateCoefficients() {
     A2 = n * (G + 1.0 - c);
 }
 
-double TDSP3BandEQ::Step(double x) {
-    double y = B0 * x + B1 * X1 + B2 * X2 - A1 * Y1 - A2 * Y2;
+namespace {
+
+// One step of the section: y from the coefficients and the two previous inputs and outputs,
+// flushed to 0 below 2^-1015; the state moves on by one sample.
+struct TSectionCoefs {
+    double B0, B1, B2, A1, A2;
+};
+struct TSectionState {
+    double x1, x2, y1, y2;
+};
+
+double sectionStep(const TSectionCoefs& c, TSectionState& s, double x) {
+    double y = c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A1 * s.y1 - c.A2 * s.y2;
     if (isTiny(y))
         y = 0.0;
-    X0 = x;
-    X2 = X1;
-    X1 = x;
-    Y2 = Y1;
-    Y1 = y;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
     return y;
 }
 
+} // namespace
+
 void TDSP3BandEQ::Process() {
-    Out = Step(In);
+    TSectionState s{X1, X2, Y1, Y2};
+    Out = sectionStep({B0, B1, B2, A1, A2}, s, In);
+    X0 = In;
+    X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
 }
 
+// The same step as Process, with coefficients and state kept in locals across the block.
 void TDSP3BandEQ::ProcessBlock(double* Buffer) {
     const int n = RateInfo->MsLength;
+    if (n <= 0)
+        return;
+    const TSectionCoefs c{B0, B1, B2, A1, A2};
+    TSectionState s{X1, X2, Y1, Y2};
     for (int i = 0; i < n; ++i)
-        Buffer[i] = Step(Buffer[i]);
+        Buffer[i] = sectionStep(c, s, Buffer[i]);
+    X0 = s.x1;
+    X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
 }
 
 void TDSP3BandEQ::Clear() {

@@ -31,9 +31,6 @@ public:
     double MidGain = 2.0;    // dB, -15..15
     double Frequency = 1000; // Hz at 44100 Hz (scales with the rate), 1..32767
     double Power = 0.01;     // width of the centre band, 0.01..0.99; smaller is wider
-
-private:
-    double Step(double x);
 };
 
 // The EQ unit: one section per channel, EqL and EqR, set directly by the engine.

@@ -218,24 +218,42 @@ void TDSPReverbX::AllocateLines() {
         PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
 }
 
-// Parallel feedback combs with a one-pole low-pass in each loop, summed into out.
+// Parallel feedback combs with a one-pole low-pass in each loop, summed into out. The combs run
+// side by side, sample by sample: their low-pass recursions are independent, so the processor
+// overlaps them instead of waiting on one chain at a time.
 void TDSPReverbX::RunCombs(int first, double* out, int n) {
     const double* input = InputBuffer.Data();
-    for (int j = first; j < first + CombCount; ++j) {
-        double* line = CombBuffer[std::size_t(j)].Data();
-        const std::int32_t length = CombLength[std::size_t(j)];
-        const double feedback = CombFeedback[std::size_t(j)];
-        double lowpass = CombLowpass[std::size_t(j)];
-        std::int32_t pos = CombPos[std::size_t(j)];
-        for (int i = 0; i < n; ++i) {
-            const double f = line[pos] * feedback;
-            lowpass = f + (lowpass - f) * DampCoef;
-            line[pos] = input[i] + lowpass;
-            out[i] += lowpass;
-            pos = advanceRing(pos, length);
+    const double damp = DampCoef;
+    const int count = CombCount;
+    double* lines[kCombsPerChannel];
+    std::int32_t lengths[kCombsPerChannel], positions[kCombsPerChannel];
+    double feedbacks[kCombsPerChannel], lowpasses[kCombsPerChannel];
+    for (int j = 0; j < count; ++j) {
+        const std::size_t comb = std::size_t(first + j);
+        lines[j] = CombBuffer[comb].Data();
+        lengths[j] = CombLength[comb];
+        positions[j] = CombPos[comb];
+        feedbacks[j] = CombFeedback[comb];
+        lowpasses[j] = CombLowpass[comb];
+    }
+    for (int i = 0; i < n; ++i) {
+        const double x = input[i];
+        double sum = out[i];
+        for (int j = 0; j < count; ++j) {
+            double& cell = lines[j][positions[j]];
+            const double f = cell * feedbacks[j];
+            const double lowpass = f + (lowpasses[j] - f) * damp;
+            lowpasses[j] = lowpass;
+            cell = x + lowpass;
+            sum += lowpass;
+            positions[j] = advanceRing(positions[j], lengths[j]);
         }
-        CombLowpass[std::size_t(j)] = lowpass;
-        CombPos[std::size_t(j)] = pos;
+        out[i] = sum;
+    }
+    for (int j = 0; j < count; ++j) {
+        const std::size_t comb = std::size_t(first + j);
+        CombPos[comb] = positions[j];
+        CombLowpass[comb] = lowpasses[j];
     }
 }
 
@@ -276,13 +294,16 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) {
     }
 
     double* preDelay = PreDelayBuffer.Data();
+    const double volume = InputVolume * 0.5, feedback = PreDelayFeedback;
+    std::int32_t pos = PreDelayPos;
     for (int i = 0; i < n; ++i) {
-        const double v = (Left[i] + Right[i]) * 0.5 * InputVolume + DenormalNoise[i];
-        const double d = preDelay[PreDelayPos];
+        const double v = (Left[i] + Right[i]) * volume + DenormalNoise[i];
+        const double d = preDelay[pos];
         input[i] = d;
-        preDelay[PreDelayPos] = d * PreDelayFeedback + v + DenormalNoise[i];
-        PreDelayPos = advanceRing(PreDelayPos, PreDelayLength);
+        preDelay[pos] = d * feedback + v + DenormalNoise[i];
+        pos = advanceRing(pos, PreDelayLength);
     }
+    PreDelayPos = pos;
     if (Filter1On)
         Filter1.ProcessBlock(input);
     if (Filter2On)
