@@ -17,15 +17,27 @@ constexpr double kAlignedShift = 0.05; // ms; shorter shifts leave both channels
 // Bound of the shaped LFO value: exp(2v) stays finite and the clamp to 0 .. 1 decides anyway.
 constexpr double kMaxSweep = 300.0;
 
-// One sample through a chain of first-order all-passes sharing coefficient c:
-// H(z) = (z^-1 - c) / (1 - c z^-1) per stage, each stage keeping one memory.
-double allPassChain(double* state, int stages, double c, double x) {
-    for (int n = 0; n < stages; ++n) {
-        const double t = state[n];
-        state[n] = c * t + x;
-        x = t - c * state[n];
+// One first-order all-pass stage with coefficient c and memory m:
+// H(z) = (z^-1 - c) / (1 - c z^-1).
+inline void allPassStage(double& m, double c, double& x) {
+    const double t = m;
+    m = c * t + x;
+    x = t - c * m;
+}
+
+// One sample through both channels' chains of stages. The two chains do not depend on each
+// other, so their common stages run side by side; then the longer chain finishes alone.
+void allPassChains(double* stateL, int stagesL, double cL, double& xL, double* stateR, int stagesR,
+                   double cR, double& xR) {
+    const int common = std::min(stagesL, stagesR);
+    for (int n = 0; n < common; ++n) {
+        allPassStage(stateL[n], cL, xL);
+        allPassStage(stateR[n], cR, xR);
     }
-    return x;
+    for (int n = common; n < stagesL; ++n)
+        allPassStage(stateL[n], cL, xL);
+    for (int n = common; n < stagesR; ++n)
+        allPassStage(stateR[n], cR, xR);
 }
 
 // Writes this sample's output into the shift line and returns what the line held.
@@ -207,10 +219,9 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
     for (int j = 0; j < m; ++j) {
         cL += stepL;
         cR += stepR;
-        const double inL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
-        const double inR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
-        const double apL = allPassChain(StateL, StagesL, cL, inL);
-        const double apR = allPassChain(StateR, StagesR, cR, inR);
+        double apL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
+        double apR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
+        allPassChains(StateL, StagesL, cL, apL, StateR, StagesR, cR, apR);
         const double xL = apL + apR * CrossRL;
         const double xR = apR + apL * CrossLR;
         FbStateL = xL * FeedbackL;
