@@ -5,7 +5,9 @@
 namespace brindle {
 namespace {
 
-int wrap(int pos) { return pos >= THostRings::kRingLength ? pos - THostRings::kRingLength : pos; }
+int wrap(int pos) {
+    return pos >= THostRings::kRingLength ? pos - THostRings::kRingLength : pos;
+}
 
 } // namespace
 

@@ -1,12 +1,53 @@
 #include "engine/OrvaneGFXSynth.h"
 
-#include "engine/EngineParams.h"
+#include "dsp/GlobalLock.h"
+#include "framework/ParamDisplay.h"
+#include "framework/StandardParams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
 
 namespace brindle {
 
-TOrvaneGFXSynth::TOrvaneGFXSynth() = default;
+namespace {
+
+// Host blocks are run in pieces no longer than this, so a piece never overruns the rings.
+constexpr int kMaxHostChunk = 2048;
+// Signal thresholds: any input sample above the first carries signal into the chain; the
+// chain's output must exceed the second to count as signal.
+constexpr double kInputSignal = 0.00001;
+constexpr double kOutputSignal = 0.0005;
+// Parameter value at or above which "FX Reset" resets the effects.
+constexpr int kResetThreshold = 50;
+
+// Plug-in indices of the modulation switch and of the first slot's source; each slot has three
+// parameters: source, destination, amount.
+constexpr int kModOnParam = 233;
+constexpr int kFirstSlotParam = 252;
+
+// Plug-in index of each unit's order parameter.
+constexpr int kOrderIndexParam[] = {-1, 13, 14, 15, 16, 17, 18, 19}; // by TParamUnit
+
+bool insideDeadBand(double gain, double low, double high) {
+    return gain > low && gain < high;
+}
+
+int roundHalfEven(double value) {
+    return int(std::nearbyint(value));
+}
+
+} // namespace
+
+TOrvaneGFXSynth::TOrvaneGFXSynth() : Rack(TailCounter) {
+    ApplyRateInfo();
+}
 
 TOrvaneGFXSynth::~TOrvaneGFXSynth() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Registration and rate.
 
 void TOrvaneGFXSynth::RegisterParams() {
     const auto rows = EngineParams();
@@ -30,6 +71,611 @@ void TOrvaneGFXSynth::RegisterParams() {
         }
         info->NotInProgram = row.NotInProgram;
     }
+    RegistrationDone = true;
+}
+
+void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
+    Rings.Allocate(RateInfo->MsLength);
+}
+
+void TOrvaneGFXSynth::SampleRateChanged() {
+    std::lock_guard lock(GlobalLock());
+    ApplyRateInfo();
+    // The limiter's time constants depend on the rate.
+    if (RegistrationDone)
+        for (const char* name : {"Limiter Attack", "Limiter Release"})
+            ApplyEngineParam(FindEngineParamIndex(name));
+}
+
+void TOrvaneGFXSynth::ApplyRateInfo() {
+    const int S = RateInfo->MsLength;
+    // Rings made for shorter sub-blocks would hand the chain input the host has not written
+    // yet; they are remade with the longer lag.
+    if (S > Rings.Lag)
+        Rings.Allocate(S);
+    InputFrames.assign(std::size_t(2 * S), 0.0);
+    OutputFrames.assign(std::size_t(2 * S), 0.0);
+    WorkLeft.assign(std::size_t(RateInfo->BufferLength), 0.0);
+    WorkRight.assign(std::size_t(RateInfo->BufferLength), 0.0);
+    for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
+        line->Allocate(kShiftLineMs * S);
+    Rack.SetRateInfo(RateInfo, float(EngineTempo));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host blocks and sub-blocks.
+
+void TOrvaneGFXSynth::ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
+                                   bool Replacing) {
+    for (int done = 0; done < SampleFrames; done += kMaxHostChunk) {
+        const int n = std::min<int>(kMaxHostChunk, SampleFrames - done);
+        float* inputs[2] = {Inputs[0] + done, Inputs[1] + done};
+        float* outputs[2] = {Outputs[0] + done, Outputs[1] + done};
+        RunHostChunk(inputs, outputs, n, Replacing);
+    }
+}
+
+void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames,
+                                   bool Replacing) {
+    if (Rings.WriteInput(Inputs, Frames))
+        IdleCounter = 0;
+    const int S = RateInfo->MsLength;
+    int offset = 0;
+    while (Rings.NeedsSubBlock(Frames)) {
+        Rings.ReadSubBlock(InputFrames.data(), S);
+        FeedMidi(offset, offset + S);
+        if (IsMuted() || IdleCounter >= kIdleLimitMs) {
+            ++IdleCounter;
+            Rings.WriteSubBlock(nullptr, S);
+        } else {
+            RunSubBlock(S);
+            Rings.WriteSubBlock(OutputFrames.data(), S);
+        }
+        offset += S;
+    }
+    FeedMidi(offset, offset + 64000);
+    if (Rings.ReadOutput(Outputs, Frames, !Replacing))
+        IdleCounter = 0;
+}
+
+void TOrvaneGFXSynth::RunSubBlock(int S) {
+    if (IsBypassed()) {
+        std::copy_n(InputFrames.data(), 2 * S, OutputFrames.data());
+        const bool signal = std::any_of(OutputFrames.begin(), OutputFrames.end(),
+                                        [](double x) { return x != 0.0; });
+        if (!signal)
+            ++IdleCounter;
+        return;
+    }
+    if (RunChain(S)) {
+        VolumePan.Process(OutputFrames.data(), S);
+        IdleCounter = 0;
+    } else {
+        ++IdleCounter;
+    }
+}
+
+bool TOrvaneGFXSynth::RunChain(int S) {
+    double* left = WorkLeft.data();
+    double* right = WorkRight.data();
+    bool signal = false;
+    for (int i = 0; i < S; ++i) {
+        left[i] = InputFrames[std::size_t(2 * i)];
+        right[i] = InputFrames[std::size_t(2 * i + 1)];
+        signal |= std::fabs(left[i]) > kInputSignal || std::fabs(right[i]) > kInputSignal;
+    }
+    if (EffectsOn) {
+        if (signal)
+            TailCounter = 0;
+        TailLimit =
+            Rack.Delay->Enabled ? std::max(kTailLimit, Rack.Delay->MaxDelayMs + 100) : kTailLimit;
+        if (TailCounter < TailLimit) {
+            ModulationStep();
+            ShiftStage(PreShiftL, PreShiftR, PreGain, PreGainActive, S);
+            if (ProcessType == 1)
+                Rack.ProcessParallel(left, right);
+            else
+                Rack.ProcessSeries(left, right);
+            ShiftStage(PostShiftL, PostShiftR, PostGain, PostGainActive, S);
+        }
+    }
+    signal = false;
+    for (int i = 0; i < S; ++i) {
+        OutputFrames[std::size_t(2 * i)] = left[i];
+        OutputFrames[std::size_t(2 * i + 1)] = right[i];
+        signal |= std::fabs(left[i]) > kOutputSignal || std::fabs(right[i]) > kOutputSignal;
+    }
+    if (!signal)
+        std::fill(OutputFrames.begin(), OutputFrames.end(), 0.0);
+    if (Tuner.On) {
+        Tuner.AddTo(OutputFrames.data(), S, RateInfo->SamplePeriod);
+        signal = true;
+    }
+    if (signal)
+        TailCounter = 0;
+    ++TailCounter;
+    if (signal)
+        OutputStage(S);
+    return signal;
+}
+
+void TOrvaneGFXSynth::ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive,
+                                 int S) {
+    const double g = gainActive ? gain : 1.0;
+    if (left.Length > 1 || right.Length > 1) {
+        left.Process(WorkLeft.data(), S, g);
+        right.Process(WorkRight.data(), S, g);
+    } else if (gainActive) {
+        for (int i = 0; i < S; ++i) {
+            WorkLeft[std::size_t(i)] *= gain;
+            WorkRight[std::size_t(i)] *= gain;
+        }
+    }
+}
+
+void TOrvaneGFXSynth::OutputStage(int S) {
+    double* frames = OutputFrames.data();
+    if (OutFilterOn) {
+        for (int i = 0; i < S; ++i) {
+            Rack.OutFilterL.ProcessValue(frames[2 * i]);
+            Rack.OutFilterR.ProcessValue(frames[2 * i + 1]);
+        }
+    }
+    if (Limiter.Enabled) {
+        Limiter.Process(frames, S, OutputGain);
+    } else if (OutputGainActive) {
+        for (int i = 0; i < 2 * S; ++i)
+            frames[i] *= OutputGain;
+    }
+}
+
+void TOrvaneGFXSynth::VolumePanChanged() {
+    // Without MIDI controller state the expression, MIDI volume, MIDI pan and balance factors
+    // are neutral: the targets follow "Volume" and "Pan" alone.
+    const double volume = GetParamNormalized(kParamVolume);
+    const double pan = GetParamNormalized(kParamPan);
+    VolumePan.SetTargets((1.0 - pan) * 2.0 * volume, pan * 2.0 * volume, RateInfo->MsLength);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host time and modulation.
+
+void TOrvaneGFXSynth::UpdateHostTime() {
+    TDSPPLuginX::UpdateHostTime();
+    const vst::VstTimeInfo* info = HostTimeInfo();
+    if (!info || !(info->flags & vst::kVstTempoValid) || info->tempo == EngineTempo)
+        return;
+    EngineTempo = info->tempo;
+    Rack.SetTempo(float(EngineTempo));
+}
+
+void TOrvaneGFXSynth::ModulationStep() {
+    const auto destinations = ModDestinations();
+    if (GetParamInt(kModOnParam) == 0) {
+        if (!MatrixActive)
+            return;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const int d = GetParamInt(kFirstSlotParam + 3 * slot + 1);
+            if (d >= 1 && d < kModDestinationCount)
+                ApplyEngineParam(PluginIndexOf(destinations[std::size_t(d)].BaseParam));
+        }
+        MatrixActive = false;
+        return;
+    }
+    MatrixActive = true;
+    for (auto& lfo : Rack.Lfos)
+        lfo->Process();
+    ModSums.fill(0.0f);
+    ModMarks.fill(0);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const int base = kFirstSlotParam + 3 * slot;
+        const int source = GetParamInt(base);
+        if (source <= 0)
+            continue;
+        const int d = GetParamInt(base + 1);
+        if (d <= 0 || d >= kModDestinationCount)
+            continue;
+        ModMarks[std::size_t(d)] = 1;
+        const double lfoOut = source <= TEffectRack::kLfoCount ? Rack.Lfo(source - 1).Out : 0.0;
+        const double amount = GainCurve(GetParamReal(base + 2) * 0.001);
+        ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)] += float(amount * lfoOut);
+    }
+    for (int d = 0; d < kModDestinationCount; ++d)
+        if (ModMarks[std::size_t(d)])
+            ApplyDestination(d, ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)]);
+}
+
+void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
+    const int d = GetParamInt(kFirstSlotParam + 3 * Slot + 1);
+    if (d < 0 || d >= kModDestinationCount)
+        return;
+    const int e = ModDestinations()[std::size_t(d)].BaseParam;
+    std::int16_t& memory =
+        Source ? SourceMemory[std::size_t(Slot)] : DestinationMemory[std::size_t(Slot)];
+    if (e == memory)
+        return;
+    const int former = memory;
+    memory = std::int16_t(e);
+    if (former != 0)
+        ApplyEngineParam(PluginIndexOf(former));
+}
+
+// A destination with modulation X, following the unit's channel link.
+void TOrvaneGFXSynth::ApplyDestination(int Number, double X) {
+    SetDestination(Number, X);
+    const TModDestination& entry = ModDestinations()[std::size_t(Number)];
+    if (!entry.Right && entry.Partner > 0 && ChannelMode(entry.Unit) == 1)
+        SetDestination(entry.Partner, X);
+}
+
+void TOrvaneGFXSynth::SetDestination(int Number, double X) {
+    const TModDestination& entry = ModDestinations()[std::size_t(Number)];
+    if (!entry.Setter)
+        return;
+    const std::uint8_t mode = ChannelMode(entry.Unit);
+    const bool followsLeft = entry.Right && mode != 0 && !(entry.LinkOnlyInMode1 && mode != 1);
+    const float base = BaseValues[std::size_t(followsLeft ? entry.Partner : Number)];
+    entry.Setter(Rack, (1.0 + X) * base);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter conversion.
+
+void TOrvaneGFXSynth::ParamChanged(int Index) {
+    TDSPPLuginX::ParamChanged(Index);
+    if (RegistrationDone && EngineNumberOf(Index) >= 0)
+        ApplyEngineParam(Index);
+}
+
+void TOrvaneGFXSynth::ApplyEngineParam(int Index) {
+    const TEngineParamDesc* row = FindEngineParam(Index);
+    if (!row)
+        return;
+    const std::uint8_t mode = ChannelMode(row->Unit);
+    // In channel mode 1 a right-channel parameter takes the left parameter's value.
+    const int left = LeftPartnerOf(Index);
+    const int source = left >= 0 && mode == 1 ? left : Index;
+    const double v = GetParamReal(source);
+    const double converted = ConvertParamValue(row->Conversion, v);
+    if (!row->Dest.empty()) {
+        const int d = DestinationOfParam(EngineNumberOf(Index));
+        if (d > 0) {
+            BaseValues[std::size_t(d)] =
+                float(ConvertParamValue(row->Conversion, GetParamReal(Index)));
+            if (row->Target == TParamTarget::Dest)
+                ApplyDestination(d, 0.0);
+        }
+    }
+    if (row->Target != TParamTarget::Dest)
+        ApplyTarget(*row, Index, v, converted);
+    if (const int right = RightPartnerOf(Index); right >= 0 && mode == 1)
+        ApplyEngineParam(right);
+}
+
+void TOrvaneGFXSynth::ApplyTarget(const TEngineParamDesc& row, int Index, double v,
+                                  double converted) {
+    const int i = roundHalfEven(v);
+    const bool on = converted != 0.0;
+    TDSPStereoEffect* unit = Rack.Unit(row.Unit);
+    switch (row.Target) {
+    case TParamTarget::FxPower:
+        if (EffectsOn && i != 1)
+            Rack.ClearAllStates();
+        EffectsOn = i == 1;
+        break;
+    case TParamTarget::PreShift:
+        ApplyShift(PreShiftL, PreShiftR, v);
+        break;
+    case TParamTarget::PostShift:
+        ApplyShift(PostShiftL, PostShiftR, v);
+        break;
+    case TParamTarget::OrderIndex:
+        ApplyOrderIndex(row.Unit, i);
+        break;
+    case TParamTarget::PreGain:
+        PreGain = converted;
+        PreGainActive = !insideDeadBand(PreGain, 0.995, 1.015);
+        break;
+    case TParamTarget::PostGain:
+        PostGain = converted;
+        PostGainActive = !insideDeadBand(PostGain, 0.995, 1.015);
+        break;
+    case TParamTarget::ChannelMode:
+        ApplyChannelMode(row.Unit, i);
+        break;
+    case TParamTarget::ProcessType:
+        ProcessType = i >= 2 ? 0 : i;
+        break;
+    case TParamTarget::Reset:
+        if (i >= kResetThreshold) {
+            SetParamReal(Index, 0.0);
+            ResetEffects();
+        }
+        break;
+    case TParamTarget::LimiterThreshold:
+        Limiter.Threshold = i * 0.001;
+        break;
+    case TParamTarget::LimiterAmount:
+        Limiter.Amount = 1.0 - i * 0.001;
+        break;
+    case TParamTarget::LimiterAttack:
+        Limiter.Attack = TLimiter::TimeCoefficient(i, RateInfo->SampleRate);
+        break;
+    case TParamTarget::LimiterRelease:
+        Limiter.Release = TLimiter::TimeCoefficient(i, RateInfo->SampleRate);
+        break;
+    case TParamTarget::LimiterEnabled:
+        Limiter.Enabled = i >= 1;
+        break;
+    case TParamTarget::OutputGain:
+        OutputGain = converted;
+        OutputGainActive = !insideDeadBand(converted, 0.99, 1.01);
+        break;
+    case TParamTarget::OutFilterOn:
+        OutFilterOn = i >= 1;
+        break;
+    case TParamTarget::OutFilterType:
+        Rack.OutFilterL.SetType(i);
+        Rack.OutFilterR.SetType(i);
+        break;
+    case TParamTarget::OutFilterCutoff:
+        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
+            if (TDSPFilter* member = f->Filter())
+                member->SetCutoff(i);
+        break;
+    case TParamTarget::OutFilterQ:
+        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
+            if (TDSPFilter* member = f->Filter())
+                member->SetResonance(converted);
+        break;
+    case TParamTarget::OutFilterBandwidth:
+        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
+            if (TDSPFilter* member = f->Filter())
+                member->SetBandwidth(converted);
+        break;
+    case TParamTarget::ModOn:
+    case TParamTarget::ModAmount:
+    case TParamTarget::Dest:
+        break;
+    case TParamTarget::ModSource:
+        RerouteSlot(row.Arg1, true);
+        break;
+    case TParamTarget::ModDestination:
+        RerouteSlot(row.Arg1, false);
+        break;
+    case TParamTarget::ModCCMode:
+        ModCCMode = std::uint8_t(i);
+        break;
+    case TParamTarget::ModCCAmount:
+        ModCCAmount = float(converted);
+        break;
+    case TParamTarget::SetEnabled:
+        unit->SetEnabled(on);
+        break;
+    case TParamTarget::SetMix:
+        unit->SetMix(converted);
+        break;
+    case TParamTarget::SetInvertLeft:
+        unit->SetInvertLeft(on);
+        break;
+    case TParamTarget::SetInvertRight:
+        unit->SetInvertRight(on);
+        break;
+    case TParamTarget::SetTimeUnit:
+        unit->SetTimeUnit(std::uint8_t(on));
+        break;
+    case TParamTarget::SetInputAmount:
+        unit->SetInputAmount(converted);
+        break;
+    case TParamTarget::SetMasterInputAmount:
+        for (int u = int(TParamUnit::Reverb); u <= int(TParamUnit::EQ); ++u)
+            Rack.Unit(TParamUnit(u))->SetMasterInputAmount(converted);
+        break;
+    case TParamTarget::FilterType:
+        switch (row.Unit) {
+        case TParamUnit::Reverb:
+            (row.Arg2 == 0 ? Rack.Reverb->Filter1 : Rack.Reverb->Filter2).SetType(i);
+            break;
+        case TParamUnit::Distortion: {
+            TDSPXDistortion& d = *Rack.Distortion;
+            TDSPMultiFilter* filters[2][2] = {{&d.FilterL1, &d.FilterL2},
+                                              {&d.FilterR1, &d.FilterR2}};
+            filters[row.Arg1][row.Arg2]->SetType(i);
+            break;
+        }
+        case TParamUnit::Delay:
+            (row.Arg1 == 0 ? Rack.Delay->FilterL : Rack.Delay->FilterR).SetType(i);
+            break;
+        case TParamUnit::XFilter:
+            (row.Arg1 == 0 ? Rack.XFilter->SlotsL : Rack.XFilter->SlotsR)[std::size_t(row.Arg2)]
+                .Filter.SetType(i);
+            break;
+        default:
+            break;
+        }
+        break;
+    case TParamTarget::LfoWave:
+        if (row.Unit == TParamUnit::Engine)
+            Rack.Lfo(row.Arg1).SetWave(i);
+        else if (row.Unit == TParamUnit::Chorus)
+            Rack.Chorus->GetLfo(row.Arg1).SetWave(i);
+        else if (row.Unit == TParamUnit::Phaser)
+            Rack.Phaser->GetLfo(row.Arg1).SetWave(i);
+        break;
+    case TParamTarget::SetSlotLength:
+        Rack.XFilter->SetSlotLength(row.Arg1, row.Arg2, i);
+        break;
+    case TParamTarget::SetTime:
+        Rack.Reverb->SetTime(converted);
+        break;
+    case TParamTarget::SetDamp:
+        Rack.Reverb->SetDamp(converted);
+        break;
+    case TParamTarget::SetPreDelay:
+        Rack.Reverb->SetPreDelay(converted);
+        break;
+    case TParamTarget::SetReverbType:
+        Rack.Reverb->SetReverbType(i);
+        break;
+    case TParamTarget::SetRoomSize:
+        Rack.Reverb->SetRoomSize(converted);
+        break;
+    case TParamTarget::SetFilter1On:
+        Rack.Reverb->SetFilter1On(on);
+        break;
+    case TParamTarget::SetFilter2On:
+        Rack.Reverb->SetFilter2On(on);
+        break;
+    case TParamTarget::SetCombCount:
+        Rack.Reverb->SetCombCount(i);
+        break;
+    case TParamTarget::SetAllpassCount:
+        Rack.Reverb->SetAllpassCount(i);
+        break;
+    case TParamTarget::SetFilterL1On:
+        Rack.Distortion->SetFilterL1On(on);
+        break;
+    case TParamTarget::SetFilterL2On:
+        Rack.Distortion->SetFilterL2On(on);
+        break;
+    case TParamTarget::SetFilterR1On:
+        Rack.Distortion->SetFilterR1On(on);
+        break;
+    case TParamTarget::SetFilterR2On:
+        Rack.Distortion->SetFilterR2On(on);
+        break;
+    case TParamTarget::SetFlip:
+        Rack.Distortion->SetFlip(on);
+        break;
+    case TParamTarget::SetTypeL:
+        Rack.Distortion->SetTypeL(std::uint8_t(i));
+        break;
+    case TParamTarget::SetTypeR:
+        Rack.Distortion->SetTypeR(std::uint8_t(i));
+        break;
+    case TParamTarget::SetPreFilter:
+        Rack.Distortion->SetPreFilter(on);
+        break;
+    case TParamTarget::SetClipMode:
+        Rack.Distortion->SetClipMode(std::uint8_t(i));
+        break;
+    case TParamTarget::SetChannelSwitch:
+        Rack.Distortion->SetChannelSwitch(std::uint8_t(i));
+        break;
+    case TParamTarget::SetAutoTrack:
+        Rack.Distortion->SetAutoTrack(converted);
+        break;
+    case TParamTarget::SetAutoTrackType:
+        Rack.Distortion->SetAutoTrackType(std::uint8_t(i));
+        break;
+    case TParamTarget::SetStagesL:
+        Rack.Phaser->SetStagesL(i);
+        break;
+    case TParamTarget::SetStagesR:
+        Rack.Phaser->SetStagesR(i);
+        break;
+    case TParamTarget::SetLengthL:
+        if (row.Unit == TParamUnit::Delay)
+            Rack.Delay->SetLengthL(i);
+        else
+            Rack.Chorus->SetLengthL(converted);
+        break;
+    case TParamTarget::SetLengthR:
+        if (row.Unit == TParamUnit::Delay)
+            Rack.Delay->SetLengthR(i);
+        else
+            Rack.Chorus->SetLengthR(converted);
+        break;
+    case TParamTarget::SetFilterLOn:
+        Rack.Delay->SetFilterLOn(on);
+        break;
+    case TParamTarget::SetFilterROn:
+        Rack.Delay->SetFilterROn(on);
+        break;
+    case TParamTarget::SetCrossLR:
+        Rack.Chorus->SetCrossLR(converted);
+        break;
+    case TParamTarget::SetCrossRL:
+        Rack.Chorus->SetCrossRL(converted);
+        break;
+    case TParamTarget::SetSizeL:
+        Rack.Chorus->SetSizeL(converted);
+        break;
+    case TParamTarget::SetSizeR:
+        Rack.Chorus->SetSizeR(converted);
+        break;
+    case TParamTarget::SetFilterCount:
+        Rack.XFilter->SetFilterCount(i);
+        break;
+    case TParamTarget::SetShift:
+        Rack.XFilter->SetShift(converted);
+        break;
+    case TParamTarget::SetInterpolation:
+        Rack.XFilter->SetInterpolation(i);
+        break;
+    }
+}
+
+void TOrvaneGFXSynth::ApplyShift(TShiftLine& left, TShiftLine& right, double tenths) {
+    const double ms = tenths * 0.1;
+    // Samples per millisecond as a real number: 10 ms at 44100 Hz is 441 samples.
+    const int late = roundHalfEven(std::fabs(ms) * RateInfo->SampleRate * 0.001);
+    if (std::fabs(ms) < 0.15) {
+        left.SetLength(1);
+        right.SetLength(1);
+    } else if (ms > 0) {
+        left.SetLength(1);
+        right.SetLength(late);
+    } else {
+        left.SetLength(late);
+        right.SetLength(1);
+    }
+}
+
+void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int Position) {
+    if (SwapGuard || Position < 0 || Position >= TEffectRack::kUnitCount)
+        return;
+    const int vacated = Rack.MoveUnit(Unit, Position);
+    if (vacated < 0)
+        return;
+    SwapGuard = true;
+    SetParamReal(kOrderIndexParam[std::size_t(Rack.UnitAt(vacated))], vacated);
+    SwapGuard = false;
+}
+
+void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {
+    ChannelModes[std::size_t(Unit)] = std::uint8_t(Mode);
+    // Every right-channel setting of the unit is applied again: from the left parameter in
+    // mode 1, from its own value otherwise.
+    for (int n = 0; n < kEngineParamCount; ++n) {
+        const int index = PluginIndexOf(n);
+        if (EngineParams()[std::size_t(n)].Unit == Unit && LeftPartnerOf(index) >= 0)
+            ApplyEngineParam(index);
+    }
+}
+
+void TOrvaneGFXSynth::ResetEffects() {
+    std::lock_guard lock(GlobalLock());
+    Rack.Recreate();
+    Rack.SetRateInfo(RateInfo, float(EngineTempo));
+    ApplyAllParams();
+    Rack.ClearAllStates();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display.
+
+std::string TOrvaneGFXSynth::DestinationName(int number) {
+    if (number < 0 || number >= kModDestinationCount)
+        return {};
+    return std::string(ModDestinations()[std::size_t(number)].Name);
+}
+
+std::string TOrvaneGFXSynth::GetParamDisplay(int Index, double Value) {
+    if (const TParamInfo* info = GetParamInfo(Index))
+        if (auto text = EngineParamDisplay(Index, info->Kind, Value, &DestinationName))
+            return *text;
+    return TDSPPLuginX::GetParamDisplay(Index, Value);
 }
 
 } // namespace brindle

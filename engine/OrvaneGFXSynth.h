@@ -1,20 +1,109 @@
 #pragma once
-// Engine layer of the plug-in: registers the engine's parameters after the standard ones. The
-// effect rack, the audio path and the parameter conversion arrive here with the engine.
+// The effect engine: the rack of seven units with six effect LFOs and the output filter, the
+// conversion of every engine parameter into unit settings, the host-block scheduler that runs
+// one-millisecond sub-blocks through input stage, rack and output stage, the modulation matrix
+// and the tuner tone.
 
+#include "engine/EffectRack.h"
+#include "engine/EngineParams.h"
+#include "engine/HostRings.h"
+#include "engine/ModDestinations.h"
+#include "engine/OutputStage.h"
+#include "engine/TunerTone.h"
 #include "host/PluginX.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace brindle {
 
 class TOrvaneGFXSynth : public TDSPPLuginX {
 public:
+    static constexpr int kSlotCount = 16;
+    // Sub-blocks (milliseconds) without any sign of activity after which the chain stops.
+    static constexpr int kIdleLimitMs = 2500;
+    // Sub-blocks the chain runs on after its last signal, unless the delay needs longer.
+    static constexpr int kTailLimit = 375;
+    // Shift lines hold 255 milliseconds.
+    static constexpr int kShiftLineMs = 255;
+
     TOrvaneGFXSynth();
     ~TOrvaneGFXSynth() override;
 
     const char* ClassName() const override { return "TOrvaneGFXSynth"; }
 
+    // Host, editor, MIDI and refresh threads: the parameter's effect on the rack.
+    void ParamChanged(int Index) override;
+    std::string GetParamDisplay(int Index, double Value) override;
+
+    // Modulation destination entry `number` (0..133): its name, or empty text.
+    static std::string DestinationName(int number);
+
+    // Engine state read by tests and the editor. The tail counter comes first: the rack's reverb
+    // keeps a reference to it.
+    std::int32_t TailCounter = 0;
+    TEffectRack Rack;
+    TTunerTone Tuner;
+    bool EffectsOn = true;
+    double PreGain = 1.0, PostGain = 1.0;
+    bool PreGainActive = false, PostGainActive = false;
+    std::int32_t ProcessType = 0;               // 0 series, 1 parallel
+    std::array<std::uint8_t, 8> ChannelModes{}; // by TParamUnit
+    TLimiter Limiter;
+    double OutputGain = 1.0;
+    bool OutputGainActive = false;
+    bool OutFilterOn = false;
+    std::uint8_t ModCCMode = 0;
+    float ModCCAmount = 0.0f;
+    std::array<float, kModDestinationCount> BaseValues{};
+    bool RegistrationDone = false;
+    std::int32_t IdleCounter = 0;
+    std::int32_t TailLimit = kTailLimit;
+    double EngineTempo = 0.0;
+    bool MatrixActive = false;
+    TShiftLine PreShiftL, PreShiftR, PostShiftL, PostShiftR;
+    TVolumePan VolumePan;
+    THostRings Rings;
+
 protected:
     void RegisterParams() override;
+    void AllocateRings(int Inputs, int Outputs) override;
+    void VolumePanChanged() override;
+    void ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
+                      bool Replacing) override;
+    void UpdateHostTime() override;
+    void SampleRateChanged() override;
+    // Decodes the queued MIDI events stamped in [From, To) of the host block. Audio thread.
+    virtual void FeedMidi(int /*From*/, int /*To*/) {}
+
+private:
+    void ApplyRateInfo();
+    void RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames, bool Replacing);
+    void RunSubBlock(int S);
+    bool RunChain(int S);
+    void ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive, int S);
+    void OutputStage(int S);
+    void ModulationStep();
+
+    void ApplyEngineParam(int Index);
+    void ApplyTarget(const TEngineParamDesc& row, int Index, double v, double converted);
+    void ApplyDestination(int Number, double X);
+    void SetDestination(int Number, double X);
+    void ApplyOrderIndex(TParamUnit Unit, int Position);
+    void ApplyShift(TShiftLine& left, TShiftLine& right, double tenthsOfMs);
+    void ApplyChannelMode(TParamUnit Unit, int Mode);
+    void ResetEffects();
+    void RerouteSlot(int Slot, bool Source);
+    std::uint8_t ChannelMode(TParamUnit Unit) const { return ChannelModes[std::size_t(Unit)]; }
+
+    std::vector<double> InputFrames, OutputFrames; // interleaved stereo, one sub-block
+    std::vector<double> WorkLeft, WorkRight;
+    std::array<float, kEngineParamCount> ModSums{};
+    std::array<std::uint8_t, kModDestinationCount> ModMarks{};
+    // Destination (engine number) routed when each slot's source / destination was applied.
+    std::array<std::int16_t, kSlotCount> SourceMemory{}, DestinationMemory{};
+    bool SwapGuard = false;
 };
 
 } // namespace brindle

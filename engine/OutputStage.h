@@ -36,9 +36,9 @@ public:
     void Process(double* interleaved, int frames, double outputGain);
 
     double Threshold = 0.75;
-    double Amount = 0.0;   // 0 holds the level at the threshold, 1 leaves it unlimited
-    double Attack = 0.0;   // smoother coefficient
-    double Release = 0.0;  // follower coefficient
+    double Amount = 0.0;  // 0 holds the level at the threshold, 1 leaves it unlimited
+    double Attack = 0.0;  // smoother coefficient
+    double Release = 0.0; // follower coefficient
     bool Enabled = false;
     double Follower = 0.0;
     double Smoother = 0.0;

@@ -23,7 +23,9 @@ double waveValue(std::int32_t wave, double p) {
 
 } // namespace
 
-double TTunerTone::Frequency() const { return 6.875 * std::exp2((Note + 3) / 12.0); }
+double TTunerTone::Frequency() const {
+    return 6.875 * std::exp2((Note + 3) / 12.0);
+}
 
 void TTunerTone::AddTo(double* interleaved, int frames, double samplePeriod) {
     const double increment = Frequency() * samplePeriod;

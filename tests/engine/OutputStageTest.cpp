@@ -1,5 +1,5 @@
-#include "engine/HostRings.h"
 #include "engine/OutputStage.h"
+#include "engine/HostRings.h"
 #include "engine/TunerTone.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,8 @@ TEST(ShiftLine, DelaysAnImpulseByItsLength) {
         for (std::size_t pos = 0; pos < x.size(); pos += 44)
             line.Process(&x[pos], int(std::min<std::size_t>(44, x.size() - pos)), 0.5);
         for (int i = 0; i < int(x.size()); ++i)
-            ASSERT_EQ(x[i], i == c.expectedDelay ? 0.5 : 0.0) << "length " << c.length << " at " << i;
+            ASSERT_EQ(x[i], i == c.expectedDelay ? 0.5 : 0.0)
+                << "length " << c.length << " at " << i;
     }
 }
 
@@ -176,10 +177,10 @@ TEST(TunerTone, WaveformShapes) {
         int wave;
         double atStart, atQuarter, atHalf, atThreeQuarters;
     } cases[] = {
-        {1, -1.0, -0.5, 0.0, 0.5},  // saw
-        {2, -1.0, -1.0, 1.0, 1.0},  // square: -1 for the first half
-        {3, -1.0, 0.0, 1.0, 0.0},   // triangle: from -1 up to +1 at half a cycle
-        {7, 0.0, 1.0, 0.0, -1.0},   // unknown waveform plays the sine
+        {1, -1.0, -0.5, 0.0, 0.5}, // saw
+        {2, -1.0, -1.0, 1.0, 1.0}, // square: -1 for the first half
+        {3, -1.0, 0.0, 1.0, 0.0},  // triangle: from -1 up to +1 at half a cycle
+        {7, 0.0, 1.0, 0.0, -1.0},  // unknown waveform plays the sine
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wave);

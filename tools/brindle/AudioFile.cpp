@@ -24,7 +24,8 @@ constexpr ContainerEntry kContainers[] = {
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
 
@@ -58,7 +59,9 @@ int subtypeFor(int major, SampleFormat format) {
 
 } // namespace
 
-bool IsKnownAudioExtension(const std::string& path) { return findContainer(path) != nullptr; }
+bool IsKnownAudioExtension(const std::string& path) {
+    return findContainer(path) != nullptr;
+}
 
 AudioData ReadAudioFile(const std::string& path) {
     if (!std::filesystem::exists(path))
@@ -131,8 +134,9 @@ AudioData MakeDemoLoop(int sampleRate, double seconds) {
         const double t = double(i) / sampleRate;
         const int beatIndex = int(t / beat);
         const double inBeat = t - beatIndex * beat;
-        const double kick = std::sin(2 * M_PI * (50.0 * inBeat + 60.0 * (1 - std::exp(-inBeat * 30)) / 30)) *
-                            std::exp(-inBeat * 12.0);
+        const double kick =
+            std::sin(2 * M_PI * (50.0 * inBeat + 60.0 * (1 - std::exp(-inBeat * 30)) / 30)) *
+            std::exp(-inBeat * 12.0);
         noise = noise * 1664525u + 1013904223u;
         const double white = (noise >> 8) / double(1 << 24) * 2.0 - 1.0;
         const double offBeat = inBeat - beat * 0.5;

@@ -72,14 +72,12 @@ struct TRenderOptions {
 
 // The demo chain: effects on, five units with audible settings, output at unity.
 const TSetting kDemoChain[] = {
-    {"Volume", "127", false},        {"FxPower", "1", false},
-    {"Reverb On", "1", false},       {"Reverb Mix", "60", false},
-    {"Reverb Time", "800", false},   {"ChrsOn", "1", false},
-    {"ChrsMix", "80", false},        {"DlyOn", "1", false},
-    {"DlyMix", "50", false},         {"DlyLFBK", "60", false},
-    {"DlyRFBK", "60", false},        {"PhsOn", "1", false},
-    {"PhsMix", "60", false},         {"EQ Power Switch", "1", false},
-    {"EQ Left-Low", "150", false},   {"EQ Right-Low", "150", false},
+    {"Volume", "127", false},       {"FxPower", "1", false},         {"Reverb On", "1", false},
+    {"Reverb Mix", "60", false},    {"Reverb Time", "800", false},   {"ChrsOn", "1", false},
+    {"ChrsMix", "80", false},       {"DlyOn", "1", false},           {"DlyMix", "50", false},
+    {"DlyLFBK", "60", false},       {"DlyRFBK", "60", false},        {"PhsOn", "1", false},
+    {"PhsMix", "60", false},        {"EQ Power Switch", "1", false}, {"EQ Left-Low", "150", false},
+    {"EQ Right-Low", "150", false},
 };
 
 bool parseNumber(std::string_view text, double& value) {
@@ -145,7 +143,8 @@ std::optional<int> parseOptions(int argc, char** argv, TRenderOptions& options) 
             if (!value(text) || text.find('=') == std::string::npos)
                 return usageError(std::string(arg) + " needs NAME=VALUE");
             const std::size_t eq = text.rfind('=');
-            options.Settings.push_back({text.substr(0, eq), text.substr(eq + 1), arg == "--set-norm"});
+            options.Settings.push_back(
+                {text.substr(0, eq), text.substr(eq + 1), arg == "--set-norm"});
         } else if (arg == "--float" || arg == "--pcm24" || arg == "--pcm16") {
             options.Format = arg == "--float"   ? SampleFormat::Float32
                              : arg == "--pcm24" ? SampleFormat::Pcm24
@@ -165,7 +164,8 @@ std::optional<int> parseOptions(int argc, char** argv, TRenderOptions& options) 
     if (positional.size() == 2)
         options.Input = positional.front();
     if (!IsKnownAudioExtension(options.Output))
-        return usageError(options.Output + ": unknown output format (use .wav, .aiff, .flac or .ogg)");
+        return usageError(options.Output +
+                          ": unknown output format (use .wav, .aiff, .flac or .ogg)");
     if (options.PluginPath.empty())
         options.PluginPath = defaultPluginPath();
     return std::nullopt;
@@ -224,7 +224,8 @@ void applySetting(TPluginHost& host, const TSetting& setting, bool isBrindle) {
         double min = 0.0, max = 1.0;
         if (!isBrindle || !realRange(index, min, max))
             throw std::runtime_error("real units are known only for Brindle's parameters; use "
-                                     "--set-norm for '" + setting.Name + "'");
+                                     "--set-norm for '" +
+                                     setting.Name + "'");
         if (value < min || value > max)
             throw std::runtime_error(setting.Name + " = " + setting.Value + " is out of range " +
                                      formatRange(min, max));
@@ -281,8 +282,8 @@ int render(const TRenderOptions& options) {
         applySetting(host, setting, isBrindle);
 
     const int block = options.Block;
-    const long long maxTail = (long long)(std::llround((options.Tail ? *options.Tail : kMaxTailSeconds) *
-                                                       input.SampleRate));
+    const long long maxTail = (long long)(std::llround(
+        (options.Tail ? *options.Tail : kMaxTailSeconds) * input.SampleRate));
     const long long silenceNeeded = (long long)(kSilenceSeconds * input.SampleRate);
     const std::size_t frames = std::size_t(block);
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
@@ -303,9 +304,8 @@ int render(const TRenderOptions& options) {
             if (!options.Tail && silentRun >= silenceNeeded)
                 break;
         }
-        const int n = int(std::min<long long>(block, position < inputFrames
-                                                         ? inputFrames - position
-                                                         : maxTail - tailDone));
+        const int n = int(std::min<long long>(block, position < inputFrames ? inputFrames - position
+                                                                            : maxTail - tailDone));
         for (int i = 0; i < n; ++i) {
             const long long frame = position + i;
             const bool inside = frame < inputFrames;

@@ -2,6 +2,7 @@
 // library). Each verb is a row of the table below.
 
 #include "tools/brindle/Commands.h"
+#include "tools/brindle/Render.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,7 @@ void PrintOverview(std::FILE* out) {
                       "exactly as a DAW does.\n\nVerbs:\n");
     for (const TVerb& verb : kVerbs)
         std::fprintf(out, "  %-8s %s\n", verb.Name, verb.Summary);
+    std::fprintf(out, "  %-8s %s\n", "render", kRenderSummary);
     std::fprintf(out, "  %-8s %s\n\n", "help", "explain a verb and its options");
     std::fprintf(out,
                  "%s\nExit status: 0 success, 1 failure (the reason is printed), 2 usage "
@@ -145,6 +147,11 @@ int Help(int argc, char** argv) {
                     "description and options of VERB.\n");
         return 0;
     }
+    if (std::string_view(argv[0]) == "render") {
+        char help[] = "--help";
+        char* args[] = {help};
+        return RunRenderCommand(1, args);
+    }
     const TVerb* verb = FindVerb(argv[0]);
     if (!verb)
         return UsageError("unknown verb '" + std::string(argv[0]) + "'");
@@ -164,6 +171,8 @@ int main(int argc, char** argv) {
         return Help(0, nullptr);
     if (first == "help")
         return Help(argc - 2, argv + 2);
+    if (first == "render")
+        return RunRenderCommand(argc - 2, argv + 2);
     const TVerb* verb = FindVerb(first);
     if (!verb)
         return UsageError("unknown verb '" + std::string(first) + "'");

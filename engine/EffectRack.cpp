@@ -1,0 +1,143 @@
+#include "engine/EffectRack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brindle {
+
+namespace {
+
+// Order positions after construction: reverb, distortion, chorus, XFilter, delay, phaser, EQ.
+constexpr std::array<TParamUnit, TEffectRack::kUnitCount> kInitialOrder = {
+    TParamUnit::Reverb, TParamUnit::Distortion, TParamUnit::Chorus, TParamUnit::XFilter,
+    TParamUnit::Delay,  TParamUnit::Phaser,     TParamUnit::EQ,
+};
+
+} // namespace
+
+TEffectRack::TEffectRack(const std::int32_t& tailCounter)
+    : TailCounter(tailCounter), Order(kInitialOrder) {
+    CreateUnits();
+    ResizeScratch(RateInfoLength(DefaultRateInfo));
+}
+
+int TEffectRack::RateInfoLength(const TDSPRateInfo& info) {
+    return info.BufferLength;
+}
+
+void TEffectRack::CreateUnits() {
+    for (auto& lfo : Lfos) {
+        lfo = std::make_unique<TDSPOscillator>();
+        lfo->SetRateInfo(&ControlRateInfo);
+    }
+    Reverb = std::make_unique<TDSPReverbX>();
+    Reverb->AttachSilentBlocks(TailCounter);
+    Distortion = std::make_unique<TDSPXDistortion>();
+    Chorus = std::make_unique<TDSPXChorus>();
+    XFilter = std::make_unique<TDSPXXFilter>();
+    Delay = std::make_unique<TDSPXDelay>();
+    Phaser = std::make_unique<TDSPXPhaser>();
+    Eq = std::make_unique<TDSPXEq>();
+}
+
+void TEffectRack::Recreate() {
+    CreateUnits();
+}
+
+void TEffectRack::SetRateInfo(TDSPRateInfo* info, float tempo) {
+    for (TParamUnit unit : kInitialOrder) {
+        TDSPStereoEffect* effect = Unit(unit);
+        effect->SetRateInfo(info);
+        effect->SetTempo(tempo);
+    }
+    for (auto& lfo : Lfos)
+        lfo->SetRateInfo(&ControlRateInfo);
+    OutFilterL.SetRateInfo(info);
+    OutFilterR.SetRateInfo(info);
+    ResizeScratch(RateInfoLength(*info));
+}
+
+void TEffectRack::ResizeScratch(int length) {
+    for (std::vector<double>* buffer : {&SumLeft, &SumRight, &ScratchLeft, &ScratchRight})
+        buffer->assign(std::size_t(length), 0.0);
+}
+
+void TEffectRack::SetTempo(float tempo) {
+    for (TParamUnit unit : kInitialOrder)
+        Unit(unit)->SetTempo(tempo);
+}
+
+void TEffectRack::ClearAllStates() {
+    for (TParamUnit unit : kInitialOrder)
+        Unit(unit)->ClearState();
+}
+
+TDSPStereoEffect* TEffectRack::Unit(TParamUnit unit) const {
+    switch (unit) {
+    case TParamUnit::Reverb:
+        return Reverb.get();
+    case TParamUnit::Distortion:
+        return Distortion.get();
+    case TParamUnit::Phaser:
+        return Phaser.get();
+    case TParamUnit::Delay:
+        return Delay.get();
+    case TParamUnit::Chorus:
+        return Chorus.get();
+    case TParamUnit::XFilter:
+        return XFilter.get();
+    case TParamUnit::EQ:
+        return Eq.get();
+    case TParamUnit::Engine:
+        break;
+    }
+    return nullptr;
+}
+
+int TEffectRack::PositionOf(TParamUnit unit) const {
+    const auto it = std::find(Order.begin(), Order.end(), unit);
+    return it == Order.end() ? -1 : int(it - Order.begin());
+}
+
+int TEffectRack::MoveUnit(TParamUnit unit, int position) {
+    const int from = PositionOf(unit);
+    if (from < 0 || position < 0 || position >= kUnitCount || from == position)
+        return -1;
+    std::swap(Order[std::size_t(from)], Order[std::size_t(position)]);
+    return from;
+}
+
+void TEffectRack::ProcessSeries(double* left, double* right) {
+    for (TParamUnit unit : Order) {
+        TDSPStereoEffect* effect = Unit(unit);
+        if (effect->Enabled)
+            effect->ProcessStereo(left, right);
+    }
+}
+
+void TEffectRack::ProcessParallel(double* left, double* right) {
+    const int n = Reverb->RateInfo->MsLength;
+    const std::size_t bytes = std::size_t(n) * sizeof(double);
+    std::fill_n(SumLeft.data(), n, 0.0);
+    std::fill_n(SumRight.data(), n, 0.0);
+    bool any = false;
+    for (TParamUnit unit : Order) {
+        TDSPStereoEffect* effect = Unit(unit);
+        if (!effect->Enabled)
+            continue;
+        any = true;
+        std::memcpy(ScratchLeft.data(), left, bytes);
+        std::memcpy(ScratchRight.data(), right, bytes);
+        effect->ProcessStereo(ScratchLeft.data(), ScratchRight.data());
+        for (int i = 0; i < n; ++i) {
+            SumLeft[std::size_t(i)] += ScratchLeft[std::size_t(i)];
+            SumRight[std::size_t(i)] += ScratchRight[std::size_t(i)];
+        }
+    }
+    if (any) {
+        std::memcpy(left, SumLeft.data(), bytes);
+        std::memcpy(right, SumRight.data(), bytes);
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,75 @@
+#pragma once
+// The instance's rack: seven stereo effect units, six effect LFOs and the stereo output filter,
+// with the order in which the units run and the series and parallel processing of one
+// millisecond through them.
+
+#include "dsp/MultiFilter.h"
+#include "dsp/Oscillator.h"
+#include "effects/Chorus.h"
+#include "effects/Delay.h"
+#include "effects/Distortion.h"
+#include "effects/Eq.h"
+#include "effects/Phaser.h"
+#include "effects/Reverb.h"
+#include "effects/XFilter.h"
+#include "engine/EngineParams.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace brindle {
+
+class TEffectRack {
+public:
+    static constexpr int kUnitCount = 7;
+    static constexpr int kLfoCount = 6;
+
+    // Creates every unit and LFO, reverb reading `tailCounter` as its silent-block count.
+    explicit TEffectRack(const std::int32_t& tailCounter);
+
+    // Destroys every unit and LFO and creates them anew (effects reset); order is kept by unit.
+    void Recreate();
+    // Hands every unit and the output filters the instance's record, every LFO the control-rate
+    // record, and every unit the tempo. Re-allocates and clears them.
+    void SetRateInfo(TDSPRateInfo* info, float tempo);
+    void SetTempo(float tempo);
+    void ClearAllStates();
+
+    TDSPStereoEffect* Unit(TParamUnit unit) const;
+    TDSPOscillator& Lfo(int index) { return *Lfos[std::size_t(index)]; }
+
+    // Order position (0..6) of a unit, and the unit at a position.
+    int PositionOf(TParamUnit unit) const;
+    // Puts `unit` at `position`; the unit that held it takes the vacated position, which is
+    // returned (or -1 when nothing moved).
+    int MoveUnit(TParamUnit unit, int position);
+    TParamUnit UnitAt(int position) const { return Order[std::size_t(position)]; }
+
+    // One millisecond in place through the enabled units.
+    void ProcessSeries(double* left, double* right);
+    void ProcessParallel(double* left, double* right);
+
+    std::unique_ptr<TDSPReverbX> Reverb;
+    std::unique_ptr<TDSPXDistortion> Distortion;
+    std::unique_ptr<TDSPXChorus> Chorus;
+    std::unique_ptr<TDSPXXFilter> XFilter;
+    std::unique_ptr<TDSPXDelay> Delay;
+    std::unique_ptr<TDSPXPhaser> Phaser;
+    std::unique_ptr<TDSPXEq> Eq;
+    std::array<std::unique_ptr<TDSPOscillator>, kLfoCount> Lfos;
+    TDSPMultiFilter OutFilterL, OutFilterR;
+
+private:
+    void CreateUnits();
+    static int RateInfoLength(const TDSPRateInfo& info);
+    void ResizeScratch(int length);
+
+    const std::int32_t& TailCounter;
+    std::array<TParamUnit, kUnitCount> Order;
+    // Sums and scratch of parallel processing, one millisecond each.
+    std::vector<double> SumLeft, SumRight, ScratchLeft, ScratchRight;
+};
+
+} // namespace brindle
