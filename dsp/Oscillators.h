@@ -6,6 +6,8 @@
 //
 // One step is Process (Out from the phase, phase unchanged) followed by ApplyAmplitude (scale
 // Out, advance the phase). Setters and steps run on one thread at a time (the engine's).
+// The per-sample inputs of the signal-processor graph (increment, amplitude, phase-modulation,
+// pulse-width and restart buffers) are not carried: nothing in the plug-in feeds them.
 
 #include "dsp/DSPControl.h"
 

@@ -187,6 +187,20 @@ TEST(ChorusResponse, TapDelayRampsAcrossTheBlockWhereTheLfoMoves) {
     }
 }
 
+// The very first block primes the LFOs, so it starts at their value instead of ramping from 0.
+TEST(ChorusResponse, FirstBlockStartsAtTheLfoValue) {
+    Fixture f;
+    f.holdTap(0, 0.4); // 0.5 ms: 22 samples
+    f.holdTap(1, 0.4);
+    const double slope = 1e-4;
+    StereoSignal s(44);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s.left[n] = slope * double(n);
+    test::runBlocks(f.chorus, s);
+    for (std::size_t n = 22; n < 44; ++n)
+        EXPECT_NEAR(double(n) - s.left[n] / slope, 22.0, 1e-6) << n;
+}
+
 TEST(ChorusResponse, NegligibleDryIsLeftOut) {
     Fixture f;
     f.chorus.SetSizeL(1.0f);
