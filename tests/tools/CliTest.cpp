@@ -1,6 +1,8 @@
 // The `brindle` command run as a subprocess: the info, params and help verbs on the built
 // plug-in, and clear failures on bad input.
 
+#include "tools/CliRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,46 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "brindle_cli_" + std::to_string(getpid()) + "_" + name;
-}
-
-TRun RunCli(const std::vector<std::string>& args) {
-    const std::string out = TempPath("out"), err = TempPath("err");
-    std::string command = Quote(BRINDLE_CLI_PATH);
-    for (const auto& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = ReadFile(out);
-    run.Err = ReadFile(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
