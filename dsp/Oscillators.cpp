@@ -39,19 +39,13 @@ double OscillatorRandom() {
 
 // ---- Base -----------------------------------------------------------------------------------
 
-// Cycles per step for the current frequency; an increment above cap is held at 0.999.
-void TDSPBaseOscillator::UpdatePhaseIncrement(double cap) {
-    Increment = Frequency * RateInfo->SamplePeriod;
-    if (Increment > cap)
-        Increment = kMaxPhaseIncrement;
-}
-
 void TDSPBaseOscillator::SetFrequency(double Hz) {
     if (Hz == Frequency)
         return;
     Frequency = clampOrLow(Hz, 1e-9, 600000.0);
-    // An increment of a whole cycle or more is held just below it.
-    UpdatePhaseIncrement(std::nextafter(1.0, 0.0));
+    Increment = Frequency * RateInfo->SamplePeriod;
+    if (Increment >= 1.0)
+        Increment = kMaxPhaseIncrement;
     Note = NoteOf(Frequency);
 }
 
@@ -61,7 +55,7 @@ void TDSPBaseOscillator::SetNote(double Value) {
     LastNote = Value;
     Note = Value + Transpose;
     Frequency = FrequencyOfNote(clampOrLow(Value + Transpose, -128.0, 256.0));
-    UpdatePhaseIncrement(kMaxPhaseIncrement);
+    Increment = std::min(Frequency * RateInfo->SamplePeriod, kMaxPhaseIncrement);
 }
 
 void TDSPBaseOscillator::SetAmplitude(double Value) {

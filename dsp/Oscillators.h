@@ -67,10 +67,6 @@ public:
     double LastNote = 1.0;     // last value given to SetNote
     double Amplitude = 1.0;
     double PulseWidth = 0.5; // point within the cycle for square, triangle, sample-and-hold
-
-protected:
-    // Increment for the current frequency on the phase oscillators' scale (cycles per step).
-    void UpdatePhaseIncrement(double cap);
 };
 
 // Formula oscillators: the phase wraps from above 32 by 30 cycles.
