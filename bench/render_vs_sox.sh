@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Realtime factor of `brindle render` on a 60 s stereo file, with the full rack at its heaviest
+# and with typical settings, against a sox effect chain measured in the same run.
+# Usage: bench/render_vs_sox.sh [BUILD_DIR]   (a Release build; default build/)
+set -euo pipefail
+build=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth 60 pinknoise synth 60 sine mix 220-880 \
+    tremolo 3 40 gain -6
+
+heavy=(--set FxPower=1)
+for unit in "Reverb On" "Dist Power Switch" "PhsOn" "DlyOn" "ChrsOn" "XFilter On/Off" \
+    "EQ Power Switch"; do
+    heavy+=(--set "$unit=1")
+done
+heavy+=(--set "Reverb Depth 1=8" --set "Reverb Depth 2=4" --set PhsStrL=64 --set PhsStrR=64
+    --set "XFilter Count=4" --set "FXMod On/Off=1")
+for slot in $(seq 1 16); do
+    heavy+=(--set "FXMod Src$slot=$(((slot - 1) % 6 + 1))" --set "FX Mod Dst$slot=$((slot * 7))")
+done
+typical=(--set FxPower=1 --set "Reverb On=1" --set "ChrsOn=1" --set "DlyOn=1" --set "EQ Power Switch=1")
+
+seconds() { # runs a command, prints its wall time in seconds
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+sox_time=$(seconds sox "$work/in.wav" "$work/sox.wav" reverb chorus 0.7 0.9 55 0.4 0.25 2 -t \
+    echo 0.8 0.88 60 0.4 phaser 0.89 0.85 1 0.24 2 -t equalizer 1000 1q 3 overdrive 10)
+heavy_time=$(seconds "$build/brindle" render --plugin "$build/brindle.so" --tail 0 "${heavy[@]}" \
+    "$work/in.wav" "$work/heavy.wav")
+typical_time=$(seconds "$build/brindle" render --plugin "$build/brindle.so" --tail 0 \
+    "${typical[@]}" "$work/in.wav" "$work/typical.wav")
+
+report() { # name, seconds
+    printf "%-28s %7.2f s  %7.1fx realtime  %5.2fx the sox chain's time\n" "$1" "$2" \
+        "$(echo "60 / $2" | bc -l)" "$(echo "$2 / $sox_time" | bc -l)"
+}
+report "sox chain" "$sox_time"
+report "brindle, full rack heaviest" "$heavy_time"
+report "brindle, typical settings" "$typical_time"
