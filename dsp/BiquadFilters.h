@@ -1,7 +1,13 @@
 #pragma once
 // Bilinear-transform sections: two four-pole-style EQ peaks, a resonant low pass and two vowel
-// formant filters. Outputs of magnitude up to 1e-5 become exact zeros and outputs are clamped to
-// +-900000; the states keep the adjusted values.
+// formant filters. Outputs are clamped to +-900000 and outputs of magnitude up to 1e-5 are
+// given out as exact zeros.
+//
+// The recursion keeps the clamped but otherwise unrounded value. Feeding the zeroed samples back
+// (as the section was first written) makes a dead band: a high-Q formant then rings on for ever
+// at about 1e-4 instead of falling silent, because every zeroed sample kicks the resonance. The
+// unrounded state decays as the design says, its output reaches exact zeros for good, and it
+// snaps to zero itself below kFilterTiny.
 
 #include "dsp/Filter.h"
 
@@ -13,12 +19,12 @@ struct TBilinearKernel {
     using TState = TBiquadKernel::TState;
     static double Step(const TCoefs& c, TState& s, double x) {
         double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-        y = std::fabs(y) > 1e-5 ? ClampSample(y, -900000.0, 900000.0) : 0.0;
+        y = ClampSample(FlushTiny(y), -900000.0, 900000.0);
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
         s.y1 = y;
-        return y;
+        return std::fabs(y) > 1e-5 ? y : 0.0;
     }
 };
 
