@@ -27,28 +27,27 @@ std::array<float, kWindowSteps + 1> makeWindowTable() {
 
 const std::array<float, kWindowSteps + 1> windowTable = makeWindowTable();
 
+// The integer nearest to x (halves to even) for 0 <= x < 2^51: adding and taking away 1.5 * 2^52
+// leaves x rounded in the current (nearest) rounding mode, without a library call.
+std::int32_t nearestSmall(double x) {
+    constexpr double shifter = 6755399441055744.0;
+    return std::int32_t((x + shifter) - shifter);
+}
+
 // Weight of a slot at its current phase: a triangle that is 1 at the slot centre, optionally
 // reshaped by the table, and narrowed for slots shorter than half the loop.
 float slotWeight(float phase, float width, std::int32_t interpolation) {
     float w = phase < 0.5f ? 2.0f * phase : 2.0f * (1.0f - phase);
     if (interpolation == TDSPXXFilter::InterpolationDefault)
-        w = TDSPXXFilter::WindowShape(nearestInt(double(w) * kWindowSteps));
+        w = TDSPXXFilter::WindowShape(nearestSmall(double(w) * kWindowSteps));
     return w * (1.0f - (1.0f - w) * std::min(2.0f * width, 1.0f));
-}
-
-double runFilter(TDSPMultiFilter& slotFilter, double input) {
-    TDSPFilter* filter = slotFilter.Filter();
-    if (!filter)
-        return 0.0; // a failed type exchange leaves the slot silent
-    filter->In = input;
-    filter->Process();
-    return filter->Out;
 }
 
 } // namespace
 
 TDSPXXFilter::TDSPXXFilter() {
     TimeUnit = 0;                     // milliseconds
+    UseExtraBuffers = true;           // the filters' input, one block per channel
     TDSPStereoEffect::UpdateTiming(); // ticks follow the default tempo until the host's arrives
     ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
     ShiftBufferBytes = ShiftBufferLength * 8;
@@ -164,11 +163,13 @@ void TDSPXXFilter::SetRateInfo(TDSPRateInfo* Info) {
 
 void TDSPXXFilter::Allocate() {
     TDSPStereoEffect::Allocate();
+    SlotBuffer.Allocate(std::size_t(RateInfo->BufferBytes));
     ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
     ShiftBufferBytes = ShiftBufferLength * 8;
 }
 
 void TDSPXXFilter::Deallocate() {
+    SlotBuffer.Free();
     ShiftLineLRaw.Free();
     ShiftLineRRaw.Free();
     TDSPStereoEffect::Deallocate();
@@ -187,27 +188,37 @@ void TDSPXXFilter::ClearState() {
         std::memset(ShiftLineR, 0, bytes);
 }
 
-// One sample of one channel: every slot filter processes the input; with interpolation on the
-// outputs are weighted by the slots' windows and the windows move on.
-double TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, double input,
-                                   float phaseStep) {
-    double sum = 0.0;
+// Wet sum of one channel over the block. The slot filters all see the same input, and a slot's
+// weight only scales its filter's output, so each filter runs over the whole block at once; with
+// interpolation on, each output sample is weighted by the slot's window, which moves on by one
+// step per sample.
+void TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input,
+                                 double* sum, float phaseStep, int n) {
+    std::fill(sum, sum + n, 0.0);
+    double* out = SlotBuffer.Data();
     for (int i = 0; i < FilterCount; ++i) {
         TSlot& slot = slots[std::size_t(i)];
-        float weight = 1.0f;
-        if (Interpolation != InterpolationNone) {
-            weight = slotWeight(slot.Phase, slot.Width, Interpolation);
-            slot.Phase += phaseStep;
-            if (slot.Phase > 1.0f)
-                slot.Phase -= 1.0f;
+        std::copy(input, input + n, out);
+        slot.Filter.ProcessBlock(out);
+        if (Interpolation == InterpolationNone) {
+            for (int j = 0; j < n; ++j)
+                sum[j] += out[j];
+            continue;
         }
-        sum += runFilter(slot.Filter, input) * weight;
+        float phase = slot.Phase;
+        for (int j = 0; j < n; ++j) {
+            const float weight = slotWeight(phase, slot.Width, Interpolation);
+            phase += phaseStep;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            sum[j] += out[j] * weight;
+        }
+        slot.Phase = phase;
     }
-    return sum;
 }
 
 void TDSPXXFilter::ProcessStereo(double* Left, double* Right) {
-    if (!WorkLeft || ShiftBufferLength < 2)
+    if (!WorkLeft || !ExtraLeft || ShiftBufferLength < 2)
         return; // no rate set yet
     if (!ShiftLineL) {
         const std::size_t bytes = std::size_t(ShiftBufferBytes) + kShiftLineSpare;
@@ -218,17 +229,22 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) {
         ClearState();
     }
     const int n = RateInfo->MsLength;
-    const float stepL = float(PhaseStepL), stepR = float(PhaseStepR);
+    double* inL = ExtraLeft;
+    double* inR = ExtraRight;
+    for (int j = 0; j < n; ++j) {
+        inL[j] = (Left[j] + DenormalNoise[j]) * InputVolume;
+        inR[j] = (Right[j] + DenormalNoise[j]) * InputVolume;
+    }
+    FilterChannel(SlotsL, inL, WorkLeft, float(PhaseStepL), n);
+    FilterChannel(SlotsR, inR, WorkRight, float(PhaseStepR), n);
     for (int j = 0; j < n; ++j) {
         const double noise = DenormalNoise[j];
         const double aL = Left[j] + noise;
         const double aR = Right[j] + noise;
-        const double sumL = FilterChannel(SlotsL, aL * InputVolume, stepL);
-        const double sumR = FilterChannel(SlotsR, aR * InputVolume, stepR);
         Left[j] = ShiftLineL[ShiftPosL];
-        ShiftLineL[ShiftPosL] = sumL * WetLeft + aL * DryLeft + noise;
+        ShiftLineL[ShiftPosL] = WorkLeft[j] * WetLeft + aL * DryLeft + noise;
         Right[j] = ShiftLineR[ShiftPosR];
-        ShiftLineR[ShiftPosR] = sumR * WetRight + aR * DryRight + noise;
+        ShiftLineR[ShiftPosR] = WorkRight[j] * WetRight + aR * DryRight + noise;
         ShiftPosL = advanceRing(ShiftPosL, ShiftLenL);
         ShiftPosR = advanceRing(ShiftPosR, ShiftLenR);
     }

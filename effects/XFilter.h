@@ -84,7 +84,10 @@ private:
     void UpdateShiftLines();
     void UpdateChannelLoop(std::array<TSlot, kSlotCount>& slots, double& totalMs,
                            std::int32_t& totalSamples, double& phaseStep);
-    double FilterChannel(std::array<TSlot, kSlotCount>& slots, double input, float phaseStep);
+    void FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input, double* sum,
+                       float phaseStep, int n);
+
+    TAlignedBuffer SlotBuffer; // one slot filter's output for a block
 };
 
 } // namespace brindle
