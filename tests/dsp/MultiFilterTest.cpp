@@ -1,0 +1,279 @@
+// The multi-filter slot: type selection, the member exchange carrying the parameters, the type
+// table and its names, buffers and rates passed on, and exchanges racing a processing thread.
+
+#include "FilterTestUtil.h"
+
+#include "dsp/BiquadFilters.h"
+#include "dsp/ButterworthFilters.h"
+#include "dsp/GlobalLock.h"
+#include "dsp/LadderFilters.h"
+#include "dsp/MultiFilter.h"
+#include "dsp/PoleFilters.h"
+#include "dsp/RBJFilters.h"
+#include "dsp/ResonatorFilters.h"
+#include "dsp/SimpleFilters.h"
+#include "dsp/StateVariableFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <typeindex>
+
+namespace brindle::test {
+namespace {
+
+class MultiFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override { Slot.SetRateInfo(&Info); }
+
+    // Runs one block of a constant through the slot; returns its last output.
+    double RunBlock(double value) {
+        std::vector<double> block(std::size_t(Info.MsLength), value);
+        Slot.ProcessBlock(block.data());
+        return block.back();
+    }
+
+    TDSPRateInfo Info = MakeRateInfo(44100, 44);
+    TDSPMultiFilter Slot;
+};
+
+TEST_F(MultiFilterTest, StartsAsTheButterworthLowPassAndReady) {
+    TDSPMultiFilter fresh;
+    EXPECT_TRUE(fresh.Ready);
+    EXPECT_EQ(fresh.TypeValue, 0.0);
+    EXPECT_EQ(fresh.TypeIndex, 0);
+    ASSERT_NE(fresh.Filter(), nullptr);
+    EXPECT_EQ(typeid(*fresh.Filter()), typeid(TButterworthFilter1LP));
+    EXPECT_FALSE(fresh.UseBuffers);
+}
+
+TEST_F(MultiFilterTest, TypeValuesRoundToTheNearestEvenIndexWithinRange) {
+    const struct {
+        double Value;
+        int Index;
+        double Stored;
+    } cases[] = {
+        {2.5, 2, 2.5}, {3.5, 4, 3.5},    {-1, 0, 0},          {77, 50, 50},        {0.5, 0, 0.5},
+        {1.5, 2, 1.5}, {49.5, 50, 49.5}, {2.4999, 2, 2.4999}, {2.5001, 3, 2.5001}, {12, 12, 12},
+    };
+    for (const auto& c : cases) {
+        Slot.SetType(c.Value);
+        EXPECT_EQ(Slot.TypeIndex, c.Index) << c.Value;
+        EXPECT_EQ(Slot.TypeValue, c.Stored) << c.Value;
+        EXPECT_TRUE(Slot.Ready);
+    }
+    Slot.SetType(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(Slot.TypeIndex, 12);
+}
+
+TEST_F(MultiFilterTest, EachIndexCreatesItsMemberClass) {
+    const std::type_index classes[kFilterTypeCount] = {
+        typeid(TButterworthFilter1LP),
+        typeid(TButterworthFilter1HP),
+        typeid(TButterworthFilter2LP),
+        typeid(TButterworthFilter2HP),
+        typeid(TButterworthFilter2BP),
+        typeid(TButterworthFilter2BR),
+        typeid(TDSPOnePoleFilterLP),
+        typeid(T24DBResonantLPFilter1),
+        typeid(T24DBResonantFilter3),
+        typeid(T24DBResonantFilter2LP),
+        typeid(T24DBResonantFilter2HP),
+        typeid(T24DBResonantFilter2BP),
+        typeid(TXResonantFilter1),
+        typeid(TStateVariableFilter1LP),
+        typeid(TStateVariableFilter1HP),
+        typeid(TStateVariableFilter1BP),
+        typeid(TStateVariableFilter1NOTCH),
+        typeid(TStateVariableFilter1PEAKING),
+        typeid(TIIRNotchFilter1),
+        typeid(TResonatorFilter2),
+        typeid(TRBJFilterLP),
+        typeid(TRBJFilterHP),
+        typeid(TRBJFilterBPFS),
+        typeid(TRBJFilterBPFP),
+        typeid(TRBJFilterNotch),
+        typeid(TRBJFilterAPF),
+        typeid(TRBJFilterPeakIngEQ),
+        typeid(TRBJFilterLowShelf),
+        typeid(TRBJFilterHighShelf),
+        typeid(TCFilterXBP),
+        typeid(TCFilterXPhaser),
+        typeid(TBiquadFilter14PoleEQ1),
+        typeid(TBiquadFilter14PoleEQ2),
+        typeid(TBiquadFilter14PoleLP),
+        typeid(TBiquadFilter1Vocal1),
+        typeid(TBiquadFilter1Vocal2),
+        typeid(TPinkNoiseFilter),
+        typeid(TPinkNoiseFilter),
+        typeid(TDummyFilter),
+        typeid(TSimpleLP),
+        typeid(TSimpleHP),
+        typeid(TPoleDCBlockFilter),
+        typeid(TPoleAllpassFilter),
+        typeid(TSimple1F2Pole),
+        typeid(TMoogFilter),
+        typeid(T303Filter),
+        typeid(TSimpleLP2Pole),
+        typeid(TLowLP1),
+        typeid(TLowLP2),
+        typeid(TLowLP3),
+        typeid(TLowLP4),
+    };
+    for (int index = 0; index < kFilterTypeCount; ++index) {
+        Slot.SetType(index);
+        ASSERT_NE(Slot.Filter(), nullptr);
+        EXPECT_EQ(std::type_index(typeid(*Slot.Filter())), classes[index]) << index;
+    }
+    EXPECT_EQ(typeid(*TDSPMultiFilter::CreateFilter(-3)), typeid(TButterworthFilter1LP));
+    EXPECT_EQ(typeid(*TDSPMultiFilter::CreateFilter(51)), typeid(TButterworthFilter1LP));
+}
+
+TEST(MultiFilterNames, DisplayNamesInIndexOrder) {
+    const char* names[kFilterTypeCount] = {
+        "BW LP",     "BW HP",    "BW LP2",     "BW HP2",   "BW BP2",    "BW BR2",    "12DB LP",
+        "24DB LP",   "24DB LP2", "24DB LP3",   "24DB HP",  "24DB BP",   "LP1",       "MINI LP",
+        "MINI HP",   "MINI BP",  "MINI NOTCH", "PEAKING",  "IIR NOTCH", "RES",       "XX LP",
+        "XX HP",     "XX BPFS",  "XX BPFP",    "XX NOTCH", "XX APF",    "PEAK-EQ",   "LOWSHELF",
+        "HIGHSHELF", "Bandpass", "Scream",     "4PoleEQ1", "4PoleEQ2",  "4PoleLP",   "Vocal1",
+        "Vocal2",    "RND1",     "RND2",       "Dummy",    "LP-Simple", "HP-Simple", "DCBlock",
+        "Allpass",   "1/f",      "LPx8",       "LPx4",     "2PoleLP",   "LPLow1",    "LPLow2",
+        "LPLow3",    "LPLow4",
+    };
+    for (int i = 0; i < kFilterTypeCount; ++i)
+        EXPECT_EQ(TDSPMultiFilter::TypeName(i), names[i]) << i;
+    EXPECT_EQ(TDSPMultiFilter::TypeName(-1), "");
+    EXPECT_EQ(TDSPMultiFilter::TypeName(51), "");
+}
+
+TEST_F(MultiFilterTest, ExchangeCarriesCutoffResonanceAndBandwidth) {
+    Slot.Filter()->SetCutoff(1200);
+    Slot.Filter()->SetResonance(0.7);
+    Slot.Filter()->SetBandwidth(0.2);
+    for (int type : {20, 13, 44, 2}) {
+        Slot.SetType(type);
+        EXPECT_EQ(Slot.Filter()->Cutoff, 1200) << type;
+        EXPECT_EQ(Slot.Filter()->Resonance, 0.7) << type;
+        EXPECT_EQ(Slot.Filter()->Bandwidth, 0.2) << type;
+    }
+    // The new member's coefficients follow the carried values: the same as a member set by hand.
+    auto reference = TDSPMultiFilter::CreateFilter(2);
+    reference->SetRateInfo(&Info);
+    reference->SetCutoff(1200);
+    auto& carried = dynamic_cast<TButterworthFilter2LP&>(*Slot.Filter());
+    EXPECT_EQ(carried.Coefs.b0, dynamic_cast<TButterworthFilter2LP&>(*reference).Coefs.b0);
+    EXPECT_EQ(carried.Coefs.a1, dynamic_cast<TButterworthFilter2LP&>(*reference).Coefs.a1);
+}
+
+TEST_F(MultiFilterTest, RawValuesOfTheDummyAreClampedByTheNextMember) {
+    Slot.SetType(38);
+    Slot.Filter()->SetCutoff(30000);
+    Slot.Filter()->SetResonance(-1);
+    Slot.SetType(20);
+    EXPECT_EQ(Slot.Filter()->Cutoff, 22050);
+    EXPECT_EQ(Slot.Filter()->Resonance, 0.001);
+}
+
+TEST_F(MultiFilterTest, ExchangeClearsTheFilterMemory) {
+    Slot.SetType(20);
+    RunBlock(1.0);
+    EXPECT_NE(RunBlock(0.0), 0.0); // the old member still rings
+    RunBlock(1.0);
+    Slot.SetType(21);
+    EXPECT_EQ(RunBlock(0.0), 0.0); // the new member starts from silence
+}
+
+TEST_F(MultiFilterTest, SameTypeNeitherRebuildsNorClears) {
+    Slot.SetType(20);
+    const TDSPFilter* member = Slot.Filter();
+    RunBlock(1.0);
+    Slot.SetType(20.0);
+    EXPECT_EQ(Slot.Filter(), member);
+    EXPECT_NE(RunBlock(0.0), 0.0);
+}
+
+TEST_F(MultiFilterTest, ProcessAndBlocksForwardToTheMember) {
+    Slot.SetType(6);
+    Slot.Filter()->SetCutoff(11025); // one-pole smoother with p = 0.5
+    Slot.In = 1.0;
+    Slot.Process();
+    EXPECT_EQ(Slot.Out, 0.5);
+    EXPECT_EQ(Slot.Filter()->Out, 0.5);
+    std::vector<double> block(44, 1.0);
+    Slot.ProcessBlock(block.data());
+    EXPECT_EQ(block[0], 0.75);
+}
+
+TEST_F(MultiFilterTest, RateAndBuffersPassToTheMember) {
+    TDSPRateInfo high = MakeRateInfo(96000, 96);
+    Slot.SetType(2);
+    Slot.SetUseBuffers(true);
+    Slot.SetRateInfo(&high);
+    EXPECT_EQ(Slot.Filter()->RateInfo, &high);
+    EXPECT_TRUE(Slot.Filter()->UseBuffers);
+    EXPECT_NE(Slot.Filter()->InBuffer, nullptr);
+    EXPECT_NEAR(Slot.Filter()->CutoffInt, 8000.0 / 22050 * 48000, 1e-9);
+    Slot.SetType(3); // a new member is attached the same way
+    EXPECT_EQ(Slot.Filter()->RateInfo, &high);
+    EXPECT_TRUE(Slot.Filter()->UseBuffers);
+}
+
+TEST_F(MultiFilterTest, ProcessBufferRunsTheMemberOnlyWhenReady) {
+    Slot.SetUseBuffers(true);
+    Slot.SetRateInfo(&Info);
+    Slot.SetType(6);
+    Slot.Filter()->SetCutoff(11025);
+    for (int i = 0; i < 44; ++i)
+        Slot.InBuffer[i] = 1.0;
+    Slot.ProcessBuffer();
+    EXPECT_EQ(Slot.OutBuffer[0], 0.5);
+    EXPECT_EQ(Slot.OutBuffer[1], 0.75);
+    Slot.Ready = false;
+    Slot.OutBuffer[0] = 9.0;
+    Slot.ProcessBuffer();
+    EXPECT_EQ(Slot.OutBuffer[0], 9.0);
+}
+
+// An audio thread processes blocks through the slot, holding the process-wide lock around each
+// block as the engine does, while a parameter thread keeps exchanging the type.
+TEST(MultiFilterThreads, TypeExchangesRaceProcessingSafely) {
+    TDSPRateInfo info = MakeRateInfo(48000, 48);
+    TDSPMultiFilter slot;
+    slot.SetRateInfo(&info);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::mt19937 generator(3);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        std::vector<double> block(48);
+        while (!stop) {
+            for (double& x : block)
+                x = noise(generator);
+            {
+                std::lock_guard<std::recursive_mutex> guard(GlobalLock());
+                slot.ProcessBlock(block.data());
+            }
+            for (double y : block)
+                ASSERT_TRUE(std::isfinite(y));
+            ++blocks;
+        }
+    });
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<int> type(0, 50);
+    for (int i = 0; i < 1500; ++i) {
+        slot.SetType(type(generator));
+        if (i % 100 == 0)
+            std::this_thread::yield();
+    }
+    while (blocks < 200)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(slot.Ready);
+    EXPECT_NE(slot.Filter(), nullptr);
+}
+
+} // namespace
+} // namespace brindle::test
