@@ -273,6 +273,43 @@ TEST_F(ReverbTest, PreDelayFeedbackRepeatsTheInput) {
     }
 }
 
+// The two input filters work in series on the pre-delay output: the combs receive the impulse
+// response of the two filters, starting after the pre-delay.
+TEST_F(ReverbTest, InputFiltersShapeWhatTheCombsReceive) {
+    prepare(48000);
+    reverb->SetPreDelay(10.0);
+    const std::int32_t length = reverb->PreDelayLength;
+    TDSPMultiFilter first, second;
+    for (TDSPMultiFilter* f : {&reverb->Filter1, &first}) {
+        f->SetType(2); // "BW LP2"
+        f->Filter()->SetCutoff(1800.0);
+    }
+    for (TDSPMultiFilter* f : {&reverb->Filter2, &second}) {
+        f->SetType(21); // "XX HP"
+        f->Filter()->SetCutoff(200.0);
+    }
+    first.SetRateInfo(&info);
+    second.SetRateInfo(&info);
+    reverb->SetFilter1On(true);
+    reverb->SetFilter2On(true);
+
+    const std::size_t total = std::size_t(length) + 48 * 20;
+    std::vector<double> expected(total + 48, 0.0), received(total + 48, 0.0);
+    expected[std::size_t(length)] = 1.0;
+    test::StereoSignal signal(total);
+    signal.left[0] = 1.0;
+    signal.right[0] = 1.0;
+    for (std::size_t start = 0; start + 48 <= total; start += 48) {
+        reverb->ProcessStereo(signal.left.data() + start, signal.right.data() + start);
+        std::copy_n(reverb->InputBuffer.Data(), 48, received.begin() + std::ptrdiff_t(start));
+        first.ProcessBlock(expected.data() + start);
+        second.ProcessBlock(expected.data() + start);
+    }
+    for (std::size_t i = 0; i + 48 <= total; ++i)
+        ASSERT_NEAR(received[i], expected[i], 1e-12) << i;
+    EXPECT_GT(test::peakOf(received), 0.01);
+}
+
 TEST_F(ReverbTest, NoCombsLeaveTheWetSignalSilent) {
     prepare(44100);
     reverb->SetTime(60.0);
