@@ -107,6 +107,9 @@ void TOrvaneGFXSynth::ApplyRateInfo() {
 
 void TOrvaneGFXSynth::ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                                    bool Replacing) {
+    // A host that hands over missing channel buffers gets nothing written.
+    if (!Outputs || !Outputs[0] || !Outputs[1] || !Inputs[0] || !Inputs[1])
+        return;
     for (int done = 0; done < SampleFrames; done += kMaxHostChunk) {
         const int n = std::min<int>(kMaxHostChunk, SampleFrames - done);
         float* inputs[2] = {Inputs[0] + done, Inputs[1] + done};

@@ -318,7 +318,7 @@ TEST_F(PluginTest, SampleRatesOfAnyKindAreAccepted) {
     Plugin->ProcessReplacing(io, io, 64);
 }
 
-TEST_F(PluginTest, ProcessReplacingProducesSilenceAndAsksForTimeOncePerBlock) {
+TEST_F(PluginTest, ProcessReplacingReplacesTheOutputAndAsksForTimeOncePerBlock) {
     Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     Plugin->Dispatch(effSetBlockSize, 0, 1024);
     Plugin->Dispatch(effMainsChanged, 0, 1);
@@ -328,16 +328,17 @@ TEST_F(PluginTest, ProcessReplacingProducesSilenceAndAsksForTimeOncePerBlock) {
     float* out[] = {outLeft.data(), outRight.data()};
     Host().Calls.clear();
     Plugin->ProcessReplacing(in, out, 752);
+    // The output lags the input by one millisecond (48 samples), then carries the input.
+    for (int i = 0; i < 752; ++i) {
+        ASSERT_EQ(outLeft[i] == 0.0f, i < 48) << i;
+        ASSERT_EQ(outRight[i] == 0.0f, i < 48) << i;
+    }
     Plugin->ProcessReplacing(in, out, 272);
     EXPECT_EQ(Host().Count(audioMasterGetTime), 2);
     for (const THostCall& call : Host().Calls) {
         if (call.Opcode == audioMasterGetTime) {
             EXPECT_EQ(call.Value, 0x2600);
         }
-    }
-    for (int i = 0; i < 752; ++i) {
-        ASSERT_EQ(outLeft[i], 0.0f);
-        ASSERT_EQ(outRight[i], 0.0f);
     }
 
     // Suspended: the block entries touch nothing and ask nothing.
