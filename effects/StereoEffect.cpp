@@ -7,6 +7,9 @@ namespace brindle {
 
 TDSPStereoEffect::TDSPStereoEffect() {
     RampStep = RateInfo->MsLength > 0 ? 1.0 / RateInfo->MsLength : 0.0;
+    // Ticks follow the default tempo from the start: a placeholder of 5 ms per tick would make
+    // every tick length 20% too long until the tempo first changed.
+    TDSPStereoEffect::UpdateTiming();
 }
 
 TDSPStereoEffect::~TDSPStereoEffect() { TDSPStereoEffect::Deallocate(); }

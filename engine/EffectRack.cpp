@@ -48,7 +48,10 @@ void TEffectRack::SetRateInfo(TDSPRateInfo* info, float tempo) {
     for (TParamUnit unit : kInitialOrder) {
         TDSPStereoEffect* effect = Unit(unit);
         effect->SetRateInfo(info);
-        effect->SetTempo(tempo);
+        // Before a host has reported a tempo there is none to hand on: a tempo of 0 would
+        // shrink every tick length to nothing, so the units keep their own until then.
+        if (tempo > 0.0f)
+            effect->SetTempo(tempo);
     }
     for (auto& lfo : Lfos)
         lfo->SetRateInfo(&ControlRateInfo);
