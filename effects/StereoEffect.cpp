@@ -81,12 +81,12 @@ void TDSPStereoEffect::SetTempo(float Value) {
 
 namespace {
 
-// Stores a clamped value when it differs from the current one; tells whether it did. NaN never
-// compares equal, so it is replaced by the lower bound rather than stored.
+// Stores a clamped value when it differs from the current one; tells whether it did. A NaN is
+// ignored: taking the lower bound instead would turn a bad gain into -32 (+30 dB, inverted).
 bool storeClamped(double& field, double value, double low, double high) {
-    if (value == field)
+    if (value == field || std::isnan(value))
         return false;
-    field = std::isnan(value) ? low : std::clamp(value, low, high);
+    field = std::clamp(value, low, high);
     return true;
 }
 
