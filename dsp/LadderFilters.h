@@ -21,12 +21,12 @@ struct TLadder4Kernel {
     static double Step(const TCoefs& c, TState& s, double x) {
         double in = (x - c.fb * s.out[3]) * c.g;
         for (int i = 0; i < 4; ++i) {
-            const double out = FlushTiny(in + 0.3 * s.in[i] + c.k * s.out[i]);
-            s.in[i] = in;
-            s.out[i] = out;
+            const double out = in + 0.3 * s.in[i] + c.k * s.out[i];
+            s.in[i] = FlushTiny(in);
+            s.out[i] = FlushTiny(out);
             in = out;
         }
-        return in;
+        return FlushTiny(in);
     }
 };
 
@@ -54,11 +54,12 @@ struct TLadderScaledKernel {
         s.uPrev = in;
         for (int i = 0; i < 4; ++i) {
             const double old = s.y[i];
-            s.y[i] = FlushTiny(c.p * in + c.p * inPrev - c.k * old);
-            in = s.y[i];
+            const double y = c.p * in + c.p * inPrev - c.k * old;
+            s.y[i] = FlushTiny(y);
+            in = y;
             inPrev = old;
         }
-        return in;
+        return FlushTiny(in);
     }
 };
 
@@ -97,15 +98,16 @@ template <TLadderOutput Output> struct TClippedLadderKernel {
 
     static double Step(const TCoefs& c, TState& s, double x) {
         const double u = x * kInputGain - c.r * s.b4;
-        double t1 = s.b1;
-        s.b1 = FlushTiny((u + s.b0) * c.p - s.b1 * c.f);
-        const double t2 = s.b2;
-        s.b2 = FlushTiny((s.b1 + t1) * c.p - s.b2 * c.f);
-        t1 = s.b3;
-        s.b3 = FlushTiny((s.b2 + t2) * c.p - s.b3 * c.f);
-        const double b4 = ClampSample((s.b3 + t1) * c.p - s.b4 * c.f, -kKnee, kKnee);
-        s.b4 = FlushTiny(b4 - b4 * b4 * b4 * 0.166667);
-        s.b0 = u;
+        const double b1 = (u + s.b0) * c.p - s.b1 * c.f;
+        const double b2 = (b1 + s.b1) * c.p - s.b2 * c.f;
+        const double b3 = (b2 + s.b2) * c.p - s.b3 * c.f;
+        const double clipped = ClampSample((b3 + s.b3) * c.p - s.b4 * c.f, -kKnee, kKnee);
+        const double b4 = clipped - clipped * clipped * clipped * 0.166667;
+        s.b0 = FlushTiny(u);
+        s.b1 = FlushTiny(b1);
+        s.b2 = FlushTiny(b2);
+        s.b3 = FlushTiny(b3);
+        s.b4 = FlushTiny(b4);
         if constexpr (Output == TLadderOutput::LowPass)
             return s.b4 * 100.0;
         else if constexpr (Output == TLadderOutput::HighPass)
@@ -155,8 +157,10 @@ struct TTwoPoleResonantKernel {
         double s0 = 0.0, s1 = 0.0;
     };
     static double Step(const TCoefs& c, TState& s, double x) {
-        s.s0 = FlushTiny(s.s0 + c.f * (x - s.s0 + c.fb * (s.s0 - s.s1)));
-        s.s1 = FlushTiny(s.s1 + c.f * (s.s0 - s.s1));
+        const double s0 = s.s0 + c.f * (x - s.s0 + c.fb * (s.s0 - s.s1));
+        const double s1 = s.s1 + c.f * (s0 - s.s1);
+        s.s0 = FlushTiny(s0);
+        s.s1 = FlushTiny(s1);
         return s.s1;
     }
 };
@@ -251,8 +255,9 @@ struct T303Kernel {
         s.uPrev = in;
         for (int i = 0; i < 4; ++i) {
             const double old = s.y[i];
-            s.y[i] = FlushTiny(c.p * (in + inPrev) - c.k * old);
-            in = s.y[i];
+            const double y = c.p * (in + inPrev) - c.k * old;
+            s.y[i] = FlushTiny(y);
+            in = y;
             inPrev = old;
         }
         return Tanh303(s.y[3]);

@@ -29,27 +29,29 @@ template <TSVFOutput Output> struct TSVFKernel {
 
     static double Step(const TCoefs& c, TState& s, double x) {
         const double v = FlushTiny(c.inGain * x);
-        double y = 0.0;
+        double low = s.low, band = s.band, y = 0.0;
         for (int pass = 0; pass < 2; ++pass) {
-            // Low pass and band states flushed on each pass, so that silence ends in exact zeros.
-            s.low = FlushTiny(s.low);
-            const double band = ClampSample(FlushTiny(s.band), -kBandKnee, kBandKnee);
-            s.band = band - 0.001 * band * band * band;
-            const double high = v - s.low - c.damp * s.band;
-            s.band = s.band + c.freq * high;
-            s.low = s.low + c.freq * s.band;
+            band = ClampSample(band, -kBandKnee, kBandKnee);
+            band = band - 0.001 * band * band * band;
+            const double high = v - low - c.damp * band;
+            band = band + c.freq * high;
+            low = low + c.freq * band;
             if constexpr (Output == TSVFOutput::Low)
-                y = s.low;
+                y = low;
             else if constexpr (Output == TSVFOutput::High)
                 y = high;
             else if constexpr (Output == TSVFOutput::Band)
-                y = s.band;
+                y = band;
             else if constexpr (Output == TSVFOutput::Notch)
-                y = high + s.low;
+                y = high + low;
             else
-                y = s.low - high;
+                y = low - high;
         }
-        return y;
+        // Input, low pass and band states flushed once per sample, so that silence ends in
+        // exact zeros.
+        s.low = FlushTiny(low);
+        s.band = FlushTiny(band);
+        return FlushTiny(y);
     }
 };
 
