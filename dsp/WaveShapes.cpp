@@ -526,7 +526,7 @@ template <double (*Shape)(double)> double octaveStack(int i, int n) {
 
 using enum TWaveFinish;
 
-constexpr TWaveSpec kCatalogue[kWaveCount] = {
+constexpr TWaveRecipe kCatalogue[kWaveCount] = {
     {256, ofPhase<saw>, 0, Raw},                                 // 0 Saw
     {256, ofPhase<softSaw>, 0, Raw},                             // 1 SoftSaw
     {256, ofPhase<xSaw>, 0, Normalize},                          // 2 XSaw
@@ -651,7 +651,7 @@ constexpr TWaveSpec kCatalogue[kWaveCount] = {
 
 } // namespace
 
-const TWaveSpec& WaveSpec(int Id) {
+const TWaveRecipe& WaveRecipe(int Id) {
     return kCatalogue[Id];
 }
 

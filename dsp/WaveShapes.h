@@ -13,7 +13,7 @@ enum class TWaveFinish {
     Scale13,   // multiplied by 1.3 instead of normalised
 };
 
-struct TWaveSpec {
+struct TWaveRecipe {
     int Size;                     // table entries
     void (*Fill)(double*, int n); // writes entries 0 .. n - 1
     int SmoothPasses;             // SmoothWave passes after Fill
@@ -21,6 +21,6 @@ struct TWaveSpec {
 };
 
 // The catalogue row of wave Id, 0 .. kWaveCount - 1 (the caller checks the range).
-const TWaveSpec& WaveSpec(int Id);
+const TWaveRecipe& WaveRecipe(int Id);
 
 } // namespace brindle

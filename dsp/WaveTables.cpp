@@ -38,12 +38,12 @@ int servedId(int Id) {
 } // namespace
 
 int WaveSize(int Id) {
-    return WaveSpec(servedId(Id)).Size;
+    return WaveRecipe(servedId(Id)).Size;
 }
 
 const double* WaveTable(int Id, int& Size) {
     Id = servedId(Id);
-    Size = WaveSpec(Id).Size;
+    Size = WaveRecipe(Id).Size;
     TWaveSlot& slot = registry().Slots[std::size_t(Id)];
     if (const double* table = slot.Table.load(std::memory_order_acquire))
         return table;
@@ -58,16 +58,16 @@ const double* WaveTable(int Id, int& Size) {
 }
 
 void GenerateWave(int Id, double* Table) {
-    const TWaveSpec& spec = WaveSpec(servedId(Id));
-    spec.Fill(Table, spec.Size);
-    if (spec.SmoothPasses > 0)
-        SmoothWave(Table, spec.Size, spec.SmoothPasses);
-    switch (spec.Finish) {
+    const TWaveRecipe& recipe = WaveRecipe(servedId(Id));
+    recipe.Fill(Table, recipe.Size);
+    if (recipe.SmoothPasses > 0)
+        SmoothWave(Table, recipe.Size, recipe.SmoothPasses);
+    switch (recipe.Finish) {
     case TWaveFinish::Normalize:
-        NormalizePeak(Table, spec.Size);
+        NormalizePeak(Table, recipe.Size);
         break;
     case TWaveFinish::Scale13:
-        for (int i = 0; i < spec.Size; ++i)
+        for (int i = 0; i < recipe.Size; ++i)
             Table[i] *= 1.3;
         break;
     case TWaveFinish::Raw:
