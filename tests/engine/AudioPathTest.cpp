@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace brindle::test {
@@ -207,6 +209,44 @@ TEST_F(AudioPath, HostBlocksLongerThanTheRingsAreSafe) {
     const TStereo out = run(*Plugin, in, 20000);
     for (std::size_t i = kLag; i < in.L.size(); ++i)
         ASSERT_EQ(out.L[i], in.L[i - kLag]) << i;
+}
+
+} // namespace
+} // namespace brindle::test
+
+namespace brindle::test {
+namespace {
+
+// A host thread sets parameters (every one of them, and "FX Reset" again and again) while the
+// audio thread processes blocks: nothing a block is using may be freed under it.
+TEST_F(AudioPath, ParametersChangeSafelyWhileAudioRuns) {
+    allUnitsOn();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        const TStereo in = signal(512);
+        TStereo out = in;
+        float* inputs[2] = {const_cast<float*>(in.L.data()), const_cast<float*>(in.R.data())};
+        float* outputs[2] = {out.L.data(), out.R.data()};
+        while (!stop.load())
+            Plugin->ProcessReplacing(inputs, outputs, 512);
+    });
+    std::uint32_t state = 99;
+    auto random = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / float(1 << 24);
+    };
+    for (int round = 0; round < 1000; ++round) {
+        const int index = int(random() * 327.0f) % 327;
+        Plugin->Set(index == 2 || index == 4 ? 10 : index, random()); // keep mute and bypass off
+        if (round % 500 == 0)
+            set(*Plugin, TParam{301, 0, 100}, 100); // "FX Reset"
+    }
+    stop = true;
+    audio.join();
+    // The instance still produces finite audio.
+    const TStereo out = run(*Plugin, signal(4410), 441);
+    for (float y : out.L)
+        ASSERT_TRUE(std::isfinite(y));
 }
 
 } // namespace
