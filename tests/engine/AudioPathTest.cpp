@@ -211,12 +211,6 @@ TEST_F(AudioPath, HostBlocksLongerThanTheRingsAreSafe) {
         ASSERT_EQ(out.L[i], in.L[i - kLag]) << i;
 }
 
-} // namespace
-} // namespace brindle::test
-
-namespace brindle::test {
-namespace {
-
 // A host thread sets parameters (every one of them, and "FX Reset" again and again) while the
 // audio thread processes blocks: nothing a block is using may be freed under it.
 TEST_F(AudioPath, ParametersChangeSafelyWhileAudioRuns) {
