@@ -1,5 +1,7 @@
 #include "engine/OrvaneGFXSynth.h"
 
+#include "engine/UnitSetters.h"
+
 #include "dsp/GlobalLock.h"
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
@@ -358,8 +360,6 @@ void TOrvaneGFXSynth::ApplyEngineParam(int Index) {
 void TOrvaneGFXSynth::ApplyTarget(const TEngineParamDesc& row, int Index, double v,
                                   double converted) {
     const int i = roundHalfEven(v);
-    const bool on = converted != 0.0;
-    TDSPStereoEffect* unit = Rack.Unit(row.Unit);
     switch (row.Target) {
     case TParamTarget::FxPower:
         if (EffectsOn && i != 1)
@@ -452,169 +452,9 @@ void TOrvaneGFXSynth::ApplyTarget(const TEngineParamDesc& row, int Index, double
     case TParamTarget::ModCCAmount:
         ModCCAmount = float(converted);
         break;
-    case TParamTarget::SetEnabled:
-        unit->SetEnabled(on);
-        break;
-    case TParamTarget::SetMix:
-        unit->SetMix(converted);
-        break;
-    case TParamTarget::SetInvertLeft:
-        unit->SetInvertLeft(on);
-        break;
-    case TParamTarget::SetInvertRight:
-        unit->SetInvertRight(on);
-        break;
-    case TParamTarget::SetTimeUnit:
-        unit->SetTimeUnit(std::uint8_t(on));
-        break;
-    case TParamTarget::SetInputAmount:
-        unit->SetInputAmount(converted);
-        break;
-    case TParamTarget::SetMasterInputAmount:
-        for (int u = int(TParamUnit::Reverb); u <= int(TParamUnit::EQ); ++u)
-            Rack.Unit(TParamUnit(u))->SetMasterInputAmount(converted);
-        break;
-    case TParamTarget::FilterType:
-        switch (row.Unit) {
-        case TParamUnit::Reverb:
-            (row.Arg2 == 0 ? Rack.Reverb->Filter1 : Rack.Reverb->Filter2).SetType(i);
-            break;
-        case TParamUnit::Distortion: {
-            TDSPXDistortion& d = *Rack.Distortion;
-            TDSPMultiFilter* filters[2][2] = {{&d.FilterL1, &d.FilterL2},
-                                              {&d.FilterR1, &d.FilterR2}};
-            filters[row.Arg1][row.Arg2]->SetType(i);
-            break;
-        }
-        case TParamUnit::Delay:
-            (row.Arg1 == 0 ? Rack.Delay->FilterL : Rack.Delay->FilterR).SetType(i);
-            break;
-        case TParamUnit::XFilter:
-            (row.Arg1 == 0 ? Rack.XFilter->SlotsL : Rack.XFilter->SlotsR)[std::size_t(row.Arg2)]
-                .Filter.SetType(i);
-            break;
-        default:
-            break;
-        }
-        break;
-    case TParamTarget::LfoWave:
-        if (row.Unit == TParamUnit::Engine)
-            Rack.Lfo(row.Arg1).SetWave(i);
-        else if (row.Unit == TParamUnit::Chorus)
-            Rack.Chorus->GetLfo(row.Arg1).SetWave(i);
-        else if (row.Unit == TParamUnit::Phaser)
-            Rack.Phaser->GetLfo(row.Arg1).SetWave(i);
-        break;
-    case TParamTarget::SetSlotLength:
-        Rack.XFilter->SetSlotLength(row.Arg1, row.Arg2, i);
-        break;
-    case TParamTarget::SetTime:
-        Rack.Reverb->SetTime(converted);
-        break;
-    case TParamTarget::SetDamp:
-        Rack.Reverb->SetDamp(converted);
-        break;
-    case TParamTarget::SetPreDelay:
-        Rack.Reverb->SetPreDelay(converted);
-        break;
-    case TParamTarget::SetReverbType:
-        Rack.Reverb->SetReverbType(i);
-        break;
-    case TParamTarget::SetRoomSize:
-        Rack.Reverb->SetRoomSize(converted);
-        break;
-    case TParamTarget::SetFilter1On:
-        Rack.Reverb->SetFilter1On(on);
-        break;
-    case TParamTarget::SetFilter2On:
-        Rack.Reverb->SetFilter2On(on);
-        break;
-    case TParamTarget::SetCombCount:
-        Rack.Reverb->SetCombCount(i);
-        break;
-    case TParamTarget::SetAllpassCount:
-        Rack.Reverb->SetAllpassCount(i);
-        break;
-    case TParamTarget::SetFilterL1On:
-        Rack.Distortion->SetFilterL1On(on);
-        break;
-    case TParamTarget::SetFilterL2On:
-        Rack.Distortion->SetFilterL2On(on);
-        break;
-    case TParamTarget::SetFilterR1On:
-        Rack.Distortion->SetFilterR1On(on);
-        break;
-    case TParamTarget::SetFilterR2On:
-        Rack.Distortion->SetFilterR2On(on);
-        break;
-    case TParamTarget::SetFlip:
-        Rack.Distortion->SetFlip(on);
-        break;
-    case TParamTarget::SetTypeL:
-        Rack.Distortion->SetTypeL(std::uint8_t(i));
-        break;
-    case TParamTarget::SetTypeR:
-        Rack.Distortion->SetTypeR(std::uint8_t(i));
-        break;
-    case TParamTarget::SetPreFilter:
-        Rack.Distortion->SetPreFilter(on);
-        break;
-    case TParamTarget::SetClipMode:
-        Rack.Distortion->SetClipMode(std::uint8_t(i));
-        break;
-    case TParamTarget::SetChannelSwitch:
-        Rack.Distortion->SetChannelSwitch(std::uint8_t(i));
-        break;
-    case TParamTarget::SetAutoTrack:
-        Rack.Distortion->SetAutoTrack(converted);
-        break;
-    case TParamTarget::SetAutoTrackType:
-        Rack.Distortion->SetAutoTrackType(std::uint8_t(i));
-        break;
-    case TParamTarget::SetStagesL:
-        Rack.Phaser->SetStagesL(i);
-        break;
-    case TParamTarget::SetStagesR:
-        Rack.Phaser->SetStagesR(i);
-        break;
-    case TParamTarget::SetLengthL:
-        if (row.Unit == TParamUnit::Delay)
-            Rack.Delay->SetLengthL(i);
-        else
-            Rack.Chorus->SetLengthL(converted);
-        break;
-    case TParamTarget::SetLengthR:
-        if (row.Unit == TParamUnit::Delay)
-            Rack.Delay->SetLengthR(i);
-        else
-            Rack.Chorus->SetLengthR(converted);
-        break;
-    case TParamTarget::SetFilterLOn:
-        Rack.Delay->SetFilterLOn(on);
-        break;
-    case TParamTarget::SetFilterROn:
-        Rack.Delay->SetFilterROn(on);
-        break;
-    case TParamTarget::SetCrossLR:
-        Rack.Chorus->SetCrossLR(converted);
-        break;
-    case TParamTarget::SetCrossRL:
-        Rack.Chorus->SetCrossRL(converted);
-        break;
-    case TParamTarget::SetSizeL:
-        Rack.Chorus->SetSizeL(converted);
-        break;
-    case TParamTarget::SetSizeR:
-        Rack.Chorus->SetSizeR(converted);
-        break;
-    case TParamTarget::SetFilterCount:
-        Rack.XFilter->SetFilterCount(i);
-        break;
-    case TParamTarget::SetShift:
-        Rack.XFilter->SetShift(converted);
-        break;
-    case TParamTarget::SetInterpolation:
-        Rack.XFilter->SetInterpolation(i);
+    default:
+        // Every other target is a setting of a unit or an LFO.
+        ApplyUnitTarget(Rack, row, converted, i);
         break;
     }
 }
