@@ -17,15 +17,11 @@ constexpr std::array<TParamUnit, TEffectRack::kUnitCount> kInitialOrder = {
 
 TEffectRack::TEffectRack(const std::int32_t& tailCounter)
     : TailCounter(tailCounter), Order(kInitialOrder) {
-    CreateUnits();
-    ResizeScratch(RateInfoLength(DefaultRateInfo));
+    Recreate();
+    ResizeScratch(DefaultRateInfo.BufferLength);
 }
 
-int TEffectRack::RateInfoLength(const TDSPRateInfo& info) {
-    return info.BufferLength;
-}
-
-void TEffectRack::CreateUnits() {
+void TEffectRack::Recreate() {
     for (auto& lfo : Lfos) {
         lfo = std::make_unique<TDSPOscillator>();
         lfo->SetRateInfo(&ControlRateInfo);
@@ -38,10 +34,6 @@ void TEffectRack::CreateUnits() {
     Delay = std::make_unique<TDSPXDelay>();
     Phaser = std::make_unique<TDSPXPhaser>();
     Eq = std::make_unique<TDSPXEq>();
-}
-
-void TEffectRack::Recreate() {
-    CreateUnits();
 }
 
 void TEffectRack::SetRateInfo(TDSPRateInfo* info, float tempo) {
@@ -57,7 +49,7 @@ void TEffectRack::SetRateInfo(TDSPRateInfo* info, float tempo) {
         lfo->SetRateInfo(&ControlRateInfo);
     OutFilterL.SetRateInfo(info);
     OutFilterR.SetRateInfo(info);
-    ResizeScratch(RateInfoLength(*info));
+    ResizeScratch(info->BufferLength);
 }
 
 void TEffectRack::ResizeScratch(int length) {

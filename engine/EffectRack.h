@@ -62,8 +62,6 @@ public:
     TDSPMultiFilter OutFilterL, OutFilterR;
 
 private:
-    void CreateUnits();
-    static int RateInfoLength(const TDSPRateInfo& info);
     void ResizeScratch(int length);
 
     const std::int32_t& TailCounter;

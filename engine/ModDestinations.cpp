@@ -39,7 +39,7 @@ struct TRow {
         name "C", base, unit, SET(cutoff(filter, v))                                               \
     }
 
-const std::array<TRow, kModDestinationCount> kRows = {{
+constexpr std::array<TRow, kModDestinationCount> kRows = {{
     {"---", 10, Engine, nullptr},
     // Reverb.
     {"RvbGain", 29, Reverb, SET(r.Reverb->SetGain(v))},
@@ -209,27 +209,48 @@ constexpr auto kChannelPairs = [] {
     return pairs;
 }();
 
+// Per engine parameter: the destination it is the base of, and its channel partner (plug-in
+// indices), so the parameter hook finds them without searching.
+struct TParamLinks {
+    std::int16_t Destination;
+    std::int16_t Left;
+    std::int16_t Right;
+};
+
+constexpr auto kLinks = [] {
+    std::array<TParamLinks, kEngineParamCount> links{};
+    links.fill(TParamLinks{-1, -1, -1}); // every entry explicitly: nothing linked yet
+    for (int d = 1; d < kModDestinationCount; ++d)
+        links[std::size_t(EngineNumberOf(kRows[std::size_t(d)].BaseIndex))].Destination =
+            std::int16_t(d);
+    for (const TPair& pair : kChannelPairs) {
+        links[std::size_t(EngineNumberOf(pair.Right))].Left = pair.Left;
+        links[std::size_t(EngineNumberOf(pair.Left))].Right = pair.Right;
+    }
+    return links;
+}();
+
+const TParamLinks* linksOf(int engineNumber) {
+    return engineNumber >= 0 && engineNumber < kEngineParamCount
+               ? &kLinks[std::size_t(engineNumber)]
+               : nullptr;
+}
+
 } // namespace
 
 int LeftPartnerOf(int index) {
-    for (const TPair& pair : kChannelPairs)
-        if (pair.Right == index)
-            return pair.Left;
-    return -1;
+    const TParamLinks* links = linksOf(EngineNumberOf(index));
+    return links ? links->Left : -1;
 }
 
 int RightPartnerOf(int index) {
-    for (const TPair& pair : kChannelPairs)
-        if (pair.Left == index)
-            return pair.Right;
-    return -1;
+    const TParamLinks* links = linksOf(EngineNumberOf(index));
+    return links ? links->Right : -1;
 }
 
 int DestinationOfParam(int engineNumber) {
-    for (int d = 1; d < kModDestinationCount; ++d)
-        if (kRows[std::size_t(d)].BaseIndex == PluginIndexOf(engineNumber))
-            return d;
-    return -1;
+    const TParamLinks* links = linksOf(engineNumber);
+    return links ? links->Destination : -1;
 }
 
 std::span<const TModDestination, kModDestinationCount> ModDestinations() {
