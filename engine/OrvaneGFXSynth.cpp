@@ -328,8 +328,13 @@ void TOrvaneGFXSynth::SetDestination(int Number, double X) {
 
 void TOrvaneGFXSynth::ParamChanged(int Index) {
     TDSPPLuginX::ParamChanged(Index);
-    if (RegistrationDone && EngineNumberOf(Index) >= 0)
-        ApplyEngineParam(Index);
+    if (!RegistrationDone || EngineNumberOf(Index) < 0)
+        return;
+    // Some unit setters free and re-size delay lines (the reverb's re-tune); a host thread must
+    // not do that under a running block, so the change waits for the block boundary. The lock
+    // is recursive: the audio thread and bulk updates already hold it here.
+    std::lock_guard lock(GlobalLock());
+    ApplyEngineParam(Index);
 }
 
 void TOrvaneGFXSynth::ApplyEngineParam(int Index) {
