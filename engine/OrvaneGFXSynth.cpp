@@ -298,10 +298,11 @@ void TOrvaneGFXSynth::ModulationStep() {
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
+    // A destination number beyond the list routes nowhere, exactly like "---": the former
+    // destination gets its unmodulated value back.
     const int d = GetParamInt(kFirstSlotParam + 3 * Slot + 1);
-    if (d < 0 || d >= kModDestinationCount)
-        return;
-    const int e = ModDestinations()[std::size_t(d)].BaseParam;
+    const int e =
+        d > 0 && d < kModDestinationCount ? ModDestinations()[std::size_t(d)].BaseParam : 0;
     std::int16_t& memory =
         Source ? SourceMemory[std::size_t(Slot)] : DestinationMemory[std::size_t(Slot)];
     if (e == memory)

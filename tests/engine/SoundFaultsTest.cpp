@@ -186,5 +186,32 @@ TEST_F(SoundFaults, TheReverbsFirstCombTapFollowsTheRate) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Modulation slots rerouted.
+
+// A slot modulates the EQ's wet gain; rerouting it to "---" or to any number beyond the list
+// gives the EQ its unmodulated gain back at once, so from then on the output equals that of an
+// instance whose slot never pointed at the EQ.
+TEST_F(SoundFaults, ReroutingASlotAnywhereOffTheListRestoresTheBaseValue) {
+    const std::vector<TSetting> eq = {{EqOn, 1}, {EqMix, 200}, {ModOn, 1}, {Src1, 1}};
+    const TStereo first = music(13230), second = music(8820);
+    for (int destination : {0, 134, 200, 255}) {
+        TInstance rerouted, reference;
+        for (TInstance* plugin : {&rerouted, &reference}) {
+            start(*plugin, 44100.0f);
+            apply(*plugin, eq);
+        }
+        set(rerouted, Dst1, 108); // "EQ-Gain"
+        set(reference, Dst1, destination);
+        run(rerouted, first);
+        run(reference, first);
+        set(rerouted, Dst1, destination);
+        const TStereo got = run(rerouted, second);
+        const TStereo want = run(reference, second);
+        // The first millisecond left the chain before the change.
+        expectSame(got, want, 44, "destination " + std::to_string(destination));
+    }
+}
+
 } // namespace
 } // namespace brindle::test
