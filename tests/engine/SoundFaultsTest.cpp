@@ -213,5 +213,30 @@ TEST_F(SoundFaults, ReroutingASlotAnywhereOffTheListRestoresTheBaseValue) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Long echoes.
+
+// A 3 s echo (720 ticks at 120 BPM: 3000 sub-blocks of 44 samples) of a single click comes out
+// on its sample, and a second echo after as long again; new input 8 s in gets its own echo as
+// late with nothing stale in between.
+TEST_F(SoundFaults, ALongEchoComesOutOnTimeAndNothingStaleIsReplayed) {
+    start(*Plugin, 44100.0f);
+    apply(*Plugin, {{DlyMix, 200}, {DlyL, 720}, {DlyR, 720}, {DlyLFBK, 10}, {DlyRFBK, 10}});
+    run(*Plugin, music(882));   // the volume ramps in on this, before the delay is on
+    run(*Plugin, silence(441)); // and leaves the rings before the delay is on
+    set(*Plugin, DlyOn, 1);
+    const long lag = 44, echo = 3000 * 44, again = 8 * 44100;
+    TStereo in = silence(int(again + echo + 4410));
+    in.L[0] = in.R[0] = 1.0f;
+    in.L[std::size_t(again)] = in.R[std::size_t(again)] = 1.0f;
+    const TStereo out = run(*Plugin, in);
+    // The feedback gain scales the line's input too: echoes of 0.05 and 0.0025.
+    EXPECT_EQ(firstAbove(out, 0.01, std::size_t(lag)), lag + echo);
+    EXPECT_NEAR(out.L[std::size_t(lag + echo)], 0.05, 1e-3);
+    EXPECT_EQ(firstAbove(out, 0.001, std::size_t(lag + echo + 1)), lag + 2 * echo);
+    EXPECT_EQ(firstAbove(out, 0.0005, std::size_t(lag + 2 * echo + 1)), lag + again + echo);
+    EXPECT_NEAR(out.L[std::size_t(lag + again + echo)], 0.05, 1e-3);
+}
+
 } // namespace
 } // namespace brindle::test
