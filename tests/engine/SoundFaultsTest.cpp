@@ -77,6 +77,18 @@ TStereo music(int frames) {
     return x;
 }
 
+// Uniform white noise at full scale on both channels, independent per channel.
+TStereo loudNoise(int frames) {
+    TStereo x = silence(frames);
+    std::uint32_t state = 12345u;
+    for (std::vector<float>* channel : {&x.L, &x.R})
+        for (float& v : *channel) {
+            state = state * 1664525u + 1013904223u;
+            v = float((state >> 8) / double(1 << 23) - 1.0);
+        }
+    return x;
+}
+
 TStereo run(TInstance& plugin, const TStereo& in, int block = 512) {
     const int frames = int(in.L.size());
     TStereo out = silence(frames);
@@ -210,6 +222,77 @@ TEST_F(SoundFaults, ReroutingASlotAnywhereOffTheListRestoresTheBaseValue) {
         const TStereo want = run(reference, second);
         // The first millisecond left the chain before the change.
         expectSame(got, want, 44, "destination " + std::to_string(destination));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runaway feedback.
+
+// Worst-case loop gains, ten seconds of full-scale noise, then three seconds of silence. The
+// loops may ring on by themselves, but never above +6 dBFS at the output.
+TEST_F(SoundFaults, RunawayFeedbackStaysBelowSixDecibelsAboveFullScale) {
+    const TCase cases[] = {
+        {"delay +100 % / cross +100 %",
+         {{DlyOn, 1},
+          {DlyMix, 200},
+          {DlyTimeUnit, 0},
+          {DlyL, 300},
+          {DlyR, 450},
+          {DlyLFBK, 200},
+          {DlyRFBK, 200},
+          {DlyLR, 200},
+          {DlyRL, 200}}},
+        {"delay -100 % / cross -100 %",
+         {{DlyOn, 1},
+          {DlyMix, 200},
+          {DlyTimeUnit, 0},
+          {DlyL, 300},
+          {DlyR, 450},
+          {DlyLFBK, -200},
+          {DlyRFBK, -200},
+          {DlyLR, -200},
+          {DlyRL, -200}}},
+        {"chorus +100 % / cross +100 %",
+         {{ChrsOn, 1}, {CrsMix, 200}, {CrsFBL, 200}, {CrsFBR, 200}, {ChrsLR, 200}, {ChrsRL, 200}}},
+        {"chorus -100 % / cross +100 %",
+         {{ChrsOn, 1},
+          {CrsMix, 200},
+          {CrsFBL, -200},
+          {CrsFBR, -200},
+          {ChrsLR, 200},
+          {ChrsRL, 200}}},
+        {"phaser 0.85 / default cross", {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, 170}, {PhsFBR, 170}}},
+        {"phaser +100 % / cross +100 %",
+         {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, 200}, {PhsFBR, 200}, {PhsLR, 200}, {PhsRL, 200}}},
+        {"phaser -100 % / cross -100 %",
+         {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, -200}, {PhsFBR, -200}, {PhsLR, -200}, {PhsRL, -200}}},
+    };
+    const int rate = 44100, loud = 10 * rate, quiet = 3 * rate;
+    TStereo in = loudNoise(loud + quiet);
+    std::fill(in.L.begin() + loud, in.L.end(), 0.0f);
+    std::fill(in.R.begin() + loud, in.R.end(), 0.0f);
+    const double ceiling = std::pow(10.0, 6.0 / 20.0);
+    for (const TCase& c : cases) {
+        TInstance plugin;
+        start(plugin, float(rate));
+        apply(plugin, c.Settings);
+        const TStereo out = run(plugin, in, 1024);
+        double peak = 0.0, peakAfter = 0.0, sumAfter = 0.0;
+        for (std::size_t i = 0; i < out.L.size(); ++i)
+            for (float y : {out.L[i], out.R[i]}) {
+                ASSERT_TRUE(std::isfinite(y)) << c.Name << " frame " << i;
+                peak = std::max(peak, double(std::fabs(y)));
+                if (i >= std::size_t(loud + rate)) { // the last two seconds
+                    peakAfter = std::max(peakAfter, double(std::fabs(y)));
+                    sumAfter += double(y) * y;
+                }
+            }
+        const double rmsAfter = std::sqrt(sumAfter / (4.0 * rate));
+        std::printf("%-30s peak %+6.2f dBFS, after the input: peak %+7.2f dBFS, rms %+7.2f dBFS\n",
+                    c.Name, 20 * std::log10(peak), 20 * std::log10(peakAfter + 1e-30),
+                    20 * std::log10(rmsAfter + 1e-30));
+        EXPECT_LE(peak, ceiling) << c.Name;
+        EXPECT_LE(peakAfter, ceiling) << c.Name;
     }
 }
 
