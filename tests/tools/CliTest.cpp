@@ -119,7 +119,8 @@ TEST(Cli, UsageErrors) {
     } cases[] = {
         {{}, "Usage"},
         {{"frobnicate"}, "unknown verb 'frobnicate'"},
-        {{"info"}, "missing argument"},
+        {{"render"}, "missing argument"},
+        {{"completion"}, "missing argument"},
         {{"info", "a.so", "b.so"}, "too many arguments"},
         {{"info", "--bogus", BRINDLE_SO_PATH}, "unknown option '--bogus'"},
         {{"info", "--host-version"}, "--host-version needs a number"},
