@@ -1,34 +1,41 @@
 #include "tools/brindle/CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 namespace brindle::cli {
 
-const TOption kPluginOption = {
-    "--plugin", "PATH",
-    "plug-in library (default: brindle.so beside this command,\nelse $BRINDLE_PLUGIN)"};
-const TOption kHostVersionOption = {"--host-version",
-                                    "N",
-                                    "answer to the plug-in's host version query (default 2400;\n"
-                                    "0 plays a host that a VST 2.x plug-in must refuse)",
-                                    true,
-                                    0,
-                                    1e9,
-                                    true,
-                                    "a number"};
-const TOption kSampleRateOption = {"--sample-rate",
-                                   "HZ",
-                                   "sample rate given to the plug-in (default 44100)",
-                                   true,
-                                   1000,
-                                   768000,
-                                   false,
-                                   "a number of hertz, 1000 to 768000"};
-const TOption kBlockSizeOption = {
-    "--block-size", "N",  "host block size in frames (default 512)", true,    1,
-    65536,          true, "a whole number of frames, 1 to 65536",    nullptr, "--block"};
+const TOption kPluginOption = {.Name = "--plugin",
+                               .Value = "PATH",
+                               .Help = "plug-in library (default: brindle.so beside this command,\n"
+                                       "else $BRINDLE_PLUGIN)"};
+const TOption kHostVersionOption = {
+    .Name = "--host-version",
+    .Value = "N",
+    .Help = "answer to the plug-in's host version query (default 2400;\n"
+            "0 plays a host that a VST 2.x plug-in must refuse)",
+    .Numeric = true,
+    .Max = 1e9,
+    .Whole = true,
+    .Needs = "a number"};
+const TOption kSampleRateOption = {.Name = "--sample-rate",
+                                   .Value = "HZ",
+                                   .Help = "sample rate given to the plug-in (default 44100)",
+                                   .Numeric = true,
+                                   .Min = 1000,
+                                   .Max = 768000,
+                                   .Needs = "a number of hertz, 1000 to 768000"};
+const TOption kBlockSizeOption = {.Name = "--block-size",
+                                  .Value = "N",
+                                  .Help = "host block size in frames (default 512)",
+                                  .Numeric = true,
+                                  .Min = 1,
+                                  .Max = 65536,
+                                  .Whole = true,
+                                  .Needs = "a whole number of frames, 1 to 65536",
+                                  .Alias = "--block"};
 
 bool ParseNumber(std::string_view text, double& value) {
     const std::string copy(text);
@@ -65,6 +72,14 @@ std::vector<std::string> TCommandLine::All(const TOption& Option) const {
     for (const auto& [option, value] : Given)
         if (option == &Option)
             values.push_back(value);
+    return values;
+}
+
+std::vector<std::pair<const TOption*, std::string>> TCommandLine::All(TOptionList Options) const {
+    std::vector<std::pair<const TOption*, std::string>> values;
+    for (const auto& given : Given)
+        if (std::find(Options.begin(), Options.end(), given.first) != Options.end())
+            values.push_back(given);
     return values;
 }
 

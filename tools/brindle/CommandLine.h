@@ -17,9 +17,9 @@
 namespace brindle::cli {
 
 struct TOption {
-    const char* Name;  // "--tail"
-    const char* Value; // what follows it in the help ("SECONDS"); nullptr for a flag
-    const char* Help;  // one or more lines ('\n' separated) for the help text
+    const char* Name = nullptr;  // "--tail"
+    const char* Value = nullptr; // what follows it in the help ("SECONDS"); nullptr for a flag
+    const char* Help = nullptr;  // one or more lines ('\n' separated) for the help text
     // A numeric option: the value must be a number in Min..Max (whole when Whole); Needs says
     // what the option needs in the error message ("seconds, 0 to 3600"). Text options leave
     // Numeric false; Check, when set, validates their value and Needs explains a refusal.
@@ -51,6 +51,8 @@ public:
     std::optional<double> Number(const TOption& Option) const;
     // Every value given, in order.
     std::vector<std::string> All(const TOption& Option) const;
+    // Every value of the options among Options, in the order given.
+    std::vector<std::pair<const TOption*, std::string>> All(TOptionList Options) const;
     // The option given last among Options, or nullptr.
     const TOption* Last(TOptionList Options) const;
 

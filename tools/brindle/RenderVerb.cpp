@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,167 +30,129 @@ bool IsAssignment(std::string_view text) {
     return text.find('=') != std::string_view::npos;
 }
 
-const TOption kTailOption = {"--tail",
-                             "SECONDS",
-                             "render exactly this much tail; default: until the output has\n"
-                             "been silent for 100 ms, at most 30 s",
-                             true,
-                             0,
-                             3600,
-                             false,
-                             "seconds, 0 to 3600"};
-const TOption kSetOption = {"--set",
-                            "NAME=VALUE",
-                            "set a parameter (name or index) in its real units; repeatable",
-                            false,
-                            0,
-                            0,
-                            false,
-                            "NAME=VALUE",
-                            IsAssignment};
-const TOption kSetNormOption = {"--set-norm",
-                                "NAME=V",
-                                "set a parameter (name or index) normalised, 0..1; repeatable",
-                                false,
-                                0,
-                                0,
-                                false,
-                                "NAME=VALUE",
-                                IsAssignment};
-const TOption kTempoOption = {"--tempo",
-                              "BPM",
-                              "tempo the host reports (default 120)",
-                              true,
-                              1e-3,
-                              999,
-                              false,
-                              "beats per minute above 0"};
-const TOption kDemoSecondsOption = {"--demo-seconds",
-                                    "S",
-                                    "length of the demo loop when IN is not given (default 8)",
-                                    true,
-                                    1e-3,
-                                    600,
-                                    false,
-                                    "seconds, up to 600"};
-const TOption kFloatOption = {"--float", nullptr, "32-bit float output (the default; FLAC 24-bit)"};
-const TOption kPcm24Option = {"--pcm24", nullptr, "24-bit integer output"};
-const TOption kPcm16Option = {"--pcm16", nullptr, "16-bit integer output"};
+const TOption kTailOption = {.Name = "--tail",
+                             .Value = "SECONDS",
+                             .Help =
+                                 "render exactly this much tail; default: until the output has\n"
+                                 "been silent for 100 ms, at most --max-tail",
+                             .Numeric = true,
+                             .Max = 3600,
+                             .Needs = "seconds, 0 to 3600"};
+const TOption kMaxTailOption = {.Name = "--max-tail",
+                                .Value = "SECONDS",
+                                .Help = "longest tail when --tail is not given (default 30)",
+                                .Numeric = true,
+                                .Max = 3600,
+                                .Needs = "seconds, 0 to 3600"};
+const TOption kSetOption = {.Name = "--set",
+                            .Value = "NAME=VALUE",
+                            .Help = "set a parameter (name or index) in its real units, or as its\n"
+                                    "display shows it: \"Reverb Mode=Big1\", \"Reverb Mix=50%\",\n"
+                                    "\"FxPower=On\" (`brindle params NAME` says what it takes);\n"
+                                    "repeatable",
+                            .Needs = "NAME=VALUE",
+                            .Check = IsAssignment};
+const TOption kSetNormOption = {.Name = "--set-norm",
+                                .Value = "NAME=V",
+                                .Help =
+                                    "set a parameter (name or index) normalised, 0..1; repeatable",
+                                .Needs = "NAME=VALUE",
+                                .Check = IsAssignment};
+const TOption kTempoOption = {.Name = "--tempo",
+                              .Value = "BPM",
+                              .Help = "tempo the host reports (default 120)",
+                              .Numeric = true,
+                              .Min = 1e-3,
+                              .Max = 999,
+                              .Needs = "beats per minute above 0"};
+const TOption kDemoSecondsOption = {.Name = "--demo-seconds",
+                                    .Value = "S",
+                                    .Help =
+                                        "length of the demo loop when IN is not given (default 8)",
+                                    .Numeric = true,
+                                    .Min = 1e-3,
+                                    .Max = 600,
+                                    .Needs = "seconds, up to 600"};
+const TOption kForceOption = {.Name = "--force",
+                              .Help = "let the demo form (OUT only) replace an existing file"};
+const TOption kFloatOption = {.Name = "--float",
+                              .Help = "32-bit float output (the default; FLAC 24-bit)"};
+const TOption kPcm24Option = {.Name = "--pcm24", .Help = "24-bit integer output"};
+const TOption kPcm16Option = {.Name = "--pcm16", .Help = "16-bit integer output"};
 
 const TOption* const kFormatOptions[] = {&kFloatOption, &kPcm24Option, &kPcm16Option};
+const TOption* const kSettingOptions[] = {&kSetOption, &kSetNormOption};
 
 // The render options, in the order the help lists them. A step's options go here too.
 const TOption* const kRenderOptions[] = {
-    &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,
-    &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption,
+    &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,        &kMaxTailOption,
+    &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
     &kFloatOption,  &kPcm24Option,     &kPcm16Option,
 };
 
-struct TSetting {
-    std::string Name;
-    std::string Value;
-    bool Normalized;
-};
-
 // The demo chain: effects on, five units with audible settings, output at unity.
-const TSetting kDemoChain[] = {
-    {"Volume", "127", false},       {"FxPower", "1", false},         {"Reverb On", "1", false},
-    {"Reverb Mix", "60", false},    {"Reverb Time", "800", false},   {"ChrsOn", "1", false},
-    {"ChrsMix", "80", false},       {"DlyOn", "1", false},           {"DlyMix", "50", false},
-    {"DlyLFBK", "60", false},       {"DlyRFBK", "60", false},        {"PhsOn", "1", false},
-    {"PhsMix", "60", false},        {"EQ Power Switch", "1", false}, {"EQ Left-Low", "150", false},
-    {"EQ Right-Low", "150", false},
+const char* const kDemoChain[][2] = {
+    {"Volume", "127"},       {"FxPower", "On"},         {"Reverb On", "On"},
+    {"Reverb Mix", "60"},    {"Reverb Time", "800"},    {"ChrsOn", "On"},
+    {"ChrsMix", "80"},       {"DlyOn", "On"},           {"DlyMix", "50"},
+    {"DlyLFBK", "60"},       {"DlyRFBK", "60"},         {"PhsOn", "On"},
+    {"PhsMix", "60"},        {"EQ Power Switch", "On"}, {"EQ Left-Low", "150"},
+    {"EQ Right-Low", "150"},
 };
 
-// Plug-in index of a parameter given by name or by index.
-int findParameter(TPluginHost& host, const std::string& name) {
-    const int count = host.Effect().numParams;
-    double n = 0.0;
-    if (ParseNumber(name, n) && n == std::floor(n)) {
-        if (n < 0 || n >= count)
-            throw std::runtime_error("parameter index " + name + " out of range 0.." +
-                                     std::to_string(count - 1));
-        return int(n);
+// NAME=VALUE in real units or display words (--set) or normalised (--set-norm).
+void ApplySetting(TParamCatalog& params, const std::string& text, bool normalized) {
+    const std::size_t eq = text.find('=');
+    const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
+    const int index = params.Find(name);
+    if (!normalized) {
+        params.SetReal(index, params.ParseValue(index, value));
+        return;
     }
-    for (int i = 0; i < count; ++i)
-        if (host.Text(vst::effGetParamName, i) == name)
-            return i;
-    throw std::runtime_error("unknown parameter '" + name + "'");
-}
-
-std::string formatRange(double min, double max) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g..%g", min, max);
-    return text;
-}
-
-// Real range of a parameter of this plug-in: the standard ones and the engine's rows.
-bool realRange(int index, double& min, double& max) {
-    if (index == 0 || index == 1) { // "Volume", "Pan"
-        min = 0;
-        max = 127;
-        return true;
-    }
-    if (index >= 2 && index < kEngineParamOffset) {
-        min = 0;
-        max = 1;
-        return true;
-    }
-    const int number = EngineNumberOf(index);
-    if (number < 0)
-        return false;
-    const TEngineParamDesc& row = param_table::kEngineParams[std::size_t(number)];
-    min = row.Min;
-    max = row.Max;
-    return true;
-}
-
-void applySetting(TPluginHost& host, const TSetting& setting, bool isBrindle) {
-    const int index = findParameter(host, setting.Name);
-    double value = 0.0;
-    if (!ParseNumber(setting.Value, value))
-        throw std::runtime_error("'" + setting.Value + "' is not a number (" + setting.Name + ")");
-    double normalized = value;
-    if (!setting.Normalized) {
-        double min = 0.0, max = 1.0;
-        if (!isBrindle || !realRange(index, min, max))
-            throw std::runtime_error("real units are known only for Brindle's parameters; use "
-                                     "--set-norm for '" +
-                                     setting.Name + "'");
-        if (value < min || value > max)
-            throw std::runtime_error(setting.Name + " = " + setting.Value + " is out of range " +
-                                     formatRange(min, max));
-        normalized = (value - min) / (max - min);
-    } else if (value < 0.0 || value > 1.0) {
-        throw std::runtime_error(setting.Name + " = " + setting.Value +
-                                 " is out of the normalised range 0..1");
-    }
-    host.SetParameter(index, float(normalized));
+    double number = 0.0;
+    if (!ParseNumber(value, number))
+        throw std::runtime_error("'" + value + "' is not a number (" + name + ")");
+    if (number < 0.0 || number > 1.0)
+        throw std::runtime_error(name + " = " + value + " is out of the normalised range 0..1");
+    params.Host().SetParameter(index, float(number));
 }
 
 void ApplyDemoChain(TRenderJob& job) {
-    if (job.Demo)
-        for (const TSetting& setting : kDemoChain)
-            applySetting(job.Host, setting, job.IsBrindle);
-}
-
-TSetting SplitSetting(const std::string& text, bool normalized) {
-    const std::size_t eq = text.rfind('=');
-    return {text.substr(0, eq), text.substr(eq + 1), normalized};
+    if (job.Demo && job.Params.IsBrindle())
+        for (const auto& [name, value] : kDemoChain)
+            ApplySetting(job.Params, std::string(name) + "=" + value, false);
 }
 
 // --set and --set-norm, in the order given.
 void ApplySettings(TRenderJob& job) {
-    for (const std::string& text : job.Line.All(kSetOption))
-        applySetting(job.Host, SplitSetting(text, false), job.IsBrindle);
-    for (const std::string& text : job.Line.All(kSetNormOption))
-        applySetting(job.Host, SplitSetting(text, true), job.IsBrindle);
+    for (const auto& [option, text] : job.Line.All(kSettingOptions))
+        ApplySetting(job.Params, text, option == &kSetNormOption);
+}
+
+// Brindle's units make no sound while "FxPower" is off: say so when one is switched on.
+void WarnUnitsWithoutPower(TRenderJob& job) {
+    if (!job.Params.IsBrindle())
+        return;
+    int power = -1;
+    std::string on;
+    for (int number = 0; number < kEngineParamCount; ++number) {
+        const TEngineParamDesc& row = param_table::kEngineParams[std::size_t(number)];
+        const int index = PluginIndexOf(number);
+        if (row.Target == TParamTarget::FxPower)
+            power = index;
+        else if (row.Target == TParamTarget::SetEnabled && job.Params.RealValue(index) >= 0.5)
+            on += (on.empty() ? "\"" : ", \"") + job.Params.Entry(index).Name + "\"";
+    }
+    if (power >= 0 && !on.empty() && job.Params.RealValue(power) < 0.5)
+        job.Warn("\"" + job.Params.Entry(power).Name + "\" is Off, so the units switched on (" +
+                 on + ") change nothing; add --set " + job.Params.Entry(power).Name + "=On");
 }
 
 // The steps around the core, in the order they prepare.
 const TRenderStep kRenderSteps[] = {
     {ApplyDemoChain, nullptr},
     {ApplySettings, nullptr},
+    {WarnUnitsWithoutPower, nullptr},
 };
 
 class TProgress {
@@ -216,6 +179,22 @@ private:
     int Last = -1;
 };
 
+// Why writing Output would lose a file the user did not ask to replace; empty when it would
+// not. The input is never overwritten (also not through a link), and the demo form, whose one
+// file name is easily an input given without its output, replaces nothing without --force.
+std::string FileAtRisk(const std::string& input, const std::string& output, bool force) {
+    std::error_code error;
+    if (!input.empty() && std::filesystem::equivalent(input, output, error))
+        return output + " is the input file" + (input == output ? "" : " " + input) +
+               "; give another output file name";
+    if (input.empty() && !force && std::filesystem::exists(output, error))
+        return output +
+               " exists; with one file name render writes the demo loop there (to "
+               "render a file give IN and OUT, to replace " +
+               output + " add --force)";
+    return "";
+}
+
 int RunRender(const TCommandLine& line) {
     const std::string inputPath = line.Arguments.size() == 2 ? line.Arguments[0] : "";
     const std::string outputPath = line.Arguments.back();
@@ -226,7 +205,13 @@ int RunRender(const TCommandLine& line) {
                      outputPath.c_str());
         return kExitUsage;
     }
+    if (const std::string risk = FileAtRisk(inputPath, outputPath, line.Has(kForceOption));
+        !risk.empty()) {
+        Report(kRenderVerb, risk);
+        return kExitFailure;
+    }
     const std::optional<double> tail = line.Number(kTailOption);
+    const double tailCap = tail ? *tail : line.Number(kMaxTailOption).value_or(kMaxTailSeconds);
     const TOption* format = line.Last(kFormatOptions);
     const SampleFormat sampleFormat = format == &kPcm24Option   ? SampleFormat::Pcm24
                                       : format == &kPcm16Option ? SampleFormat::Pcm16
@@ -246,20 +231,16 @@ int RunRender(const TCommandLine& line) {
     host.TimeInfo().tempo = line.Number(kTempoOption).value_or(120.0);
     host.Open();
     host.StartSession();
-    TRenderJob job{line,
-                   host,
-                   host.Effect().uniqueID == vst::FourCC('B', 'R', 'D', 'L'),
-                   inputPath.empty(),
-                   input.SampleRate,
-                   inputFrames,
-                   {}};
+    TParamCatalog params(host);
+    TRenderJob job{line, host, params, inputPath.empty(), input.SampleRate, inputFrames, {}};
+    if (!job.Demo && inputFrames == 0)
+        job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const TRenderStep& step : kRenderSteps)
         if (step.Prepare)
             step.Prepare(job);
 
     const int block = hostOptions.BlockSize;
-    const long long maxTail =
-        (long long)(std::llround((tail ? *tail : kMaxTailSeconds) * input.SampleRate));
+    const long long maxTail = (long long)(std::llround(tailCap * input.SampleRate));
     const long long silenceNeeded = (long long)(kSilenceSeconds * input.SampleRate);
     const std::size_t frames = std::size_t(block);
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
@@ -324,10 +305,27 @@ int RunRender(const TCommandLine& line) {
                 output.Frames(), audioSeconds, output.Frames() - inputFrames, output.SampleRate,
                 outputPath.c_str(), peak > 0 ? 20.0 * std::log10(peak) : -INFINITY,
                 seconds > 0 ? audioSeconds / seconds : 0.0);
-    return 0;
+    if (!tail && position - inputFrames >= maxTail && silentRun < silenceNeeded)
+        job.Warn("the tail was cut at its " + FormatReal(tailCap) +
+                 " s cap while still sounding; give --max-tail or --tail SECONDS for a longer "
+                 "one");
+    if (peak > 1.0f) {
+        char level[32];
+        std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
+        job.Warn(std::string("the output peaks at ") + level + ", above full scale (" +
+                 (sampleFormat == SampleFormat::Float32 ? "kept in the float file, clipped by "
+                                                          "most players"
+                                                        : "clipped in the integer file") +
+                 "); lower \"Volume\" or the units' gains");
+    }
+    return kExitSuccess;
 }
 
 } // namespace
+
+void TRenderJob::Warn(const std::string& Message) const {
+    Report(kRenderVerb, "warning: " + Message);
+}
 
 const TVerb kRenderVerb = {
     "render",
@@ -337,8 +335,12 @@ const TVerb kRenderVerb = {
     "blocks, lets the tail ring out and writes OUT (format from the extension: .wav .aiff "
     ".flac .ogg). Without IN it renders a generated stereo demo loop through a chain of "
     "reverb, chorus, delay, phaser and EQ. Parameters are set by name or index, in real units "
-    "with --set \"Reverb Time=900\" or normalised with --set-norm 23=0.5. The output file "
-    "appears only when it is complete.",
+    "or the display's words with --set (\"Reverb Time=900\", \"Reverb Mode=Big1\", "
+    "\"Reverb Mix=50%\") or normalised with --set-norm 23=0.5; `brindle params` lists them. "
+    "The output file appears only when it is complete; it never replaces IN, and with OUT "
+    "alone (the demo) it replaces no existing file unless --force is given. Warnings on stderr "
+    "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
+    "input without frames, a tail cut at its cap, an output above full scale.",
     kRenderOptions,
     1,
     2,

@@ -8,6 +8,7 @@
 // events) and may finish after the audio (saving state). Its options are rows of the render
 // option table.
 
+#include "tools/brindle/ParamCatalog.h"
 #include "tools/brindle/Verb.h"
 
 #include <functional>
@@ -21,13 +22,17 @@ extern const TVerb kRenderVerb;
 struct TRenderJob {
     const TCommandLine& Line;
     TPluginHost& Host;
-    bool IsBrindle; // the plug-in is Brindle: its parameter table applies
-    bool Demo;      // rendering the built-in demo loop (no input file)
+    TParamCatalog& Params; // the plug-in's parameters by name, in real units
+    bool Demo;             // rendering the built-in demo loop (no input file)
     int SampleRate;
     long long InputFrames;
     // Called before each host block with the block's first frame and length, in the audio
     // order; a step adds one to send events or automation.
     std::vector<std::function<void(long long Position, int Frames)>> BeforeBlock;
+
+    // Tells the user on stderr about a result that would surprise ("brindle: render: warning:
+    // ..."); the render goes on.
+    void Warn(const std::string& Message) const;
 };
 
 struct TRenderStep {
