@@ -83,10 +83,17 @@ void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
 void TOrvaneGFXSynth::SampleRateChanged() {
     std::lock_guard lock(GlobalLock());
     ApplyRateInfo();
-    // The limiter's time constants depend on the rate.
-    if (RegistrationDone)
-        for (const char* name : {"Limiter Attack", "Limiter Release"})
-            ApplyEngineParam(FindEngineParamIndex(name));
+    // The units came back cleared, as a new instance's do; so do the engine's own signal
+    // states, and the volume ramps in again from silence.
+    TailCounter = 0;
+    IdleCounter = 0;
+    Limiter.Follower = Limiter.Smoother = 0.0;
+    VolumePan = TVolumePan{};
+    VolumePanChanged();
+    // Line lengths, filter coefficients, shifts and time constants all count samples of the
+    // old rate: every parameter is applied again at the start of the next block, exactly as a
+    // new instance applies them in its first block.
+    MarkFullRefresh();
 }
 
 void TOrvaneGFXSynth::ApplyRateInfo() {
@@ -291,10 +298,11 @@ void TOrvaneGFXSynth::ModulationStep() {
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
+    // A destination number beyond the list routes nowhere, exactly like "---": the former
+    // destination gets its unmodulated value back.
     const int d = GetParamInt(kFirstSlotParam + 3 * Slot + 1);
-    if (d < 0 || d >= kModDestinationCount)
-        return;
-    const int e = ModDestinations()[std::size_t(d)].BaseParam;
+    const int e =
+        d > 0 && d < kModDestinationCount ? ModDestinations()[std::size_t(d)].BaseParam : 0;
     std::int16_t& memory =
         Source ? SourceMemory[std::size_t(Slot)] : DestinationMemory[std::size_t(Slot)];
     if (e == memory)
