@@ -2,7 +2,6 @@
 
 #include "engine/UnitSetters.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
 
@@ -73,16 +72,22 @@ void TOrvaneGFXSynth::RegisterParams() {
         }
         info->NotInProgram = row.NotInProgram;
     }
+}
+
+void TOrvaneGFXSynth::ParamsRegistered() {
     RegistrationDone = true;
 }
 
 void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
     Rings.Allocate(RateInfo->MsLength);
+    SetLatency(Rings.Lag);
 }
 
 void TOrvaneGFXSynth::SampleRateChanged() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyRateInfo();
+    // The output lags by the rings' lag, which a higher rate lengthens.
+    SetLatency(Rings.Lag);
     // The limiter's time constants depend on the rate.
     if (RegistrationDone)
         for (const char* name : {"Limiter Attack", "Limiter Release"})
@@ -333,7 +338,7 @@ void TOrvaneGFXSynth::ParamChanged(int Index) {
     // Some unit setters free and re-size delay lines (the reverb's re-tune); a host thread must
     // not do that under a running block, so the change waits for the block boundary. The lock
     // is recursive: the audio thread and bulk updates already hold it here.
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyEngineParam(Index);
 }
 
@@ -503,7 +508,7 @@ void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {
 }
 
 void TOrvaneGFXSynth::ResetEffects() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     Rack.Recreate();
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
     ApplyAllParams();
