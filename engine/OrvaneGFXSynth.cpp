@@ -2,7 +2,6 @@
 
 #include "engine/UnitSetters.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
 
@@ -73,15 +72,19 @@ void TOrvaneGFXSynth::RegisterParams() {
         }
         info->NotInProgram = row.NotInProgram;
     }
+}
+
+void TOrvaneGFXSynth::ParamsRegistered() {
     RegistrationDone = true;
 }
 
 void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
     Rings.Allocate(RateInfo->MsLength);
+    SetLatency(Rings.Lag);
 }
 
 void TOrvaneGFXSynth::SampleRateChanged() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyRateInfo();
     // The units came back cleared, as a new instance's do; so do the engine's own signal
     // states, and the volume ramps in again from silence.
@@ -94,6 +97,8 @@ void TOrvaneGFXSynth::SampleRateChanged() {
     // old rate: every parameter is applied again at the start of the next block, exactly as a
     // new instance applies them in its first block.
     MarkFullRefresh();
+    // The output lags by the rings' lag, which a higher rate lengthens.
+    SetLatency(Rings.Lag);
 }
 
 void TOrvaneGFXSynth::ApplyRateInfo() {
@@ -350,7 +355,7 @@ void TOrvaneGFXSynth::ParamChanged(int Index) {
     // Some unit setters free and re-size delay lines (the reverb's re-tune); a host thread must
     // not do that under a running block, so the change waits for the block boundary. The lock
     // is recursive: the audio thread and bulk updates already hold it here.
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyEngineParam(Index);
 }
 
@@ -520,7 +525,7 @@ void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {
 }
 
 void TOrvaneGFXSynth::ResetEffects() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     Rack.Recreate();
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
     ApplyAllParams();

@@ -69,6 +69,7 @@ public:
 
 protected:
     void RegisterParams() override;
+    void ParamsRegistered() override;
     void AllocateRings(int Inputs, int Outputs) override;
     void VolumePanChanged() override;
     void ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
