@@ -242,11 +242,23 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
         double* line = AllpassBuffer[std::size_t(j)].Data();
         const std::int32_t length = AllpassLength[std::size_t(j)];
         std::int32_t pos = AllpassPos[std::size_t(j)];
-        for (int i = 0; i < n; ++i) {
-            const double t = line[pos];
-            line[pos] = kAllpassGain * t + out[i];
-            out[i] = t - kAllpassGain * line[pos];
-            pos = advanceRing(pos, length);
+        if (pos < 0 || pos >= length)
+            pos = 0;
+        // In stretches that end where the line wraps.
+        for (int i = 0; i < n;) {
+            const int stretch = std::min(n - i, length - pos);
+            double* cell = line + pos;
+            double* io = out + i;
+            for (int k = 0; k < stretch; ++k) {
+                const double t = cell[k];
+                const double m = kAllpassGain * t + io[k];
+                cell[k] = m;
+                io[k] = t - kAllpassGain * m;
+            }
+            pos += stretch;
+            if (pos >= length)
+                pos = 0;
+            i += stretch;
         }
         AllpassPos[std::size_t(j)] = pos;
     }
