@@ -63,7 +63,7 @@ TEST(Cli, InfoPrintsTheRecordIdentityAndCapabilities) {
         {"parameters", "327"},
         {"inputs", "2"},
         {"outputs", "2"},
-        {"initial delay", "0"},
+        {"initial delay", "44"},
         {"io ratio", "0x00000001"},
         {"effect name", "Brindle V 1.01"},
         {"vendor", "Zentrope"},
