@@ -32,7 +32,18 @@ inline void StorePairs(const double* pairs, int count, double* stateL, double* s
 // One sample through `count` paired stages: x = {left, right} in and out, c = {cL, cR}.
 inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c, TDoublePair x) {
     auto* memory = reinterpret_cast<TDoublePair*>(pairs);
-    for (int n = 0; n < count; ++n) {
+    int n = 0;
+    // Two stages per round: half the loop's bookkeeping (chains have an even length).
+    for (; n + 2 <= count; n += 2) {
+        const TDoublePair t0 = memory[n], t1 = memory[n + 1];
+        const TDoublePair m0 = c * t0 + x;
+        memory[n] = m0;
+        x = t0 - c * m0;
+        const TDoublePair m1 = c * t1 + x;
+        memory[n + 1] = m1;
+        x = t1 - c * m1;
+    }
+    if (n < count) {
         const TDoublePair t = memory[n];
         const TDoublePair m = c * t + x;
         memory[n] = m;
