@@ -40,5 +40,7 @@ measure() { # name, input stem, options...
 
 measure heavy in "${heavy[@]}"
 measure typical in "${typical[@]}"
-# Long after the last signal: the chain is idle and should cost next to nothing.
+# Long after the last signal the chain is idle: it should cost what the plug-in with its
+# effects off costs.
 measure heavy-silence silence "${heavy[@]}"
+measure effects-off-silence silence --set FxPower=0
