@@ -10,9 +10,9 @@
 // The pairs live interleaved (left, right, left, right ...) in a block-local buffer: LoadPairs at
 // the start of a block, StorePairs at its end.
 
-namespace brindle {
+#include "effects/VectorTypes.h"
 
-using TDoublePair = double __attribute__((vector_size(16)));
+namespace brindle {
 
 // pairs[2n] = stateL[n], pairs[2n + 1] = stateR[n] for n < count; pairs 16-byte aligned.
 inline void LoadPairs(const double* stateL, const double* stateR, int count, double* pairs) {

@@ -1,13 +1,13 @@
 #include "effects/SlotWindows.h"
 
+#include "effects/VectorTypes.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace brindle {
 
 namespace {
-
-using TFloat4 = float __attribute__((vector_size(16)));
 
 // The integer nearest to x (halves to even) for 0 <= x < 2^51, without a library call.
 std::int32_t nearestSmall(double x) {
