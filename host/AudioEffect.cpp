@@ -1,5 +1,6 @@
 #include "host/AudioEffect.h"
 
+#include "framework/PostBack.h"
 #include "host/EntryPoints.h"
 
 #include <algorithm>
@@ -114,6 +115,10 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t Opcode, std::int32_t Index, s
     default:
         return 0;
     }
+}
+
+void AudioEffect::editIdle() {
+    TPostBack::Deliver();
 }
 
 void AudioEffect::close() {
