@@ -270,6 +270,31 @@ TEST(ThemePaintTest, SwitchReportsImageRectangles) {
     EXPECT_EQ(canvas.Image.PixelAt(10, 15), big.PrimaryStyle.LightColor);
 }
 
+TEST(ThemePaintTest, FacesAndPixelHeights) {
+    // Points on a 96 pixels-per-inch screen.
+    EXPECT_EQ(FontPixelHeight(7), 9);
+    EXPECT_EQ(FontPixelHeight(8), 11);
+    EXPECT_EQ(FontPixelHeight(9), 12);
+    EXPECT_EQ(FontPixelHeight(22), 29);
+    EXPECT_STREQ(FontFamilyFor("Arial"), "Liberation Sans");
+    EXPECT_STREQ(FontFamilyFor("trebuchet ms"), "DejaVu Sans");
+    EXPECT_STREQ(FontFamilyFor("Small Fonts"), "DejaVu Sans");
+    EXPECT_STREQ(FontFamilyFor("Wingdings"), "Liberation Sans");
+    // A bigger size measures taller and wider; bold is wider than regular.
+    TCanvas canvas;
+    int w8 = 0, h8 = 0, w14 = 0, h14 = 0, wb = 0, hb = 0;
+    canvas.Surface.SelectFont({"Arial", 8});
+    canvas.Surface.MeasureText("Reverb", w8, h8);
+    canvas.Surface.SelectFont({"Arial", 14});
+    canvas.Surface.MeasureText("Reverb", w14, h14);
+    canvas.Surface.SelectFont({"Arial", 8, kFontBold});
+    canvas.Surface.MeasureText("Reverb", wb, hb);
+    EXPECT_GT(w14, w8);
+    EXPECT_GT(h14, h8);
+    EXPECT_GE(h8, 11);
+    EXPECT_GT(wb, w8);
+}
+
 TEST(ThemePaintTest, PlaceholderIsWhiteWithABlackFrame) {
     TCanvas canvas;
     PaintPlaceholder(canvas.Surface, {10, 10, 130, 40});
