@@ -286,6 +286,14 @@ void TSPThemeControl::Reset() {
     }
 }
 
+void TSPThemeControl::Clear() {
+    Name.clear();
+    for (TSPThemeControlStyle* style : {&PrimaryStyle, &SecondaryStyle}) {
+        style->ClearPicture();
+        style->Changed();
+    }
+}
+
 void TSPThemeControl::ApplyCommonDefaults() {
     PrimaryStyle.ClearPicture();
     SecondaryStyle.ClearPicture();

@@ -114,6 +114,8 @@ public:
     TThemeKind Kind() const { return ThemeKind; }
     // Drops both images, frame counts -1, resource names cleared.
     void Reset();
+    // Name and both pictures cleared.
+    void Clear();
     virtual void StyleChanged(TSPThemeControlStyle& /*Style*/) {}
     // The kind's default look.
     virtual void SetDefaults();
