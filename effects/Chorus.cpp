@@ -206,8 +206,8 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) {
                             0.5;
         const double wL = wetL * FeedbackL + inL;
         const double wR = wetR * FeedbackR + inR;
-        LineL[PosL] = limitFeedback(wL + wR * CrossRL);
-        LineR[PosR] = limitFeedback(wR + wL * CrossLR);
+        LineL[PosL] = saturateLoop(wL + wR * CrossRL);
+        LineR[PosR] = saturateLoop(wR + wL * CrossLR);
         if (DryNegligible) {
             Left[j] = wetL * WetLeft;
             Right[j] = wetR * WetRight;

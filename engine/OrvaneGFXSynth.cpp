@@ -141,7 +141,7 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
     while (Rings.NeedsSubBlock(Frames)) {
         Rings.ReadSubBlock(InputFrames.data(), S);
         FeedMidi(offset, offset + S);
-        if (IsMuted() || IdleCounter >= kIdleLimitMs) {
+        if (IsMuted() || IdleCounter >= IdleLimit()) {
             ++IdleCounter;
             Rings.WriteSubBlock(nullptr, S);
         } else {
@@ -184,8 +184,7 @@ bool TOrvaneGFXSynth::RunChain(int S) {
     if (EffectsOn) {
         if (signal)
             TailCounter = 0;
-        TailLimit =
-            Rack.Delay->Enabled ? std::max(kTailLimit, Rack.Delay->MaxDelayMs + 100) : kTailLimit;
+        TailLimit = CurrentTailLimit();
         if (TailCounter < TailLimit) {
             ModulationStep();
             ShiftStage(PreShiftL, PreShiftR, PreGain, PreGainActive, S);
@@ -214,6 +213,16 @@ bool TOrvaneGFXSynth::RunChain(int S) {
     if (signal)
         OutputStage(S);
     return signal;
+}
+
+std::int32_t TOrvaneGFXSynth::CurrentTailLimit() const {
+    return Rack.Delay->Enabled ? std::max(kTailLimit, Rack.Delay->MaxDelayMs + 100) : kTailLimit;
+}
+
+// The chain never goes idle while the effects could still hand out an echo or a tail: an echo
+// held in a line while the chain stands still would come out late, with the next input.
+std::int32_t TOrvaneGFXSynth::IdleLimit() const {
+    return EffectsOn ? std::max(kIdleLimitMs, CurrentTailLimit()) : kIdleLimitMs;
 }
 
 void TOrvaneGFXSynth::ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive,

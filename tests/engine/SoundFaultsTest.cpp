@@ -77,6 +77,18 @@ TStereo music(int frames) {
     return x;
 }
 
+// Uniform white noise at full scale on both channels, independent per channel.
+TStereo loudNoise(int frames) {
+    TStereo x = silence(frames);
+    std::uint32_t state = 12345u;
+    for (std::vector<float>* channel : {&x.L, &x.R})
+        for (float& v : *channel) {
+            state = state * 1664525u + 1013904223u;
+            v = float((state >> 8) / double(1 << 23) - 1.0);
+        }
+    return x;
+}
+
 TStereo run(TInstance& plugin, const TStereo& in, int block = 512) {
     const int frames = int(in.L.size());
     TStereo out = silence(frames);
@@ -211,6 +223,102 @@ TEST_F(SoundFaults, ReroutingASlotAnywhereOffTheListRestoresTheBaseValue) {
         // The first millisecond left the chain before the change.
         expectSame(got, want, 44, "destination " + std::to_string(destination));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runaway feedback.
+
+// Worst-case loop gains, ten seconds of full-scale noise, then three seconds of silence. The
+// loops may ring on by themselves, but never above +6 dBFS at the output.
+TEST_F(SoundFaults, RunawayFeedbackStaysBelowSixDecibelsAboveFullScale) {
+    const TCase cases[] = {
+        {"delay +100 % / cross +100 %",
+         {{DlyOn, 1},
+          {DlyMix, 200},
+          {DlyTimeUnit, 0},
+          {DlyL, 300},
+          {DlyR, 450},
+          {DlyLFBK, 200},
+          {DlyRFBK, 200},
+          {DlyLR, 200},
+          {DlyRL, 200}}},
+        {"delay -100 % / cross -100 %",
+         {{DlyOn, 1},
+          {DlyMix, 200},
+          {DlyTimeUnit, 0},
+          {DlyL, 300},
+          {DlyR, 450},
+          {DlyLFBK, -200},
+          {DlyRFBK, -200},
+          {DlyLR, -200},
+          {DlyRL, -200}}},
+        {"chorus +100 % / cross +100 %",
+         {{ChrsOn, 1}, {CrsMix, 200}, {CrsFBL, 200}, {CrsFBR, 200}, {ChrsLR, 200}, {ChrsRL, 200}}},
+        {"chorus -100 % / cross +100 %",
+         {{ChrsOn, 1},
+          {CrsMix, 200},
+          {CrsFBL, -200},
+          {CrsFBR, -200},
+          {ChrsLR, 200},
+          {ChrsRL, 200}}},
+        {"phaser 0.85 / default cross", {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, 170}, {PhsFBR, 170}}},
+        {"phaser +100 % / cross +100 %",
+         {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, 200}, {PhsFBR, 200}, {PhsLR, 200}, {PhsRL, 200}}},
+        {"phaser -100 % / cross -100 %",
+         {{PhsOn, 1}, {PhsMix, 200}, {PhsFBL, -200}, {PhsFBR, -200}, {PhsLR, -200}, {PhsRL, -200}}},
+    };
+    const int rate = 44100, loud = 10 * rate, quiet = 3 * rate;
+    TStereo in = loudNoise(loud + quiet);
+    std::fill(in.L.begin() + loud, in.L.end(), 0.0f);
+    std::fill(in.R.begin() + loud, in.R.end(), 0.0f);
+    const double ceiling = std::pow(10.0, 6.0 / 20.0);
+    for (const TCase& c : cases) {
+        TInstance plugin;
+        start(plugin, float(rate));
+        apply(plugin, c.Settings);
+        const TStereo out = run(plugin, in, 1024);
+        double peak = 0.0, peakAfter = 0.0, sumAfter = 0.0;
+        for (std::size_t i = 0; i < out.L.size(); ++i)
+            for (float y : {out.L[i], out.R[i]}) {
+                ASSERT_TRUE(std::isfinite(y)) << c.Name << " frame " << i;
+                peak = std::max(peak, double(std::fabs(y)));
+                if (i >= std::size_t(loud + rate)) { // the last two seconds
+                    peakAfter = std::max(peakAfter, double(std::fabs(y)));
+                    sumAfter += double(y) * y;
+                }
+            }
+        const double rmsAfter = std::sqrt(sumAfter / (4.0 * rate));
+        std::printf("%-30s peak %+6.2f dBFS, after the input: peak %+7.2f dBFS, rms %+7.2f dBFS\n",
+                    c.Name, 20 * std::log10(peak), 20 * std::log10(peakAfter + 1e-30),
+                    20 * std::log10(rmsAfter + 1e-30));
+        EXPECT_LE(peak, ceiling) << c.Name;
+        EXPECT_LE(peakAfter, ceiling) << c.Name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long echoes.
+
+// A 3 s echo (720 ticks at 120 BPM: 3000 sub-blocks of 44 samples) of a single click comes out
+// on its sample, and a second echo after as long again; new input 8 s in gets its own echo as
+// late with nothing stale in between.
+TEST_F(SoundFaults, ALongEchoComesOutOnTimeAndNothingStaleIsReplayed) {
+    start(*Plugin, 44100.0f);
+    apply(*Plugin, {{DlyMix, 200}, {DlyL, 720}, {DlyR, 720}, {DlyLFBK, 10}, {DlyRFBK, 10}});
+    run(*Plugin, music(882));   // the volume ramps in on this, before the delay is on
+    run(*Plugin, silence(441)); // and leaves the rings before the delay is on
+    set(*Plugin, DlyOn, 1);
+    const long lag = 44, echo = 3000 * 44, again = 8 * 44100;
+    TStereo in = silence(int(again + echo + 4410));
+    in.L[0] = in.R[0] = 1.0f;
+    in.L[std::size_t(again)] = in.R[std::size_t(again)] = 1.0f;
+    const TStereo out = run(*Plugin, in);
+    // The feedback gain scales the line's input too: echoes of 0.05 and 0.0025.
+    EXPECT_EQ(firstAbove(out, 0.01, std::size_t(lag)), lag + echo);
+    EXPECT_NEAR(out.L[std::size_t(lag + echo)], 0.05, 1e-3);
+    EXPECT_EQ(firstAbove(out, 0.001, std::size_t(lag + echo + 1)), lag + 2 * echo);
+    EXPECT_EQ(firstAbove(out, 0.0005, std::size_t(lag + 2 * echo + 1)), lag + again + echo);
+    EXPECT_NEAR(out.L[std::size_t(lag + again + echo)], 0.05, 1e-3);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the built `brindle` command as a subprocess and collects its exit code and output. Every
-// file a test makes lives in one temporary folder of the test program, removed when it ends;
-// the command's BRINDLE_HOME points into it too.
+// file a test makes lives in the test program's temporary folder (TempFolder.h); the command's
+// BRINDLE_HOME points into it too.
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +18,14 @@
 
 namespace {
 
+using brindle::test::TempPath;
+using brindle::test::TTempFolder;
+
 struct TRun {
     int ExitCode = -1;
     std::string Out;
     std::string Err;
 };
-
-// The test program's own temporary folder: made on first use below $TMPDIR (or /tmp), removed
-// with everything in it when the program exits.
-class TTempFolder {
-public:
-    static const std::string& Path() {
-        static TTempFolder folder;
-        return folder.Folder;
-    }
-
-private:
-    TTempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/brindle_test_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        Folder = pattern + "/";
-    }
-    ~TTempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(Folder, error);
-    }
-    std::string Folder;
-};
-
-inline std::string TempPath(const std::string& name) {
-    return TTempFolder::Path() + name;
-}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

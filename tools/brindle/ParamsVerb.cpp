@@ -3,6 +3,7 @@
 #include "tools/brindle/ParamCatalog.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -188,9 +189,13 @@ void PrintOne(TParamCatalog& catalog, int index) {
 int RunParams(const TCommandLine& Line) {
     // A first argument ending in .so names the plug-in, as --plugin does.
     std::string plugin, name;
-    for (const std::string& argument : Line.Arguments)
-        (argument.size() > 3 && argument.ends_with(".so") && plugin.empty() ? plugin : name) =
-            argument;
+    for (const std::string& argument : Line.Arguments) {
+        std::string& slot = argument.ends_with(".so") && plugin.empty() ? plugin : name;
+        if (!slot.empty())
+            throw std::runtime_error("one parameter at a time: '" + name + "' or '" + argument +
+                                     "'?");
+        slot = argument;
+    }
     TPluginHost host(Line.PluginPath(plugin), Line.Host());
     host.Open();
     host.StartSession();
