@@ -1,5 +1,6 @@
 #include "effects/Reverb.h"
 
+#include "effects/CombLines.h"
 #include "effects/EffectMath.h"
 
 #include <algorithm>
@@ -218,42 +219,20 @@ void TDSPReverbX::AllocateLines() {
         PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
 }
 
-// Parallel feedback combs with a one-pole low-pass in each loop, summed into out. The combs run
-// side by side, sample by sample: their low-pass recursions are independent, so the processor
-// overlaps them instead of waiting on one chain at a time.
+// Parallel feedback combs with a one-pole low-pass in each loop, summed into out.
 void TDSPReverbX::RunCombs(int first, double* out, int n) {
-    const double* input = InputBuffer.Data();
-    const double damp = DampCoef;
+    TCombLine combs[kCombsPerChannel];
     const int count = CombCount;
-    double* lines[kCombsPerChannel];
-    std::int32_t lengths[kCombsPerChannel], positions[kCombsPerChannel];
-    double feedbacks[kCombsPerChannel], lowpasses[kCombsPerChannel];
     for (int j = 0; j < count; ++j) {
         const std::size_t comb = std::size_t(first + j);
-        lines[j] = CombBuffer[comb].Data();
-        lengths[j] = CombLength[comb];
-        positions[j] = CombPos[comb];
-        feedbacks[j] = CombFeedback[comb];
-        lowpasses[j] = CombLowpass[comb];
+        combs[j] = {CombBuffer[comb].Data(), CombLength[comb], CombPos[comb], CombFeedback[comb],
+                    CombLowpass[comb]};
     }
-    for (int i = 0; i < n; ++i) {
-        const double x = input[i];
-        double sum = out[i];
-        for (int j = 0; j < count; ++j) {
-            double& cell = lines[j][positions[j]];
-            const double f = cell * feedbacks[j];
-            const double lowpass = f + (lowpasses[j] - f) * damp;
-            lowpasses[j] = lowpass;
-            cell = x + lowpass;
-            sum += lowpass;
-            positions[j] = advanceRing(positions[j], lengths[j]);
-        }
-        out[i] = sum;
-    }
+    RunCombLines(combs, count, InputBuffer.Data(), out, n, DampCoef);
     for (int j = 0; j < count; ++j) {
         const std::size_t comb = std::size_t(first + j);
-        CombPos[comb] = positions[j];
-        CombLowpass[comb] = lowpasses[j];
+        CombPos[comb] = combs[j].Position;
+        CombLowpass[comb] = combs[j].Lowpass;
     }
 }
 
@@ -263,11 +242,23 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
         double* line = AllpassBuffer[std::size_t(j)].Data();
         const std::int32_t length = AllpassLength[std::size_t(j)];
         std::int32_t pos = AllpassPos[std::size_t(j)];
-        for (int i = 0; i < n; ++i) {
-            const double t = line[pos];
-            line[pos] = kAllpassGain * t + out[i];
-            out[i] = t - kAllpassGain * line[pos];
-            pos = advanceRing(pos, length);
+        if (pos < 0 || pos >= length)
+            pos = 0;
+        // In stretches that end where the line wraps.
+        for (int i = 0; i < n;) {
+            const int stretch = std::min(n - i, length - pos);
+            double* cell = line + pos;
+            double* io = out + i;
+            for (int k = 0; k < stretch; ++k) {
+                const double t = cell[k];
+                const double m = kAllpassGain * t + io[k];
+                cell[k] = m;
+                io[k] = t - kAllpassGain * m;
+            }
+            pos += stretch;
+            if (pos >= length)
+                pos = 0;
+            i += stretch;
         }
         AllpassPos[std::size_t(j)] = pos;
     }

@@ -87,7 +87,7 @@ private:
     void FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input, double* sum,
                        float phaseStep, int n);
 
-    TAlignedBuffer SlotBuffer; // one slot filter's output for a block
+    TAlignedBuffer SlotBuffer; // the slot filters' outputs for a block, one after the other
 };
 
 } // namespace brindle

@@ -303,12 +303,21 @@ void TOrvaneGFXSynth::ModulationStep() {
             continue;
         ModMarks[std::size_t(d)] = 1;
         const double lfoOut = source <= TEffectRack::kLfoCount ? Rack.Lfo(source - 1).Out : 0.0;
-        const double amount = GainCurve(GetParamReal(base + 2) * 0.001);
+        const double amount = SlotAmount(slot, GetParamReal(base + 2));
         ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)] += float(amount * lfoOut);
     }
     for (int d = 0; d < kModDestinationCount; ++d)
         if (ModMarks[std::size_t(d)])
             ApplyDestination(d, ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)]);
+}
+
+// The gain curve of a slot's amount, computed again only when the amount changed.
+double TOrvaneGFXSynth::SlotAmount(int Slot, double Amount) {
+    TAmountGain& cached = AmountGains[std::size_t(Slot)];
+    if (Amount != cached.Amount || !cached.Valid) {
+        cached = {Amount, GainCurve(Amount * 0.001), true};
+    }
+    return cached.Gain;
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {

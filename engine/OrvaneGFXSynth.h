@@ -108,6 +108,13 @@ private:
     std::array<std::uint8_t, kModDestinationCount> ModMarks{};
     // Destination (engine number) routed when each slot's source / destination was applied.
     std::array<std::int16_t, kSlotCount> SourceMemory{}, DestinationMemory{};
+    // Each slot's amount as last read and its gain curve.
+    struct TAmountGain {
+        double Amount = 0.0, Gain = 0.0;
+        bool Valid = false;
+    };
+    std::array<TAmountGain, kSlotCount> AmountGains{};
+    double SlotAmount(int Slot, double Amount);
     bool SwapGuard = false;
 };
 
