@@ -174,7 +174,7 @@ void TDSPXChorus::StepLfos() {
     }
 }
 
-void TDSPXChorus::ProcessStereo(double* Left, double* Right) {
+void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL || !LineR)
         AllocateLines(); // only when no rate was ever set
     if (FirstBlock) {

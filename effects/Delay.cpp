@@ -119,6 +119,12 @@ void TDSPXDelay::SetRateInfo(TDSPRateInfo* Info) {
 void TDSPXDelay::Allocate() {
     TDSPStereoEffect::Allocate();
     BufferLength = RateInfo->MsLength * kLineMs;
+    // The lines are made by the first block after a rate change; their memory is kept ready.
+    const std::size_t lineBytes = std::size_t(BufferLength + kLineSpare) * sizeof(double);
+    LineLRaw.Reserve(lineBytes);
+    LineRRaw.Reserve(lineBytes);
+    FeedLRaw.Reserve(std::size_t(RateInfo->BufferBytes));
+    FeedRRaw.Reserve(std::size_t(RateInfo->BufferBytes));
 }
 
 void TDSPXDelay::Deallocate() {
@@ -186,7 +192,7 @@ void TDSPXDelay::AllocateLines() {
     ClearState();
 }
 
-void TDSPXDelay::ProcessStereo(double* Left, double* Right) {
+void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || BufferLength < 2)
         return; // no rate set yet
     if (!LineL)

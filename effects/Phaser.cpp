@@ -190,7 +190,7 @@ double TDSPXPhaser::GainTarget(TDSPOscillator& lfo, double phase, double depth) 
     return std::clamp(g, 0.0, 1.0);
 }
 
-void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
+void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     if (!ShiftLineL || !ShiftLineR) {
         AllocateShiftLines(); // only when no rate was ever set
         ClearState();

@@ -170,7 +170,39 @@ void TDSPReverbX::Allocate() {
     TDSPStereoEffect::Allocate();
     SetTime(Time);
     InputBuffer.Allocate(std::size_t(RateInfo->BufferBytes));
+    ReserveLines();
     ClearState();
+}
+
+// Every line's longest length at this rate (the longest tuning at room size 127, the longest
+// pre-delay), so re-tuning and pre-delay changes on the audio thread find their memory.
+void TDSPReverbX::ReserveLines() {
+    const double rate = RateInfo->SampleRate;
+    const double largestRoom = std::pow(10.0, (127.0 - 64.0) / 64.0 * 2.0);
+    const auto longest = [&](int line, bool comb) {
+        double table =
+            comb ? kRandomComb.Base + kRandomComb.Span : kRandomAllpass.Base + kRandomAllpass.Span;
+        for (const TReverbTuning& tuning : kTunings)
+            if (!tuning.Random)
+                table = std::max<double>(table, comb ? tuning.Combs[std::size_t(line)]
+                                                     : tuning.Allpasses[std::size_t(line)]);
+        return table;
+    };
+    for (int i = 0; i < kCombs; ++i) {
+        const double table = longest(i % kCombsPerChannel, true);
+        CombBuffer[std::size_t(i)].Reserve(
+            std::size_t(lineLength(table, largestRoom, i > kCombsPerChannel, rate)) *
+            sizeof(double));
+    }
+    for (int i = 0; i < kAllpasses; ++i) {
+        const double table = longest(i % kAllpassesPerChannel, false);
+        AllpassBuffer[std::size_t(i)].Reserve(
+            std::size_t(lineLength(table, largestRoom, i > kAllpassesPerChannel, rate)) *
+            sizeof(double));
+    }
+    const std::int32_t longestPreDelay =
+        std::max(truncInt(rate * (50.0 * 50.0 - 1.0) / 1000.0), kMinPreDelay);
+    PreDelayBuffer.Reserve(std::size_t(longestPreDelay) * sizeof(double));
 }
 
 void TDSPReverbX::Deallocate() {
@@ -264,7 +296,7 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
     }
 }
 
-void TDSPReverbX::ProcessStereo(double* Left, double* Right) {
+void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     double* input = InputBuffer.Data();
     if (!input || !WorkLeft)
         return; // no rate set yet

@@ -150,6 +150,10 @@ void TDSPXXFilter::Allocate() {
     SlotBuffer.Allocate(std::size_t(kSlotCount) * std::size_t(RateInfo->BufferBytes));
     ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
     ShiftBufferBytes = ShiftBufferLength * 8;
+    // The shift lines are made by the first block after a rate change; their memory is kept
+    // ready.
+    ShiftLineLRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
+    ShiftLineRRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
 }
 
 void TDSPXXFilter::Deallocate() {
@@ -204,7 +208,7 @@ void TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, const dou
         slots[std::size_t(i)].Phase = phases[i];
 }
 
-void TDSPXXFilter::ProcessStereo(double* Left, double* Right) {
+void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || !ExtraLeft || ShiftBufferLength < 2)
         return; // no rate set yet
     if (!ShiftLineL) {

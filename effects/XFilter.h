@@ -58,7 +58,7 @@ public:
     void UpdateTiming() override;
     void Restart() override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     // Display name of an interpolation mode; empty outside 0..2.
     static std::string_view InterpolationName(std::int32_t Value);
