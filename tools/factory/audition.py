@@ -153,16 +153,15 @@ def features(wav_path):
     }
 
 
+def flat_bands(f):
+    """The band envelopes as one flat list, floored at -70 dB."""
+    return [max(x, -70.0) for frame in f["bands"] for x in frame]
+
+
 def distance(a, b):
     """Mean absolute difference in dB over the band envelopes (floor -70 dB)."""
-    total, count = 0.0, 0
-    for fa, fb in zip(a["bands"], b["bands"]):
-        for x, y in zip(fa, fb):
-            x, y = max(x, -70.0), max(y, -70.0)
-            if x > -70.0 or y > -70.0:
-                total += abs(x - y)
-                count += 1
-    return total / count if count else 0.0
+    diffs = [abs(x - y) for x, y in zip(a, b) if x > -70.0 or y > -70.0]
+    return sum(diffs) / len(diffs) if diffs else 0.0
 
 
 def main():
@@ -228,15 +227,18 @@ def main():
     print(f"{'num':>3}  {'name':24}  {'peak':>6}  {'rms':>6}  {'side':>6}  {'tail':>6}  nearest")
     names = {p["number"]: p["name"] for p in programs}
     keys = sorted(results)
+    flats = {k: flat_bands(results[k]) for k in keys}
+    pair = {}
+    for i, k in enumerate(keys):
+        for o in keys[i + 1:]:
+            pair[(k, o)] = pair[(o, k)] = distance(flats[k], flats[o])
     nearest_all = []
     for k in keys:
         f = results[k]
         best, best_d = None, float("inf")
         for o in keys:
-            if o != k:
-                d = distance(f, results[o])
-                if d < best_d:
-                    best, best_d = o, d
+            if o != k and pair[(k, o)] < best_d:
+                best, best_d = o, pair[(k, o)]
         nearest_all.append(best_d)
         print(f"{k:3d}  {names[k]:24}  {f['peak_db']:6.1f}  {f['rms_db']:6.1f}  "
               f"{f['side_db']:6.1f}  {f['tail_db']:6.1f}  {best} ({best_d:.2f} dB)")

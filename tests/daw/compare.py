@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Checks the exports and session files of scripts/daw-check; prints one PASS/FAIL line.
+
+  compare.py chunk LABEL SESSION.ardour
+      PASS when the session file holds a non-empty chunk for the (first) Linux VST plug-in.
+  compare.py align LABEL WITH.wav WITHOUT.wav [FROM]
+      WITH is the track through Brindle, WITHOUT the same region without it. Finds the lag of WITH
+      against WITHOUT by cross-correlation (within +-1024 samples) and the level of their
+      difference as exported (no shift), over the whole file and from sample FROM on (default
+      4000: after the priming tone, which a fresh instance's volume ramp fades in). PASS when the
+      lag is 0 and the difference from FROM on is at most -90 dBFS (all units off, unity gain:
+      the plug-in is then transparent).
+  compare.py equal LABEL A.wav B.wav [FROM [LIMIT_DB]]
+      PASS when the two exports have the same length, A is not silent and their largest sample
+      difference from sample FROM on (default 4000) is at most LIMIT_DB dBFS (default -100).
+      The differences over the whole file and from sample 4000 on are shown too: two fresh
+      instances differ a little over their first period of signal (the volume ramp of a fresh
+      instance, see README.md), then match exactly.
+
+Standard library only: reads 16/24/32-bit integer and 32-bit float WAV (plain or BWF).
+"""
+import math
+import struct
+import sys
+from array import array
+
+MAX_LAG = 1024
+
+
+def read_wav(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise SystemExit(f"{path}: not a WAV file")
+    pos, fmt, frames = 12, None, None
+    while pos + 8 <= len(data):
+        cid, size = data[pos : pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+        body = data[pos + 8 : pos + 8 + size]
+        if cid == b"fmt ":
+            tag, channels, rate = struct.unpack_from("<HHI", body, 0)
+            bits = struct.unpack_from("<H", body, 14)[0]
+            if tag == 0xFFFE:
+                tag = struct.unpack_from("<H", body, 24)[0]
+            fmt = (tag, channels, rate, bits)
+        elif cid == b"data":
+            frames = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or frames is None:
+        raise SystemExit(f"{path}: no fmt or data chunk")
+    tag, channels, rate, bits = fmt
+    if tag == 3 and bits == 32:
+        samples = array("f", frames)
+    elif tag == 1 and bits in (16, 32):
+        raw = array("h" if bits == 16 else "i", frames)
+        scale = 1.0 / (1 << (bits - 1))
+        samples = array("d", (v * scale for v in raw))
+    elif tag == 1 and bits == 24:
+        scale = 1.0 / (1 << 23)
+        samples = array(
+            "d",
+            (int.from_bytes(frames[i : i + 3], "little", signed=True) * scale
+             for i in range(0, len(frames) - 2, 3)),
+        )
+    else:
+        raise SystemExit(f"{path}: unsupported WAV format {tag}/{bits} bits")
+    if sys.byteorder != "little" and samples.typecode == "f":
+        samples.byteswap()
+    return rate, channels, [samples[c::channels] for c in range(channels)]
+
+
+def db(value):
+    return -math.inf if value <= 0 else 20 * math.log10(value)
+
+
+def fmt_db(value):
+    return "-inf dBFS" if value == -math.inf else f"{value:.1f} dBFS"
+
+
+def peak(channels):
+    return max((max(abs(v) for v in ch) for ch in channels), default=0.0)
+
+
+def max_diff(a, b, lag=0, gain=1.0, start=0):
+    """Largest |a[i + lag] - gain * b[i]| over the common range from i = start, all channels."""
+    worst = 0.0
+    for ca, cb in zip(a, b):
+        lo, hi = max(start, -lag), min(len(cb), len(ca) - lag)
+        for i in range(lo, hi):
+            d = abs(ca[i + lag] - gain * cb[i])
+            if d > worst:
+                worst = d
+    return worst
+
+
+def best_lag(a, b, start):
+    """Lag of a against b maximising their cross-correlation, and the gain a/b at that lag.
+
+    The reference b is sparse (clicks and short bursts), so the correlation sums only over b's
+    first 2000 non-zero samples from `start` on (a click, then a burst): fast enough in plain
+    Python, and clear of the periodic priming tone."""
+    support = []
+    for c, cb in enumerate(b):
+        nz = [i for i in range(start, len(cb)) if abs(cb[i]) > 1e-6][:2000]
+        support.append(nz)
+    energy = sum(b[c][i] ** 2 for c, nz in enumerate(support) for i in nz)
+    best, best_value = 0, -math.inf
+    for lag in range(-MAX_LAG, MAX_LAG + 1):
+        s = 0.0
+        for c, nz in enumerate(support):
+            ca, cb = a[c], b[c]
+            n = len(ca)
+            for i in nz:
+                j = i + lag
+                if 0 <= j < n:
+                    s += ca[j] * cb[i]
+        if s > best_value:
+            best, best_value = lag, s
+    return best, (best_value / energy if energy > 0 else 0.0)
+
+
+def align(label, with_path, without_path, start=4000):
+    rate_a, _, a = read_wav(with_path)
+    rate_b, _, b = read_wav(without_path)
+    if rate_a != rate_b:
+        raise SystemExit("sample rates differ")
+    lag, gain = best_lag(a, b, start)
+    whole = db(max_diff(a, b))
+    later = db(max_diff(a, b, start=start))
+    aligned = db(max_diff(a, b, lag, gain, start=start))
+    level = db(peak(b))
+    ok = lag == 0 and later <= -90.0 and level > -20.0
+    print(f"{'PASS' if ok else 'FAIL'} {label}: lag {lag} samples "
+          f"({lag * 1000.0 / rate_a:.3f} ms), gain {gain:.6f}, difference as exported "
+          f"{fmt_db(whole)} whole, {fmt_db(later)} from sample {start} "
+          f"({fmt_db(aligned)} after shifting by the lag and gain), signal peak {fmt_db(level)}")
+    return 0 if ok else 1
+
+
+def equal(label, a_path, b_path, start=4000, limit_db=-100.0):
+    _, _, a = read_wav(a_path)
+    _, _, b = read_wav(b_path)
+    same_length = [len(c) for c in a] == [len(c) for c in b]
+    whole = db(max_diff(a, b))
+    early = db(max_diff(a, b, start=4000))
+    later = db(max_diff(a, b, start=start))
+    level = db(peak(a))
+    ok = same_length and later <= limit_db and level > -40.0
+    print(f"{'PASS' if ok else 'FAIL'} {label}: max difference {fmt_db(later)} from sample "
+          f"{start} on (limit {limit_db:.0f} dBFS); {fmt_db(whole)} whole, {fmt_db(early)} "
+          f"from sample 4000; peaks {fmt_db(level)} / {fmt_db(db(peak(b)))}, "
+          f"{len(a[0])} / {len(b[0])} frames")
+    return 0 if ok else 1
+
+
+def chunk(label, session_file):
+    """The plug-in chunk Ardour stored for the first Linux VST in a session file."""
+    import base64
+    import xml.etree.ElementTree as ET
+
+    node = ET.parse(session_file).find(".//lxvst")
+    if node is None:
+        print(f"FAIL {label}: no Linux VST state in {session_file}")
+        return 1
+    data = node.find("chunk")
+    size = len(base64.b64decode(data.text or "")) if data is not None else 0
+    ok = size > 0
+    what = f"{size} bytes" if ok else "no chunk: Ardour stored only the parameter values"
+    print(f"{'PASS' if ok else 'FAIL'} {label}: {what}")
+    return 0 if ok else 1
+
+
+def main(argv):
+    if len(argv) >= 4 and argv[1] == "chunk":
+        return chunk(argv[2], argv[3])
+    if len(argv) >= 5 and argv[1] == "align":
+        return align(argv[2], argv[3], argv[4], *(int(v) for v in argv[5:6]))
+    if len(argv) >= 5 and argv[1] == "equal":
+        start = int(argv[5]) if len(argv) > 5 else 4000
+        return equal(argv[2], argv[3], argv[4], start, *(float(v) for v in argv[6:7]))
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
