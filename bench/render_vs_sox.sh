@@ -9,17 +9,7 @@ trap 'rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth 60 pinknoise synth 60 sine mix 220-880 \
     tremolo 3 40 gain -6
 
-heavy=(--set FxPower=1)
-for unit in "Reverb On" "Dist Power Switch" "PhsOn" "DlyOn" "ChrsOn" "XFilter On/Off" \
-    "EQ Power Switch"; do
-    heavy+=(--set "$unit=1")
-done
-heavy+=(--set "Reverb Depth 1=8" --set "Reverb Depth 2=4" --set PhsStrL=64 --set PhsStrR=64
-    --set "XFilter Count=4" --set "FXMod On/Off=1")
-for slot in $(seq 1 16); do
-    heavy+=(--set "FXMod Src$slot=$(((slot - 1) % 6 + 1))" --set "FX Mod Dst$slot=$((slot * 7))")
-done
-typical=(--set FxPower=1 --set "Reverb On=1" --set "ChrsOn=1" --set "DlyOn=1" --set "EQ Power Switch=1")
+source "$(dirname "$0")/racks.sh"
 
 seconds() { # runs a command, prints its wall time in seconds
     local start end

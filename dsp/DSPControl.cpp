@@ -80,25 +80,60 @@ bool InitSignalTables(std::span<const std::uint8_t> noiseResource) {
     return false;
 }
 
+namespace {
+
+// Raw size + 32 bytes, aligned pointer = raw rounded down to 16 plus 16.
+double* alignedStart(std::uint8_t* raw) {
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    return reinterpret_cast<double*>((address & ~std::uintptr_t(15)) + 16);
+}
+
+} // namespace
+
 void TAlignedBuffer::Allocate(std::size_t bytes) {
-    // Raw size + 32 bytes, aligned pointer = raw rounded down to 16 plus 16.
-    Raw = std::make_unique<std::uint8_t[]>(bytes + 32);
-    const auto address = reinterpret_cast<std::uintptr_t>(Raw.get());
-    Aligned = reinterpret_cast<double*>((address & ~std::uintptr_t(15)) + 16);
+    if (Reserved && bytes + 32 <= RawBytes) {
+        std::memset(Raw.get(), 0, bytes + 32);
+    } else {
+        Raw = std::make_unique<std::uint8_t[]>(bytes + 32);
+        RawBytes = bytes + 32;
+    }
+    Aligned = alignedStart(Raw.get());
 }
 
 void TAlignedBuffer::Free() {
-    Raw.reset();
+    if (!Reserved) {
+        Raw.reset();
+        RawBytes = 0;
+    }
     Aligned = nullptr;
+}
+
+void TAlignedBuffer::Reserve(std::size_t bytes) {
+    Reserved = true;
+    if (bytes + 32 <= RawBytes)
+        return;
+    auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 32);
+    if (Aligned) // a block in use moves over with its contents
+        std::memcpy(alignedStart(raw.get()), Aligned, RawBytes - 32);
+    Raw = std::move(raw);
+    RawBytes = bytes + 32;
+    if (Aligned)
+        Aligned = alignedStart(Raw.get());
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TDSPBaseControl::TDSPBaseControl() { ResetPointers(); }
+TDSPBaseControl::TDSPBaseControl() {
+    ResetPointers();
+}
 
-TDSPBaseControl::~TDSPBaseControl() { FreeBuffers(); }
+TDSPBaseControl::~TDSPBaseControl() {
+    FreeBuffers();
+}
 
-void TDSPBaseControl::SetUseBuffers(bool Value) { UseBuffers = Value; }
+void TDSPBaseControl::SetUseBuffers(bool Value) {
+    UseBuffers = Value;
+}
 
 void TDSPBaseControl::AllocBuffers() {
     if (!UseBuffers)
@@ -161,11 +196,15 @@ void TDSPBaseControl::CreateOwnRateInfo() {
 
 // ---------------------------------------------------------------------------------------------
 
-TDSPControl::TDSPControl() { SharesRateInfo = true; }
+TDSPControl::TDSPControl() {
+    SharesRateInfo = true;
+}
 
 TDSPControl::~TDSPControl() = default;
 
-void TDSPControl::SetRateInfo(TDSPRateInfo* Info) { TDSPBaseControl::SetRateInfo(Info); }
+void TDSPControl::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPBaseControl::SetRateInfo(Info);
+}
 
 void TDSPControl::Allocate() {
     Deallocate();
@@ -177,14 +216,16 @@ void TDSPControl::Deallocate() {
     ResetPointers();
 }
 
-void TDSPControl::ResetPointers() { TDSPBaseControl::ResetPointers(); }
+void TDSPControl::ResetPointers() {
+    TDSPBaseControl::ResetPointers();
+}
 
 void TDSPControl::Clear() {
     TDSPBaseControl::Clear();
     Out = 0.0;
 }
 
-void TDSPControl::ProcessBuffer() {
+void TDSPControl::ProcessBuffer() noexcept {
     for (int i = 0; i <= RateInfo->LastBlockIndex; ++i) {
         In = InBuffer[i];
         Process();
@@ -199,7 +240,7 @@ int TDSPControl::ProcessInputAt(int Index) {
     return Index;
 }
 
-void TDSPControl::ProcessValue(double& X) {
+void TDSPControl::ProcessValue(double& X) noexcept {
     In = X;
     Process();
     X = Out;
@@ -210,19 +251,10 @@ void TDSPControl::AdvanceCounter() {
         Counter = 0;
 }
 
-void TDSPControl::AdvanceCounter2() {
-    if (++Counter2 >= Counter2Limit)
-        Counter2 = 0;
-}
-
 void TDSPControl::AdvancePosition(int Index) {
     TPosition& p = Positions.at(std::size_t(Index));
     if (++p.Position >= p.Length)
         p.Position = 0;
-}
-
-void TDSPControl::LoadInput(const double* Source) {
-    std::memcpy(InBuffer, Source, std::size_t(RateInfo->BufferBytes));
 }
 
 void TDSPControl::SetConstantInput(double Value) {
@@ -240,7 +272,7 @@ void TDSPControl::FillBuffer(double* Buffer, double Value) {
         Buffer[i] = Value;
 }
 
-void TDSPControl::ProcessBlock(double* Buffer) {
+void TDSPControl::ProcessBlock(double* Buffer) noexcept {
     for (int i = 0; i <= RateInfo->LastMsIndex; ++i) {
         In = Buffer[i];
         Process();
@@ -248,7 +280,7 @@ void TDSPControl::ProcessBlock(double* Buffer) {
     }
 }
 
-void TDSPControl::ProcessStereo(double*, double*) {}
+void TDSPControl::ProcessStereo(double*, double*) noexcept {}
 
 int TDSPControl::QueryInfo(int& Index, double& Value) {
     Index = -1;

@@ -132,15 +132,24 @@ extern const double* const DenormalNoise; // tiny noise added into recursive pat
 // library's own resource; returns whether the resource was used.
 bool InitSignalTables(std::span<const std::uint8_t> noiseResource);
 
-// A 16-byte aligned, zero-filled block of doubles with its raw allocation.
+// A 16-byte aligned, zero-filled block of doubles with its raw allocation. Storage reserved
+// off the audio thread stays across Free, so that a later Allocate that fits (a re-tuned or
+// re-sized line on the audio thread) zero-fills it instead of allocating.
 class TAlignedBuffer {
 public:
     void Allocate(std::size_t bytes);
     void Free();
+    // Keeps storage for blocks of up to `bytes` from now on; a block in use keeps its contents.
+    // Pages the blocks never reach are not touched, so the system does not commit them.
+    void Reserve(std::size_t bytes);
     double* Data() const { return Aligned; }
+    // Bytes of storage held.
+    std::size_t Capacity() const { return RawBytes; }
 
 private:
     std::unique_ptr<std::uint8_t[]> Raw;
+    std::size_t RawBytes = 0;
+    bool Reserved = false;
     double* Aligned = nullptr;
 };
 
@@ -196,38 +205,33 @@ public:
     void ResetPointers() override;
     void Clear() override;
 
-    virtual void Idle() {}
     virtual void SetOutput(double Value) { Out = Value; }
-    virtual void ProcessBuffer();
+    virtual void ProcessBuffer() noexcept;
     virtual int ProcessInputAt(int Index);
     virtual void Process() {}
-    virtual void ProcessValue(double& X);
+    virtual void ProcessValue(double& X) noexcept;
     virtual void UpdateCoefficients() {}
     virtual void AdvanceCounter();
-    virtual void AdvanceCounter2();
     virtual void AdvancePosition(int Index);
     virtual void SetInput(double Value) { In = Value; }
-    virtual void LoadInput(const double* Source);
     virtual void SetConstantInput(double Value);
     virtual void WriteInput(double Value, int Index);
     virtual void FillBuffer(double* Buffer, double Value);
     // In place over one millisecond: Buffer[i] = Process(Buffer[i]) for i = 0 .. LastMsIndex.
-    virtual void ProcessBlock(double* Buffer);
+    virtual void ProcessBlock(double* Buffer) noexcept;
     // One millisecond of stereo audio in place; stereo effect units implement it.
-    virtual void ProcessStereo(double* Left, double* Right);
+    virtual void ProcessStereo(double* Left, double* Right) noexcept;
     virtual int QueryInfo(int& Index, double& Value);
 
     double NormalizeFrequency(double Hz) const { return Hz * RateInfo->SamplePeriod; }
-    void SetTag(std::uint8_t Value) { Tag = Value; }
 
-    std::uint8_t Tag = 0;
     std::int16_t Flags = 0;
     double In = 0.0;
     double Out = 0.0;
     double Half = 0.5;
     double Unity = 1.0;
     std::vector<TPosition> Positions;
-    std::int16_t Counter2 = 0, Counter2Limit = 0, Counter = 0, CounterLimit = 0;
+    std::int16_t Counter = 0, CounterLimit = 0;
 };
 
 } // namespace brindle

@@ -64,7 +64,7 @@ void TDSPFilter::UpdateCoefficients() {
     MapBand();
 }
 
-void TDSPFilter::ProcessBuffer() {
+void TDSPFilter::ProcessBuffer() noexcept {
     if (!InBuffer || !OutBuffer)
         return;
     for (int i = 0; i <= RateInfo->LastBlockIndex; ++i) {

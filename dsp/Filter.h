@@ -52,7 +52,7 @@ public:
     void UpdateCoefficients() override;
     // As the base, but every output whose exponent field is zero (denormal or zero) is stored as
     // 0.
-    void ProcessBuffer() override;
+    void ProcessBuffer() noexcept override;
 
     // Setters: an unchanged value does nothing; otherwise store, clamp, UpdateCoefficients. A NaN
     // value is ignored. Called from the parameter path, between blocks.
@@ -81,7 +81,6 @@ public:
     double TwoOverSr = 0.0;   // 2 / SampleRate
     TAlignedBuffer ExtraBuffersRaw[3];
     double* ExtraBuffers[3] = {nullptr, nullptr, nullptr}; // created with UseBuffers; unused
-    double Coef1 = 0.0, Coef2 = 0.0;                       // per-member scratch
     double BandMin = 0.001, BandMax = 22050.0;
     double Cutoff = 8000.0;   // 0.001 .. 22050
     double Resonance = 0.001; // 0.001 .. 0.999
@@ -113,7 +112,7 @@ public:
 
     void Process() override { this->Out = Kernel::Step(Coefs, State, this->In); }
 
-    void ProcessBlock(double* Buffer) override {
+    void ProcessBlock(double* Buffer) noexcept override {
         const TCoefs k = Coefs;
         TState s = State;
         const int n = this->RateInfo->LastMsIndex + 1;

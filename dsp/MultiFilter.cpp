@@ -1,5 +1,6 @@
 #include "dsp/MultiFilter.h"
 
+#include "dsp/AudioThread.h"
 #include "dsp/BiquadFilters.h"
 #include "dsp/ButterworthFilters.h"
 #include "dsp/GlobalLock.h"
@@ -7,6 +8,7 @@
 #include "dsp/PoleFilters.h"
 #include "dsp/RBJFilters.h"
 #include "dsp/ResonatorFilters.h"
+#include "dsp/Settings.h"
 #include "dsp/SimpleFilters.h"
 #include "dsp/StateVariableFilters.h"
 
@@ -80,17 +82,6 @@ constexpr std::array<TFilterType, kFilterTypeCount> kFilterTypes{{
     {"LPLow4", make<TLowLP4>},
 }};
 
-// Nearest integer, halves to the even neighbour, whatever the caller's rounding mode.
-int roundHalfEven(double v) {
-    const double floor = std::floor(v);
-    const double diff = v - floor;
-    if (diff < 0.5)
-        return int(floor);
-    if (diff > 0.5)
-        return int(floor) + 1;
-    return std::fmod(floor, 2.0) == 0.0 ? int(floor) : int(floor) + 1;
-}
-
 } // namespace
 
 std::string_view TDSPMultiFilter::TypeName(int Index) {
@@ -121,7 +112,7 @@ void TDSPMultiFilter::SetType(double Value) {
     Ready = false;
     try {
         TypeValue = std::clamp(Value, 0.0, double(kFilterTypeCount - 1));
-        TypeIndex = roundHalfEven(TypeValue);
+        TypeIndex = int(RoundHalfEven(TypeValue));
         ExchangeMember();
         Ready = true;
     } catch (...) {
@@ -136,10 +127,9 @@ void TDSPMultiFilter::ExchangeMember() {
         cutoff = Member->Cutoff;
         resonance = Member->Resonance;
         bandwidth = Member->Bandwidth;
-        Member.reset();
+        Retire(std::move(Member));
     }
-    Member = CreateFilter(TypeIndex);
-    Attach(*Member);
+    Member = FreshMember();
     Member->Clear();
     if (hadMember) {
         Member->SetUseBuffers(UseBuffers);
@@ -147,6 +137,34 @@ void TDSPMultiFilter::ExchangeMember() {
         Member->SetResonance(resonance);
         Member->SetBandwidth(bandwidth);
     }
+}
+
+std::unique_ptr<TDSPFilter> TDSPMultiFilter::FreshMember() {
+    if (OnAudioThread())
+        if (std::unique_ptr<TDSPFilter> ready = Standby.Take(std::size_t(TypeIndex)))
+            return ready;
+    std::unique_ptr<TDSPFilter> member = CreateFilter(TypeIndex);
+    Attach(*member);
+    return member;
+}
+
+void TDSPMultiFilter::Retire(std::unique_ptr<TDSPFilter> Old) {
+    if (OnAudioThread())
+        Standby.Retire(std::move(Old));
+}
+
+void TDSPMultiFilter::Upkeep() {
+    Standby.Refill([this](int type) {
+        std::unique_ptr<TDSPFilter> member = CreateFilter(type);
+        Attach(*member);
+        return member;
+    });
+}
+
+void TDSPMultiFilter::DropStandby() {
+    Standby.Clear();
+    if (Standby.IsWanted())
+        Upkeep();
 }
 
 void TDSPMultiFilter::Attach(TDSPFilter& member) {
@@ -164,12 +182,12 @@ void TDSPMultiFilter::Process() {
     Out = Member->Out;
 }
 
-void TDSPMultiFilter::ProcessBlock(double* Buffer) {
+void TDSPMultiFilter::ProcessBlock(double* Buffer) noexcept {
     if (Member)
         Member->ProcessBlock(Buffer);
 }
 
-void TDSPMultiFilter::ProcessBuffer() {
+void TDSPMultiFilter::ProcessBuffer() noexcept {
     if (!Ready || !Member || !InBuffer || !OutBuffer)
         return;
     for (int i = 0; i <= RateInfo->LastBlockIndex; ++i) {
@@ -183,12 +201,14 @@ void TDSPMultiFilter::SetUseBuffers(bool Value) {
     TDSPControl::SetUseBuffers(Value);
     if (Member)
         Member->SetUseBuffers(Value);
+    DropStandby();
 }
 
 void TDSPMultiFilter::SetRateInfo(TDSPRateInfo* Info) {
     TDSPControl::SetRateInfo(Info);
     if (Member)
         Member->SetRateInfo(RateInfo);
+    DropStandby();
 }
 
 void TDSPMultiFilter::Clear() {

@@ -7,9 +7,12 @@
 // Threads: SetType comes from the parameter path while audio may run; it holds the owning
 // instance's lock (the rate record's OwnerLock, or GlobalLock() for a slot of no instance) for
 // the whole exchange. Process and ProcessBlock rely on the caller holding that same lock (the
-// engine's block does); ProcessBuffer also checks Ready.
+// engine's block does); ProcessBuffer also checks Ready. An exchange on the audio thread takes a
+// fresh member that Upkeep prepared and puts the old one aside, so it neither allocates nor
+// frees; elsewhere it makes and frees members itself.
 
 #include "dsp/Filter.h"
+#include "dsp/StandbyPool.h"
 
 #include <atomic>
 #include <memory>
@@ -32,8 +35,8 @@ public:
     TDSPFilter* Filter() const { return Member.get(); }
 
     void Process() override;
-    void ProcessBlock(double* Buffer) override;
-    void ProcessBuffer() override;
+    void ProcessBlock(double* Buffer) noexcept override;
+    void ProcessBuffer() noexcept override;
     void SetUseBuffers(bool Value) override;
     void SetRateInfo(TDSPRateInfo* Info) override;
     void Clear() override;
@@ -45,6 +48,13 @@ public:
     // A fresh member of the given type index, not yet attached (any other index gives type 0).
     static std::unique_ptr<TDSPFilter> CreateFilter(int Index);
 
+    // Keeps a fresh, attached member of every type ready for exchanges on the audio thread and
+    // frees the members those exchanges put aside. Off the audio thread; may run while a block
+    // exchanges (the pool is lock-free) but not beside a rate or buffer change of the slot. A
+    // slot that never had Upkeep called makes its members on demand.
+    void Upkeep();
+    std::size_t StandbyCount() const { return Standby.Count(); }
+
     double TypeValue = 0.0;         // requested type, 0..50
     std::int32_t TypeIndex = 0;     // nearest integer to TypeValue
     std::atomic<bool> Ready{false}; // false while the member is being exchanged
@@ -52,8 +62,15 @@ public:
 private:
     void ExchangeMember();
     void Attach(TDSPFilter& member);
+    // A fresh attached member of TypeIndex: a ready one on the audio thread, else a new one.
+    std::unique_ptr<TDSPFilter> FreshMember();
+    // Frees Member now, or on the audio thread keeps it for Upkeep.
+    void Retire(std::unique_ptr<TDSPFilter> Member);
+    // The ready members were attached to a record or buffer setting that no longer holds.
+    void DropStandby();
 
     std::unique_ptr<TDSPFilter> Member;
+    TStandbyPool<TDSPFilter, kFilterTypeCount> Standby;
 };
 
 } // namespace brindle

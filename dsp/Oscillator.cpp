@@ -1,5 +1,7 @@
 #include "dsp/Oscillator.h"
 
+#include "dsp/AudioThread.h"
+#include "dsp/Settings.h"
 #include "dsp/TableOscillators.h"
 #include "dsp/WaveShapes.h"
 
@@ -13,15 +15,6 @@ namespace {
 
 constexpr int kMaxWaveIndex = 127;
 constexpr int kSineWave = 6;
-
-// Nearest integer, halves to the even neighbour, whatever the rounding mode in force.
-double nearestEven(double value) {
-    const double low = std::floor(value);
-    const double rest = value - low;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(low, 2.0) != 0.0))
-        return low + 1.0;
-    return low;
-}
 
 template <class T> std::unique_ptr<TDSPBaseOscillator> make() {
     return std::make_unique<T>();
@@ -74,39 +67,68 @@ TDSPOscillator::~TDSPOscillator() = default;
 
 void TDSPOscillator::SetWave(double Value) {
     const double wave = std::isnan(Value) ? 0.0 : std::clamp(Value, 0.0, double(kMaxWaveIndex));
-    WaveIndex = std::int16_t(nearestEven(wave));
+    WaveIndex = std::int16_t(RoundHalfEven(wave));
     Rebuild();
 }
 
-void TDSPOscillator::Rebuild() {
-    Ready = false;
-    std::unique_ptr<TDSPBaseOscillator> member = createMember(WaveIndex);
+std::unique_ptr<TDSPBaseOscillator> TDSPOscillator::MakeMember(int Wave) {
+    std::unique_ptr<TDSPBaseOscillator> member = createMember(Wave);
     if (SharesRateInfo)
         member->SharesRateInfo = true;
-    member->SetTag(Tag);
     member->SetUseBuffers(UseBuffers);
     member->SetRateInfo(RateInfo);
+    return member;
+}
+
+void TDSPOscillator::Upkeep() {
+    Standby.Refill([this](int wave) { return MakeMember(wave); });
+}
+
+void TDSPOscillator::DropStandby() {
+    Standby.Clear();
+    if (Standby.IsWanted())
+        Upkeep();
+}
+
+void TDSPOscillator::Rebuild(bool Always) {
+    if (!Always && Fresh && BuiltWave == WaveIndex)
+        return;
+    Ready = false;
+    const bool audio = OnAudioThread();
+    std::unique_ptr<TDSPBaseOscillator> member;
+    if (audio)
+        member = Standby.Take(std::size_t(WaveIndex));
+    if (!member)
+        member = MakeMember(WaveIndex);
     // The band-limited saw stores three times the amplitude it was given.
     const bool oldIsBlit = dynamic_cast<const TDSPBlitOscillator*>(Inner.get()) != nullptr;
     member->SetAmplitude(oldIsBlit ? Inner->Amplitude / 3.0 : Inner->Amplitude);
     // The frequency passes by its note number, so a Transpose of the new member applies.
     member->SetNote(Inner->Note);
     member->StartPhase = Inner->StartPhase;
-    Inner = std::move(member);
+    std::swap(Inner, member);
+    if (audio)
+        Standby.Retire(std::move(member)); // freed by the next Upkeep
+    member.reset();
+    Fresh = true;
+    BuiltWave = WaveIndex;
     Ready = true;
 }
 
 void TDSPOscillator::Process() {
+    Fresh = false;
     Inner->Process();
     Inner->ApplyAmplitude();
     Out = Inner->Out;
 }
 
-void TDSPOscillator::ProcessBlock(double* Buffer) {
+void TDSPOscillator::ProcessBlock(double* Buffer) noexcept {
+    Fresh = false;
     Inner->ProcessBlock(Buffer);
 }
 
-void TDSPOscillator::ProcessBuffer() {
+void TDSPOscillator::ProcessBuffer() noexcept {
+    Fresh = false;
     Inner->ProcessBuffer();
     if (OutBuffer && Inner->OutBuffer)
         std::memcpy(OutBuffer, Inner->OutBuffer, std::size_t(RateInfo->BlockBytes));
@@ -115,12 +137,14 @@ void TDSPOscillator::ProcessBuffer() {
 void TDSPOscillator::SetRateInfo(TDSPRateInfo* Info) {
     TDSPControl::SetRateInfo(Info);
     Inner->SetRateInfo(Info);
-    Rebuild();
+    DropStandby();
+    Rebuild(true);
 }
 
 void TDSPOscillator::SetUseBuffers(bool Value) {
     TDSPControl::SetUseBuffers(Value);
     Inner->SetUseBuffers(Value);
+    DropStandby();
 }
 
 void TDSPOscillator::Allocate() {

@@ -6,9 +6,12 @@
 //
 // LFOs are attached to ControlRateInfo and stepped once per one-millisecond block, so a
 // frequency f advances the phase by f / 10000 cycles per step. Setters, wave changes and steps
-// must not overlap (the engine runs them on one thread at a time).
+// must not overlap (the engine runs them on one thread at a time). A wave change on the audio
+// thread takes a fresh member that Upkeep prepared and puts the old one aside, so it neither
+// allocates nor frees.
 
 #include "dsp/Oscillators.h"
+#include "dsp/StandbyPool.h"
 
 #include <memory>
 
@@ -27,12 +30,15 @@ public:
     void SetAmplitude(double Value) { Inner->SetAmplitude(Value); }
     double Amplitude() const { return Inner->Amplitude; }
     // Puts the member's phase back to its start phase (and reseeds its state).
-    void Restart() { Inner->ResetPhase(); }
+    void Restart() {
+        Inner->ResetPhase();
+        Fresh = false;
+    }
 
     // One step: Out := wave x amplitude, then the phase advances.
     void Process() override;
-    void ProcessBlock(double* Buffer) override;
-    void ProcessBuffer() override;
+    void ProcessBlock(double* Buffer) noexcept override;
+    void ProcessBuffer() noexcept override;
     // Attaches the record, then rebuilds the member on it.
     void SetRateInfo(TDSPRateInfo* Info) override;
     void SetUseBuffers(bool Value) override;
@@ -41,12 +47,29 @@ public:
 
     const TDSPBaseOscillator& Member() const { return *Inner; }
 
+    // Keeps a fresh, attached member of every wave ready for changes on the audio thread and
+    // frees the members those changes put aside. Off the audio thread; may run while a block
+    // changes waves (the pool is lock-free) but not beside a rate or buffer change.
+    void Upkeep();
+    std::size_t StandbyCount() const { return Standby.Count(); }
+
     std::unique_ptr<TDSPBaseOscillator> Inner;
     std::int16_t WaveIndex = 0;
     bool Ready = false; // false while the member is being exchanged
 
 private:
-    void Rebuild();
+    static constexpr int kWaveIndexCount = 128;
+
+    // A new member of WaveIndex; unless Always, a member that is still as built (same wave, not
+    // stepped since) stays, since rebuilding it would give the same member again.
+    void Rebuild(bool Always = false);
+    // A fresh member of wave Wave attached like the current one.
+    std::unique_ptr<TDSPBaseOscillator> MakeMember(int Wave);
+    void DropStandby();
+
+    bool Fresh = false; // Inner has not stepped or restarted since it was built
+    std::int16_t BuiltWave = -1;
+    TStandbyPool<TDSPBaseOscillator, kWaveIndexCount> Standby;
 };
 
 } // namespace brindle

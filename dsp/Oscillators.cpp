@@ -119,14 +119,14 @@ void TDSPBaseOscillator::CopyPhase(const TDSPBaseOscillator* Other) {
         Phase = Other->Phase;
 }
 
-void TDSPBaseOscillator::ProcessBlock(double* Buffer) {
+void TDSPBaseOscillator::ProcessBlock(double* Buffer) noexcept {
     for (int i = 0; i < RateInfo->MsLength; ++i) {
         Step();
         Buffer[i] = Out;
     }
 }
 
-void TDSPBaseOscillator::ProcessBuffer() {
+void TDSPBaseOscillator::ProcessBuffer() noexcept {
     if (!OutBuffer)
         return;
     for (int i = 0; i <= RateInfo->LastBlockIndex; ++i) {
@@ -204,7 +204,7 @@ void TCosineOsc2::Process() {
     Out = CosState * Amplitude;
 }
 
-void TCosineOsc2::ProcessBlock(double* Buffer) {
+void TCosineOsc2::ProcessBlock(double* Buffer) noexcept {
     for (int i = 0; i < RateInfo->MsLength; ++i) {
         Step();
         Buffer[i] = CosState * Amplitude;

@@ -47,9 +47,9 @@ public:
     virtual void CopyPhase(const TDSPBaseOscillator* Other);
 
     // One millisecond (MsLength values) of Amplitude x wave, advancing the phase per value.
-    void ProcessBlock(double* Buffer) override;
+    void ProcessBlock(double* Buffer) noexcept override;
     // BlockSize steps into OutBuffer, when the object has buffers.
-    void ProcessBuffer() override;
+    void ProcessBuffer() noexcept override;
 
     double PhaseOffset = 0.0; // extra phase step per step (table oscillators: entries)
     double Hold = 0.0;        // level held by the sample-and-hold source
@@ -128,7 +128,7 @@ public:
 class TCosineOsc2 : public TSineCososc1 {
 public:
     void Process() override;
-    void ProcessBlock(double* Buffer) override;
+    void ProcessBlock(double* Buffer) noexcept override;
 };
 
 // State of a band-limited impulse train whose harmonics fall geometrically to half strength at

@@ -48,7 +48,7 @@ public:
 class TDummyFilter : public TDSPFilter {
 public:
     void Process() override { Out = In; }
-    void ProcessBlock(double*) override {}
+    void ProcessBlock(double*) noexcept override {}
     void SetBandwidth(double Value) override { Bandwidth = Value; }
     void SetResonance(double Value) override { Resonance = Value; }
     void SetCutoff(double Value) override { Cutoff = Value; }

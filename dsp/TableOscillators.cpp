@@ -226,7 +226,7 @@ void TDSPDetuneOsc::Process() {
     Out = EntryAt(Phase) + VoiceValue(0) + VoiceValue(1) + VoiceValue(2) + VoiceValue(3);
 }
 
-void TDSPDetuneOsc::ProcessBlock(double* Buffer) {
+void TDSPDetuneOsc::ProcessBlock(double* Buffer) noexcept {
     const double scale = BlockScale();
     for (int i = 0; i < RateInfo->MsLength; ++i) {
         Step();

@@ -69,7 +69,7 @@ public:
     void AddPhase(double Cycles) override;
     void ApplyAmplitude() override;
     void Process() override;
-    void ProcessBlock(double* Buffer) override;
+    void ProcessBlock(double* Buffer) noexcept override;
     void CopyPhase(const TDSPBaseOscillator* Other) override;
 
     double VoiceIncrement[4] = {};

@@ -16,10 +16,10 @@ constexpr int kLineMs = 1050; // each line holds a little over one second
 // A line reads at r samples, any real r: brought into 0 .. length, then linearly interpolated
 // between entry floor(r) and the next one around the ring. A tap delay longer than the line
 // wraps round it; NaN reads entry 0.
-double readTap(const double* line, std::int32_t length, double r) {
+[[gnu::always_inline]] inline double readTap(const double* line, std::int32_t length, double r) {
     if (r < 0.0)
         r += length;
-    if (!(r >= 0.0 && r < length)) {
+    if (!(r >= 0.0 && r < length)) [[unlikely]] {
         r -= std::floor(r / length) * length;
         if (!(r >= 0.0 && r < length))
             r = 0.0;
@@ -174,7 +174,7 @@ void TDSPXChorus::StepLfos() {
     }
 }
 
-void TDSPXChorus::ProcessStereo(double* Left, double* Right) {
+void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL || !LineR)
         AllocateLines(); // only when no rate was ever set
     if (FirstBlock) {

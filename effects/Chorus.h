@@ -40,7 +40,7 @@ public:
     void UpdateTiming() override;
     // Puts the four LFOs back to their start phase; the lines keep their content.
     void Restart() override;
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     double CrossLR = 0.1;   // share of the left line input added into the right line
     double CrossRL = 0.1;   // share of the right line input added into the left line

@@ -17,27 +17,45 @@ double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0.0;
 }
 
+// The positions of a ring of `length` entries from `pos` on, n of them, cut into stretches that
+// end where the ring wraps: body(first index of the stretch in the block, first cell, count).
+template <typename Body>
+void forEachStretch(std::int32_t& pos, std::int32_t length, int n, Body body) {
+    if (pos < 0 || pos >= length)
+        pos = 0;
+    for (int k = 0; k < n;) {
+        const int stretch = std::min(n - k, length - pos);
+        body(k, pos, stretch);
+        pos += stretch;
+        if (pos >= length)
+            pos = 0;
+        k += stretch;
+    }
+}
+
 // One channel of the read pass: echo out of the line, dry plus echo to the output, and the
 // line's next input (new input plus echo, scaled by the feedback gain) into feed.
 void readChannel(double* io, const double* line, std::int32_t& pos, std::int32_t delay,
                  double* feed, double inputVolume, double feedback, double wet, double dry, int n) {
-    for (int k = 0; k < n; ++k) {
-        const double d = io[k] + DenormalNoise[k];
-        const double w = line[pos];
-        feed[k] = (d * inputVolume + w) * feedback;
-        io[k] = w * wet + d * dry;
-        pos = advanceRing(pos, delay);
-    }
+    forEachStretch(pos, delay, n, [&](int k0, std::int32_t p0, int count) {
+        for (int s = 0; s < count; ++s) {
+            const int k = k0 + s;
+            const double d = io[k] + DenormalNoise[k];
+            const double w = line[p0 + s];
+            feed[k] = (d * inputVolume + w) * feedback;
+            io[k] = w * wet + d * dry;
+        }
+    });
 }
 
 // One channel of the write-back pass, from the block's first position onward: the channel's own
 // feed plus the other channel's feed scaled by the cross-feed, held by the loop's saturation.
 void writeChannel(double* line, std::int32_t pos, std::int32_t delay, const double* feed,
                   const double* otherFeed, double cross, int n) {
-    for (int b = 0; b < n; ++b) {
-        line[pos] = saturateLoop(otherFeed[b] * cross + feed[b]);
-        pos = advanceRing(pos, delay);
-    }
+    forEachStretch(pos, delay, n, [&](int k0, std::int32_t p0, int count) {
+        for (int s = 0; s < count; ++s)
+            line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross + feed[k0 + s]);
+    });
 }
 
 } // namespace
@@ -101,6 +119,12 @@ void TDSPXDelay::SetRateInfo(TDSPRateInfo* Info) {
 void TDSPXDelay::Allocate() {
     TDSPStereoEffect::Allocate();
     BufferLength = RateInfo->MsLength * kLineMs;
+    // The lines are made by the first block after a rate change; their memory is kept ready.
+    const std::size_t lineBytes = std::size_t(BufferLength + kLineSpare) * sizeof(double);
+    LineLRaw.Reserve(lineBytes);
+    LineRRaw.Reserve(lineBytes);
+    FeedLRaw.Reserve(std::size_t(RateInfo->BufferBytes));
+    FeedRRaw.Reserve(std::size_t(RateInfo->BufferBytes));
 }
 
 void TDSPXDelay::Deallocate() {
@@ -168,7 +192,7 @@ void TDSPXDelay::AllocateLines() {
     ClearState();
 }
 
-void TDSPXDelay::ProcessStereo(double* Left, double* Right) {
+void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || BufferLength < 2)
         return; // no rate set yet
     if (!LineL)

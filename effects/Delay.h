@@ -34,7 +34,7 @@ public:
     // Output-stage gains, then the line lengths in samples and MaxDelayMs.
     void UpdateCoefficients() override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     double CrossLR = 0.0; // share of the left feedback signal written into the right line
     double CrossRL = 0.0; // share of the right feedback signal written into the left line

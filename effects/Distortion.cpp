@@ -275,7 +275,7 @@ void TDSPXDistortion::RunFilters(double* xL, double* xR) {
         FilterR2.ProcessBlock(xR);
 }
 
-void TDSPXDistortion::ProcessStereo(double* Left, double* Right) {
+void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
     double* xL = WorkLeft;
     double* xR = WorkRight;
     if (!xL || !xR)

@@ -37,7 +37,7 @@ public:
     // Rate change: the filters follow the record and the tracked levels restart.
     void SetRateInfo(TDSPRateInfo* Info) override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     // Applies shaping curve Type with drive d (normally 0..1) to the n samples of x in place.
     // Types 1..16 are the named curves; any other type is the soft sigmoid.

@@ -100,7 +100,7 @@ void TDSP3BandEQ::Process() {
 }
 
 // The same step as Process, with coefficients and state kept in locals across the block.
-void TDSP3BandEQ::ProcessBlock(double* Buffer) {
+void TDSP3BandEQ::ProcessBlock(double* Buffer) noexcept {
     const int n = RateInfo->MsLength;
     if (n <= 0)
         return;
@@ -132,7 +132,7 @@ void TDSPXEq::SetRateInfo(TDSPRateInfo* Info) {
     EqR.SetRateInfo(RateInfo);
 }
 
-void TDSPXEq::ProcessStereo(double* Left, double* Right) {
+void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {
     double* wL = EqL.OutBuffer;
     double* wR = EqR.OutBuffer;
     if (!wL || !wR)

@@ -19,7 +19,7 @@ public:
 
     void UpdateCoefficients() override;
     void Process() override;
-    void ProcessBlock(double* Buffer) override;
+    void ProcessBlock(double* Buffer) noexcept override;
     // Also zeroes the section's memory, so a rate change starts from silence.
     void Clear() override;
 
@@ -41,7 +41,7 @@ public:
     // Parameter path or rate change, never during a block.
     void SetRateInfo(TDSPRateInfo* Info) override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     TDSP3BandEQ EqL, EqR;
 };

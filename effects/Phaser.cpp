@@ -1,5 +1,6 @@
 #include "effects/Phaser.h"
 
+#include "effects/AllPassPairs.h"
 #include "effects/EffectMath.h"
 #include "effects/FeedbackLimit.h"
 
@@ -23,21 +24,6 @@ inline void allPassStage(double& m, double c, double& x) {
     const double t = m;
     m = c * t + x;
     x = t - c * m;
-}
-
-// One sample through both channels' chains of stages. The two chains do not depend on each
-// other, so their common stages run side by side; then the longer chain finishes alone.
-void allPassChains(double* stateL, int stagesL, double cL, double& xL, double* stateR, int stagesR,
-                   double cR, double& xR) {
-    const int common = std::min(stagesL, stagesR);
-    for (int n = 0; n < common; ++n) {
-        allPassStage(stateL[n], cL, xL);
-        allPassStage(stateR[n], cR, xR);
-    }
-    for (int n = common; n < stagesL; ++n)
-        allPassStage(stateL[n], cL, xL);
-    for (int n = common; n < stagesR; ++n)
-        allPassStage(stateR[n], cR, xR);
 }
 
 // Writes this sample's output into the shift line and returns what the line held.
@@ -204,7 +190,7 @@ double TDSPXPhaser::GainTarget(TDSPOscillator& lfo, double phase, double depth) 
     return std::clamp(g, 0.0, 1.0);
 }
 
-void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
+void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     if (!ShiftLineL || !ShiftLineR) {
         AllocateShiftLines(); // only when no rate was ever set
         ClearState();
@@ -215,13 +201,25 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
     const double stepR = (gainR - PrevGainR) * RampStep;
     double cL = PrevGainL, cR = PrevGainR;
 
+    // The stages both channels have run as pairs; the longer chain finishes alone.
+    const int common = std::min(StagesL, StagesR);
+    alignas(16) double pairs[2 * kStateLength];
+    LoadPairs(StateL, StateR, common, pairs);
+
     const int m = RateInfo->MsLength;
     for (int j = 0; j < m; ++j) {
         cL += stepL;
         cR += stepR;
         double apL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
         double apR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
-        allPassChains(StateL, StagesL, cL, apL, StateR, StagesR, cR, apR);
+        const TDoublePair x =
+            AllPassPairs(pairs, common, TDoublePair{cL, cR}, TDoublePair{apL, apR});
+        apL = x[0];
+        apR = x[1];
+        for (int n = common; n < StagesL; ++n)
+            allPassStage(StateL[n], cL, apL);
+        for (int n = common; n < StagesR; ++n)
+            allPassStage(StateR[n], cR, apR);
         // The mixed signals feed both the output and the loop: a loop that runs away settles
         // at the saturation's ceiling.
         const double xL = saturateLoop(apL + apR * CrossRL);
@@ -233,6 +231,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) {
         Left[j] = throughShiftLine(ShiftLineL, ShiftPosL, ShiftLenL, outL);
         Right[j] = throughShiftLine(ShiftLineR, ShiftPosR, ShiftLenR, outR);
     }
+    StorePairs(pairs, common, StateL, StateR);
     PrevGainL = gainL;
     PrevGainR = gainR;
 }

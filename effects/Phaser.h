@@ -43,7 +43,7 @@ public:
     void ClearState() override;
     void UpdateCoefficients() override;
     void Restart() override;
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     static constexpr int kStateLength = 101;
 

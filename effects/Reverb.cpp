@@ -1,5 +1,6 @@
 #include "effects/Reverb.h"
 
+#include "effects/CombLines.h"
 #include "effects/EffectMath.h"
 
 #include <algorithm>
@@ -169,7 +170,39 @@ void TDSPReverbX::Allocate() {
     TDSPStereoEffect::Allocate();
     SetTime(Time);
     InputBuffer.Allocate(std::size_t(RateInfo->BufferBytes));
+    ReserveLines();
     ClearState();
+}
+
+// Every line's longest length at this rate (the longest tuning at room size 127, the longest
+// pre-delay), so re-tuning and pre-delay changes on the audio thread find their memory.
+void TDSPReverbX::ReserveLines() {
+    const double rate = RateInfo->SampleRate;
+    const double largestRoom = std::pow(10.0, (127.0 - 64.0) / 64.0 * 2.0);
+    const auto longest = [&](int line, bool comb) {
+        double table =
+            comb ? kRandomComb.Base + kRandomComb.Span : kRandomAllpass.Base + kRandomAllpass.Span;
+        for (const TReverbTuning& tuning : kTunings)
+            if (!tuning.Random)
+                table = std::max<double>(table, comb ? tuning.Combs[std::size_t(line)]
+                                                     : tuning.Allpasses[std::size_t(line)]);
+        return table;
+    };
+    for (int i = 0; i < kCombs; ++i) {
+        const double table = longest(i % kCombsPerChannel, true);
+        CombBuffer[std::size_t(i)].Reserve(
+            std::size_t(lineLength(table, largestRoom, i > kCombsPerChannel, rate)) *
+            sizeof(double));
+    }
+    for (int i = 0; i < kAllpasses; ++i) {
+        const double table = longest(i % kAllpassesPerChannel, false);
+        AllpassBuffer[std::size_t(i)].Reserve(
+            std::size_t(lineLength(table, largestRoom, i > kAllpassesPerChannel, rate)) *
+            sizeof(double));
+    }
+    const std::int32_t longestPreDelay =
+        std::max(truncInt(rate * (50.0 * 50.0 - 1.0) / 1000.0), kMinPreDelay);
+    PreDelayBuffer.Reserve(std::size_t(longestPreDelay) * sizeof(double));
 }
 
 void TDSPReverbX::Deallocate() {
@@ -218,42 +251,20 @@ void TDSPReverbX::AllocateLines() {
         PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
 }
 
-// Parallel feedback combs with a one-pole low-pass in each loop, summed into out. The combs run
-// side by side, sample by sample: their low-pass recursions are independent, so the processor
-// overlaps them instead of waiting on one chain at a time.
+// Parallel feedback combs with a one-pole low-pass in each loop, summed into out.
 void TDSPReverbX::RunCombs(int first, double* out, int n) {
-    const double* input = InputBuffer.Data();
-    const double damp = DampCoef;
+    TCombLine combs[kCombsPerChannel];
     const int count = CombCount;
-    double* lines[kCombsPerChannel];
-    std::int32_t lengths[kCombsPerChannel], positions[kCombsPerChannel];
-    double feedbacks[kCombsPerChannel], lowpasses[kCombsPerChannel];
     for (int j = 0; j < count; ++j) {
         const std::size_t comb = std::size_t(first + j);
-        lines[j] = CombBuffer[comb].Data();
-        lengths[j] = CombLength[comb];
-        positions[j] = CombPos[comb];
-        feedbacks[j] = CombFeedback[comb];
-        lowpasses[j] = CombLowpass[comb];
+        combs[j] = {CombBuffer[comb].Data(), CombLength[comb], CombPos[comb], CombFeedback[comb],
+                    CombLowpass[comb]};
     }
-    for (int i = 0; i < n; ++i) {
-        const double x = input[i];
-        double sum = out[i];
-        for (int j = 0; j < count; ++j) {
-            double& cell = lines[j][positions[j]];
-            const double f = cell * feedbacks[j];
-            const double lowpass = f + (lowpasses[j] - f) * damp;
-            lowpasses[j] = lowpass;
-            cell = x + lowpass;
-            sum += lowpass;
-            positions[j] = advanceRing(positions[j], lengths[j]);
-        }
-        out[i] = sum;
-    }
+    RunCombLines(combs, count, InputBuffer.Data(), out, n, DampCoef);
     for (int j = 0; j < count; ++j) {
         const std::size_t comb = std::size_t(first + j);
-        CombPos[comb] = positions[j];
-        CombLowpass[comb] = lowpasses[j];
+        CombPos[comb] = combs[j].Position;
+        CombLowpass[comb] = combs[j].Lowpass;
     }
 }
 
@@ -263,17 +274,29 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
         double* line = AllpassBuffer[std::size_t(j)].Data();
         const std::int32_t length = AllpassLength[std::size_t(j)];
         std::int32_t pos = AllpassPos[std::size_t(j)];
-        for (int i = 0; i < n; ++i) {
-            const double t = line[pos];
-            line[pos] = kAllpassGain * t + out[i];
-            out[i] = t - kAllpassGain * line[pos];
-            pos = advanceRing(pos, length);
+        if (pos < 0 || pos >= length)
+            pos = 0;
+        // In stretches that end where the line wraps.
+        for (int i = 0; i < n;) {
+            const int stretch = std::min(n - i, length - pos);
+            double* cell = line + pos;
+            double* io = out + i;
+            for (int k = 0; k < stretch; ++k) {
+                const double t = cell[k];
+                const double m = kAllpassGain * t + io[k];
+                cell[k] = m;
+                io[k] = t - kAllpassGain * m;
+            }
+            pos += stretch;
+            if (pos >= length)
+                pos = 0;
+            i += stretch;
         }
         AllpassPos[std::size_t(j)] = pos;
     }
 }
 
-void TDSPReverbX::ProcessStereo(double* Left, double* Right) {
+void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     double* input = InputBuffer.Data();
     if (!input || !WorkLeft)
         return; // no rate set yet

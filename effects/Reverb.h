@@ -50,7 +50,7 @@ public:
     void ResetPointers() override;
     void ClearState() override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     std::int32_t AllpassCount = kAllpassesPerChannel; // stages used per channel, 0..4
     std::int32_t CombCount = kCombsPerChannel;        // combs used per channel, 0..8
@@ -80,6 +80,7 @@ public:
     const std::int32_t* SilentBlocks; // the engine's counter, or a process-wide zero
 
 private:
+    void ReserveLines();
     void Retune();
     void AllocateLines();
     bool LinesReady() const;

@@ -1,6 +1,7 @@
 #include "effects/XFilter.h"
 
 #include "effects/EffectMath.h"
+#include "effects/SlotWindows.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int kShiftLineMs = 255;    // longest shift, in milliseconds
 constexpr int kShiftLineSpare = 100; // bytes each shift line carries beyond its length
-constexpr int kWindowSteps = 4000;   // the window table has kWindowSteps + 1 entries
 
 constexpr std::string_view kInterpolationNames[] = {"None", "Default", "Linear"};
 
@@ -26,22 +26,6 @@ std::array<float, kWindowSteps + 1> makeWindowTable() {
 }
 
 const std::array<float, kWindowSteps + 1> windowTable = makeWindowTable();
-
-// The integer nearest to x (halves to even) for 0 <= x < 2^51: adding and taking away 1.5 * 2^52
-// leaves x rounded in the current (nearest) rounding mode, without a library call.
-std::int32_t nearestSmall(double x) {
-    constexpr double shifter = 6755399441055744.0;
-    return std::int32_t((x + shifter) - shifter);
-}
-
-// Weight of a slot at its current phase: a triangle that is 1 at the slot centre, optionally
-// reshaped by the table, and narrowed for slots shorter than half the loop.
-float slotWeight(float phase, float width, std::int32_t interpolation) {
-    float w = phase < 0.5f ? 2.0f * phase : 2.0f * (1.0f - phase);
-    if (interpolation == TDSPXXFilter::InterpolationDefault)
-        w = TDSPXXFilter::WindowShape(nearestSmall(double(w) * kWindowSteps));
-    return w * (1.0f - (1.0f - w) * std::min(2.0f * width, 1.0f));
-}
 
 } // namespace
 
@@ -163,9 +147,13 @@ void TDSPXXFilter::SetRateInfo(TDSPRateInfo* Info) {
 
 void TDSPXXFilter::Allocate() {
     TDSPStereoEffect::Allocate();
-    SlotBuffer.Allocate(std::size_t(RateInfo->BufferBytes));
+    SlotBuffer.Allocate(std::size_t(kSlotCount) * std::size_t(RateInfo->BufferBytes));
     ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
     ShiftBufferBytes = ShiftBufferLength * 8;
+    // The shift lines are made by the first block after a rate change; their memory is kept
+    // ready.
+    ShiftLineLRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
+    ShiftLineRRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
 }
 
 void TDSPXXFilter::Deallocate() {
@@ -189,35 +177,38 @@ void TDSPXXFilter::ClearState() {
 }
 
 // Wet sum of one channel over the block. The slot filters all see the same input, and a slot's
-// weight only scales its filter's output, so each filter runs over the whole block at once; with
-// interpolation on, each output sample is weighted by the slot's window, which moves on by one
-// step per sample.
+// weight only scales its filter's output, so each filter runs over the whole block at once into
+// its own buffer; then the outputs are summed sample by sample, slot after slot, with interpolation
+// on each weighted by the slot's window, which moves on by one step per sample.
 void TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input,
                                  double* sum, float phaseStep, int n) {
     std::fill(sum, sum + n, 0.0);
-    double* out = SlotBuffer.Data();
-    for (int i = 0; i < FilterCount; ++i) {
+    const double* outputs[kSlotCount] = {};
+    float phases[kSlotCount] = {}, widths[kSlotCount] = {};
+    const std::size_t stride = std::size_t(RateInfo->BufferBytes) / sizeof(double);
+    const int count = std::min(FilterCount, kSlotCount);
+    for (int i = 0; i < count; ++i) {
         TSlot& slot = slots[std::size_t(i)];
+        double* out = SlotBuffer.Data() + std::size_t(i) * stride;
         std::copy(input, input + n, out);
         slot.Filter.ProcessBlock(out);
-        if (Interpolation == InterpolationNone) {
-            for (int j = 0; j < n; ++j)
-                sum[j] += out[j];
-            continue;
-        }
-        float phase = slot.Phase;
-        for (int j = 0; j < n; ++j) {
-            const float weight = slotWeight(phase, slot.Width, Interpolation);
-            phase += phaseStep;
-            if (phase > 1.0f)
-                phase -= 1.0f;
-            sum[j] += out[j] * weight;
-        }
-        slot.Phase = phase;
+        outputs[i] = out;
+        phases[i] = slot.Phase;
+        widths[i] = slot.Width;
     }
+    if (Interpolation == InterpolationNone) {
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < n; ++j)
+                sum[j] += outputs[i][j];
+        return;
+    }
+    AddWindowedSlots(outputs, count, phases, widths, phaseStep,
+                     Interpolation == InterpolationDefault ? windowTable.data() : nullptr, sum, n);
+    for (int i = 0; i < count; ++i)
+        slots[std::size_t(i)].Phase = phases[i];
 }
 
-void TDSPXXFilter::ProcessStereo(double* Left, double* Right) {
+void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || !ExtraLeft || ShiftBufferLength < 2)
         return; // no rate set yet
     if (!ShiftLineL) {

@@ -58,7 +58,7 @@ public:
     void UpdateTiming() override;
     void Restart() override;
     // Audio path.
-    void ProcessStereo(double* Left, double* Right) override;
+    void ProcessStereo(double* Left, double* Right) noexcept override;
 
     // Display name of an interpolation mode; empty outside 0..2.
     static std::string_view InterpolationName(std::int32_t Value);
@@ -87,7 +87,7 @@ private:
     void FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input, double* sum,
                        float phaseStep, int n);
 
-    TAlignedBuffer SlotBuffer; // one slot filter's output for a block
+    TAlignedBuffer SlotBuffer; // the slot filters' outputs for a block, one after the other
 };
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "engine/Brindle.h"
 
+#include "editor/Gallery.h"
 #include "engine/EngineParams.h"
 
 namespace brindle {
@@ -20,5 +21,13 @@ TBrindle::TBrindle() {
 }
 
 TBrindle::~TBrindle() = default;
+
+std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, void* Ptr,
+                                       float Opt) {
+    if (Index != vst::kBrindleSnapshotRequest || !Ptr)
+        return TOrvaneSynthBase::vendorSpecific(Index, Value, Ptr, Opt);
+    std::string error;
+    return WriteGallerySnapshot(static_cast<const char*>(Ptr), int(Value), error) ? 1 : 0;
+}
 
 } // namespace brindle

@@ -17,6 +17,9 @@ public:
     ~TBrindle() override;
 
     const char* ClassName() const override { return "TBrindle"; }
+    // Answers the snapshot request of the `brindle` command. User-interface thread.
+    std::intptr_t vendorSpecific(std::int32_t Index, std::intptr_t Value, void* Ptr,
+                                 float Opt) override;
 };
 
 } // namespace brindle

@@ -135,4 +135,21 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
     }
 }
 
+void TEffectRack::Upkeep() {
+    for (TDSPMultiFilter* filter :
+         {&OutFilterL, &OutFilterR, &Reverb->Filter1, &Reverb->Filter2, &Distortion->FilterL1,
+          &Distortion->FilterL2, &Distortion->FilterR1, &Distortion->FilterR2, &Delay->FilterL,
+          &Delay->FilterR})
+        filter->Upkeep();
+    for (auto* slots : {&XFilter->SlotsL, &XFilter->SlotsR})
+        for (auto& slot : *slots)
+            slot.Filter.Upkeep();
+    for (auto& lfo : Lfos)
+        lfo->Upkeep();
+    for (int i = 0; i < 4; ++i)
+        Chorus->GetLfo(i).Upkeep();
+    for (int i = 0; i < 2; ++i)
+        Phaser->GetLfo(i).Upkeep();
+}
+
 } // namespace brindle

@@ -36,6 +36,9 @@ public:
     void SetRateInfo(TDSPRateInfo* info, float tempo);
     void SetTempo(float tempo);
     void ClearAllStates();
+    // Prepares the members that filter-type and wave changes on the audio thread take, and frees
+    // the ones they put aside. Off the audio thread, under the instance lock.
+    void Upkeep();
 
     TDSPStereoEffect* Unit(TParamUnit unit) const;
     TDSPOscillator& Lfo(int index) { return *Lfos[std::size_t(index)]; }

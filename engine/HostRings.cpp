@@ -22,7 +22,7 @@ void THostRings::Allocate(int lag) {
     }
 }
 
-bool THostRings::WriteInput(const float* const* inputs, int frames) {
+bool THostRings::WriteInput(const float* const* inputs, int frames) noexcept {
     bool active = false;
     for (int c = 0; c < kChannels; ++c) {
         Ring& ring = Inputs[c];
@@ -38,7 +38,7 @@ bool THostRings::WriteInput(const float* const* inputs, int frames) {
     return active;
 }
 
-void THostRings::ReadSubBlock(double* interleaved, int frames) {
+void THostRings::ReadSubBlock(double* interleaved, int frames) noexcept {
     // Both channels move together, at the first ring's read position.
     int pos = Inputs[0].ReadPos;
     for (int i = 0; i < frames; ++i) {
@@ -50,7 +50,7 @@ void THostRings::ReadSubBlock(double* interleaved, int frames) {
     Inputs[1].ReadPos = pos;
 }
 
-void THostRings::WriteSubBlock(const double* interleaved, int frames) {
+void THostRings::WriteSubBlock(const double* interleaved, int frames) noexcept {
     int pos = Outputs[0].WritePos;
     for (int i = 0; i < frames; ++i) {
         Outputs[0].Samples[pos] = interleaved ? float(interleaved[2 * i]) : 0.0f;
@@ -62,7 +62,7 @@ void THostRings::WriteSubBlock(const double* interleaved, int frames) {
     OutputAvailable += frames;
 }
 
-bool THostRings::ReadOutput(float* const* outputs, int frames, bool accumulate) {
+bool THostRings::ReadOutput(float* const* outputs, int frames, bool accumulate) noexcept {
     bool active = false;
     for (int c = 0; c < kChannels; ++c) {
         Ring& ring = Outputs[c];

@@ -17,16 +17,16 @@ public:
     void Allocate(int lag);
 
     // Copies F frames of host input into the input rings; tells whether any sample is non-zero.
-    bool WriteInput(const float* const* inputs, int frames);
+    bool WriteInput(const float* const* inputs, int frames) noexcept;
     // Whether another sub-block is needed before F frames can be handed to the host.
-    bool NeedsSubBlock(int frames) const { return OutputAvailable < frames - Lag; }
+    bool NeedsSubBlock(int frames) const noexcept { return OutputAvailable < frames - Lag; }
     // Moves one sub-block of S frames from the input rings into interleaved doubles.
-    void ReadSubBlock(double* interleaved, int frames);
+    void ReadSubBlock(double* interleaved, int frames) noexcept;
     // Appends one sub-block of S interleaved frames to the output rings (zeros when null).
-    void WriteSubBlock(const double* interleaved, int frames);
+    void WriteSubBlock(const double* interleaved, int frames) noexcept;
     // Hands F frames to the host, replacing or adding to its buffers; tells whether any sample
     // exceeds 0.00001 in magnitude.
-    bool ReadOutput(float* const* outputs, int frames, bool accumulate);
+    bool ReadOutput(float* const* outputs, int frames, bool accumulate) noexcept;
 
     int Lag = 0;
     std::int32_t OutputAvailable = 0;

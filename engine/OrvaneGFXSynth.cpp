@@ -2,6 +2,9 @@
 
 #include "engine/UnitSetters.h"
 
+#include "dsp/AudioThread.h"
+#include "dsp/Settings.h"
+
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
 
@@ -33,10 +36,6 @@ constexpr int kOrderIndexParam[] = {-1, 13, 14, 15, 16, 17, 18, 19}; // by TPara
 
 bool insideDeadBand(double gain, double low, double high) {
     return gain > low && gain < high;
-}
-
-int roundHalfEven(double value) {
-    return int(std::nearbyint(value));
 }
 
 } // namespace
@@ -99,6 +98,15 @@ void TOrvaneGFXSynth::SampleRateChanged() {
     MarkFullRefresh();
     // The output lags by the rings' lag, which a higher rate lengthens.
     SetLatency(Rings.Lag);
+}
+
+void TOrvaneGFXSynth::Upkeep() {
+    if (ResetRequested.load()) {
+        std::unique_lock lock(LockObject(), std::try_to_lock);
+        if (lock.owns_lock() && ResetRequested.exchange(false))
+            RemakeRack();
+    }
+    Rack.Upkeep();
 }
 
 void TOrvaneGFXSynth::ApplyRateInfo() {
@@ -268,10 +276,10 @@ void TOrvaneGFXSynth::VolumePanChanged() {
 
 void TOrvaneGFXSynth::UpdateHostTime() {
     TDSPPLuginX::UpdateHostTime();
-    const vst::VstTimeInfo* info = HostTimeInfo();
-    if (!info || !(info->flags & vst::kVstTempoValid) || info->tempo == EngineTempo)
+    const THostTime& time = HostTime();
+    if (!time.TempoValid || time.Tempo == EngineTempo)
         return;
-    EngineTempo = info->tempo;
+    EngineTempo = time.Tempo;
     Rack.SetTempo(float(EngineTempo));
 }
 
@@ -303,12 +311,21 @@ void TOrvaneGFXSynth::ModulationStep() {
             continue;
         ModMarks[std::size_t(d)] = 1;
         const double lfoOut = source <= TEffectRack::kLfoCount ? Rack.Lfo(source - 1).Out : 0.0;
-        const double amount = GainCurve(GetParamReal(base + 2) * 0.001);
+        const double amount = SlotAmount(slot, GetParamReal(base + 2));
         ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)] += float(amount * lfoOut);
     }
     for (int d = 0; d < kModDestinationCount; ++d)
         if (ModMarks[std::size_t(d)])
             ApplyDestination(d, ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)]);
+}
+
+// The gain curve of a slot's amount, computed again only when the amount changed.
+double TOrvaneGFXSynth::SlotAmount(int Slot, double Amount) {
+    TAmountGain& cached = AmountGains[std::size_t(Slot)];
+    if (Amount != cached.Amount || !cached.Valid) {
+        cached = {Amount, GainCurve(Amount * 0.001), true};
+    }
+    return cached.Gain;
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
@@ -386,110 +403,112 @@ void TOrvaneGFXSynth::ApplyEngineParam(int Index) {
 
 void TOrvaneGFXSynth::ApplyTarget(const TEngineParamDesc& row, int Index, double v,
                                   double converted) {
-    const int i = roundHalfEven(v);
-    switch (row.Target) {
-    case TParamTarget::FxPower:
-        if (EffectsOn && i != 1)
-            Rack.ClearAllStates();
-        EffectsOn = i == 1;
-        break;
-    case TParamTarget::PreShift:
-        ApplyShift(PreShiftL, PreShiftR, v);
-        break;
-    case TParamTarget::PostShift:
-        ApplyShift(PostShiftL, PostShiftR, v);
-        break;
-    case TParamTarget::OrderIndex:
-        ApplyOrderIndex(row.Unit, i);
-        break;
-    case TParamTarget::PreGain:
-        PreGain = converted;
-        PreGainActive = !insideDeadBand(PreGain, 0.995, 1.015);
-        break;
-    case TParamTarget::PostGain:
-        PostGain = converted;
-        PostGainActive = !insideDeadBand(PostGain, 0.995, 1.015);
-        break;
-    case TParamTarget::ChannelMode:
-        ApplyChannelMode(row.Unit, i);
-        break;
-    case TParamTarget::ProcessType:
-        ProcessType = i >= 2 ? 0 : i;
-        break;
-    case TParamTarget::Reset:
-        if (i >= kResetThreshold) {
-            SetParamReal(Index, 0.0);
-            ResetEffects();
-        }
-        break;
-    case TParamTarget::LimiterThreshold:
-        Limiter.Threshold = i * 0.001;
-        break;
-    case TParamTarget::LimiterAmount:
-        Limiter.Amount = 1.0 - i * 0.001;
-        break;
-    case TParamTarget::LimiterAttack:
-        Limiter.Attack = TLimiter::TimeCoefficient(i, RateInfo->SampleRate);
-        break;
-    case TParamTarget::LimiterRelease:
-        Limiter.Release = TLimiter::TimeCoefficient(i, RateInfo->SampleRate);
-        break;
-    case TParamTarget::LimiterEnabled:
-        Limiter.Enabled = i >= 1;
-        break;
-    case TParamTarget::OutputGain:
-        OutputGain = converted;
-        OutputGainActive = !insideDeadBand(converted, 0.99, 1.01);
-        break;
-    case TParamTarget::OutFilterOn:
-        OutFilterOn = i >= 1;
-        break;
-    case TParamTarget::OutFilterType:
-        Rack.OutFilterL.SetType(i);
-        Rack.OutFilterR.SetType(i);
-        break;
-    case TParamTarget::OutFilterCutoff:
-        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
-            if (TDSPFilter* member = f->Filter())
-                member->SetCutoff(i);
-        break;
-    case TParamTarget::OutFilterQ:
-        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
-            if (TDSPFilter* member = f->Filter())
-                member->SetResonance(converted);
-        break;
-    case TParamTarget::OutFilterBandwidth:
-        for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
-            if (TDSPFilter* member = f->Filter())
-                member->SetBandwidth(converted);
-        break;
-    case TParamTarget::ModOn:
-    case TParamTarget::ModAmount:
-    case TParamTarget::Dest:
-        break;
-    case TParamTarget::ModSource:
-        RerouteSlot(row.Arg1, true);
-        break;
-    case TParamTarget::ModDestination:
-        RerouteSlot(row.Arg1, false);
-        break;
-    case TParamTarget::ModCCMode:
-        ModCCMode = std::uint8_t(i);
-        break;
-    case TParamTarget::ModCCAmount:
-        ModCCAmount = float(converted);
-        break;
-    default:
-        // Every other target is a setting of a unit or an LFO.
-        ApplyUnitTarget(Rack, row, converted, i);
-        break;
+    // Arguments of one engine setting: the row, the plug-in index, the real value, its converted
+    // value and its nearest integer.
+    struct TCall {
+        const TEngineParamDesc& Row;
+        int Index;
+        double Real, Converted;
+        int Rounded;
+    };
+    using TSetter = void (*)(TOrvaneGFXSynth & e, const TCall& c);
+    struct TEntry {
+        TParamTarget Target;
+        TSetter Setter;
+    };
+#define SET(expr) [](TOrvaneGFXSynth& e, const TCall& c) { expr; }
+    static constexpr TEntry kEngineSetters[] = {
+        {TParamTarget::FxPower, SET(e.SetEffectsOn(c.Rounded == 1))},
+        {TParamTarget::PreShift, SET(e.ApplyShift(e.PreShiftL, e.PreShiftR, c.Real))},
+        {TParamTarget::PostShift, SET(e.ApplyShift(e.PostShiftL, e.PostShiftR, c.Real))},
+        {TParamTarget::OrderIndex, SET(e.ApplyOrderIndex(c.Row.Unit, c.Rounded))},
+        {TParamTarget::PreGain,
+         SET(e.SetGain(e.PreGain, e.PreGainActive, c.Converted, 0.995, 1.015))},
+        {TParamTarget::PostGain,
+         SET(e.SetGain(e.PostGain, e.PostGainActive, c.Converted, 0.995, 1.015))},
+        {TParamTarget::ChannelMode, SET(e.ApplyChannelMode(c.Row.Unit, c.Rounded))},
+        {TParamTarget::ProcessType, SET(e.ProcessType = c.Rounded >= 2 ? 0 : c.Rounded)},
+        {TParamTarget::Reset, SET(e.ApplyReset(c.Index, c.Rounded))},
+        {TParamTarget::LimiterThreshold, SET(e.Limiter.Threshold = c.Rounded * 0.001)},
+        {TParamTarget::LimiterAmount, SET(e.Limiter.Amount = 1.0 - c.Rounded * 0.001)},
+        {TParamTarget::LimiterAttack,
+         SET(e.Limiter.Attack = TLimiter::TimeCoefficient(c.Rounded, e.RateInfo->SampleRate))},
+        {TParamTarget::LimiterRelease,
+         SET(e.Limiter.Release = TLimiter::TimeCoefficient(c.Rounded, e.RateInfo->SampleRate))},
+        {TParamTarget::LimiterEnabled, SET(e.Limiter.Enabled = c.Rounded >= 1)},
+        {TParamTarget::OutputGain,
+         SET(e.SetGain(e.OutputGain, e.OutputGainActive, c.Converted, 0.99, 1.01))},
+        {TParamTarget::OutFilterOn, SET(e.OutFilterOn = c.Rounded >= 1)},
+        {TParamTarget::OutFilterType,
+         SET(e.Rack.OutFilterL.SetType(c.Rounded); e.Rack.OutFilterR.SetType(c.Rounded))},
+        {TParamTarget::OutFilterCutoff,
+         SET(e.ForOutFilters([&](TDSPFilter& f) { f.SetCutoff(c.Rounded); }))},
+        {TParamTarget::OutFilterQ,
+         SET(e.ForOutFilters([&](TDSPFilter& f) { f.SetResonance(c.Converted); }))},
+        {TParamTarget::OutFilterBandwidth,
+         SET(e.ForOutFilters([&](TDSPFilter& f) { f.SetBandwidth(c.Converted); }))},
+        {TParamTarget::ModSource, SET(e.RerouteSlot(c.Row.Arg1, true))},
+        {TParamTarget::ModDestination, SET(e.RerouteSlot(c.Row.Arg1, false))},
+        {TParamTarget::ModCCMode, SET(e.ModCCMode = std::uint8_t(c.Rounded))},
+        {TParamTarget::ModCCAmount, SET(e.ModCCAmount = float(c.Converted))},
+    };
+#undef SET
+    // Targets read from the parameter when they are used: nothing to set.
+    constexpr TParamTarget kReadWhenUsed[] = {TParamTarget::ModOn, TParamTarget::ModAmount,
+                                              TParamTarget::Dest};
+    static constexpr auto kByTarget = [] {
+        std::array<TSetter, std::size_t(TParamTarget::Dest) + 1> byTarget{};
+        for (const TEntry& entry : kEngineSetters)
+            byTarget[std::size_t(entry.Target)] = entry.Setter;
+        return byTarget;
+    }();
+
+    const int i = int(RoundHalfEven(v));
+    const std::size_t target = std::size_t(row.Target);
+    if (target < kByTarget.size() && kByTarget[target]) {
+        kByTarget[target](*this, TCall{row, Index, v, converted, i});
+        return;
     }
+    if (std::find(std::begin(kReadWhenUsed), std::end(kReadWhenUsed), row.Target) !=
+        std::end(kReadWhenUsed))
+        return;
+    // Every other target is a setting of a unit or an LFO.
+    ApplyUnitTarget(Rack, row, converted, i);
+}
+
+void TOrvaneGFXSynth::SetEffectsOn(bool On) {
+    if (EffectsOn && !On)
+        Rack.ClearAllStates();
+    EffectsOn = On;
+}
+
+void TOrvaneGFXSynth::SetGain(double& Gain, bool& Active, double Value, double Low, double High) {
+    Gain = Value;
+    Active = !insideDeadBand(Value, Low, High);
+}
+
+void TOrvaneGFXSynth::ApplyReset(int Index, int Rounded) {
+    if (Rounded < kResetThreshold)
+        return;
+    SetParamReal(Index, 0.0);
+    // Remaking the rack allocates: a reset that a block applies is carried out by the next call
+    // from a host thread.
+    if (OnAudioThread())
+        ResetRequested = true;
+    else
+        ResetEffects();
+}
+
+template <class F> void TOrvaneGFXSynth::ForOutFilters(F&& Set) {
+    for (TDSPMultiFilter* f : {&Rack.OutFilterL, &Rack.OutFilterR})
+        if (TDSPFilter* member = f->Filter())
+            Set(*member);
 }
 
 void TOrvaneGFXSynth::ApplyShift(TShiftLine& left, TShiftLine& right, double tenths) {
     const double ms = tenths * 0.1;
     // Samples per millisecond as a real number: 10 ms at 44100 Hz is 441 samples.
-    const int late = roundHalfEven(std::fabs(ms) * RateInfo->SampleRate * 0.001);
+    const int late = int(RoundHalfEven(std::fabs(ms) * RateInfo->SampleRate * 0.001));
     if (std::fabs(ms) < 0.15) {
         left.SetLength(1);
         right.SetLength(1);
@@ -526,6 +545,11 @@ void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {
 
 void TOrvaneGFXSynth::ResetEffects() {
     std::lock_guard lock(LockObject());
+    std::lock_guard upkeep(UpkeepObject());
+    RemakeRack();
+}
+
+void TOrvaneGFXSynth::RemakeRack() {
     Rack.Recreate();
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
     ApplyAllParams();

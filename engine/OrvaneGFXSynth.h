@@ -13,6 +13,7 @@
 #include "host/PluginX.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,7 @@ protected:
                       bool Replacing) override;
     void UpdateHostTime() override;
     void SampleRateChanged() override;
+    void Upkeep() override;
     // Decodes the queued MIDI events stamped in [From, To) of the host block. Audio thread.
     virtual void FeedMidi(int /*From*/, int /*To*/) {}
 
@@ -93,12 +95,20 @@ private:
 
     void ApplyEngineParam(int Index);
     void ApplyTarget(const TEngineParamDesc& row, int Index, double v, double converted);
+    void SetEffectsOn(bool On);
+    // Gain and whether it applies: not inside Low .. High, the dead band around unity.
+    void SetGain(double& Gain, bool& Active, double Value, double Low, double High);
+    void ApplyReset(int Index, int Rounded);
+    // Set applied to the member of both output filters.
+    template <class F> void ForOutFilters(F&& Set);
     void ApplyDestination(int Number, double X);
     void SetDestination(int Number, double X);
     void ApplyOrderIndex(TParamUnit Unit, int Position);
     void ApplyShift(TShiftLine& left, TShiftLine& right, double tenthsOfMs);
     void ApplyChannelMode(TParamUnit Unit, int Mode);
     void ResetEffects();
+    // The units and LFOs made anew. Under the instance lock and the upkeep lock.
+    void RemakeRack();
     void RerouteSlot(int Slot, bool Source);
     std::uint8_t ChannelMode(TParamUnit Unit) const { return ChannelModes[std::size_t(Unit)]; }
 
@@ -108,7 +118,16 @@ private:
     std::array<std::uint8_t, kModDestinationCount> ModMarks{};
     // Destination (engine number) routed when each slot's source / destination was applied.
     std::array<std::int16_t, kSlotCount> SourceMemory{}, DestinationMemory{};
+    // Each slot's amount as last read and its gain curve.
+    struct TAmountGain {
+        double Amount = 0.0, Gain = 0.0;
+        bool Valid = false;
+    };
+    std::array<TAmountGain, kSlotCount> AmountGains{};
+    double SlotAmount(int Slot, double Amount);
     bool SwapGuard = false;
+    // "FX Reset" applied by a block, carried out by the next call from a host thread.
+    std::atomic<bool> ResetRequested{false};
 };
 
 } // namespace brindle

@@ -16,7 +16,7 @@ void TShiftLine::SetLength(int length) {
         Position = 0;
 }
 
-void TShiftLine::Process(double* samples, int count, double gain) {
+void TShiftLine::Process(double* samples, int count, double gain) noexcept {
     for (int i = 0; i < count; ++i) {
         const double out = Line[Position];
         Line[Position] = samples[i] * gain;
@@ -31,7 +31,7 @@ double TLimiter::TimeCoefficient(int cents, int sampleRate) {
     return 2.0 / (seconds * sampleRate + 1.0);
 }
 
-void TLimiter::Process(double* interleaved, int frames, double outputGain) {
+void TLimiter::Process(double* interleaved, int frames, double outputGain) noexcept {
     for (int i = 0; i < frames; ++i) {
         const double a = interleaved[2 * i] * outputGain;
         const double b = interleaved[2 * i + 1] * outputGain;
@@ -63,7 +63,7 @@ void TVolumePan::SetTargets(double left, double right, int subBlock) {
     RemainingSteps = 3;
 }
 
-void TVolumePan::Process(double* interleaved, int frames) {
+void TVolumePan::Process(double* interleaved, int frames) noexcept {
     if (RemainingSteps > 0) {
         for (int i = 0; i < frames; ++i) {
             CurrentLeft += StepLeft;

@@ -15,7 +15,7 @@ public:
     // New delay in samples, limited to capacity - 1; a position beyond it restarts at 0.
     void SetLength(int length);
     // In place: out = line[pos]; line[pos] = in * gain; pos advances, wrapping at the length.
-    void Process(double* samples, int count, double gain);
+    void Process(double* samples, int count, double gain) noexcept;
 
     int Capacity() const { return int(Line.size()); }
     int Length = 1;
@@ -33,7 +33,7 @@ public:
     static double TimeCoefficient(int cents, int sampleRate);
 
     // Left/right interleaved frames, each scaled by outputGain before limiting.
-    void Process(double* interleaved, int frames, double outputGain);
+    void Process(double* interleaved, int frames, double outputGain) noexcept;
 
     double Threshold = 0.75;
     double Amount = 0.0;  // 0 holds the level at the threshold, 1 leaves it unlimited
@@ -49,7 +49,7 @@ class TVolumePan {
 public:
     // New targets; the ramp spans 3 sub-blocks of `subBlock` samples.
     void SetTargets(double left, double right, int subBlock);
-    void Process(double* interleaved, int frames);
+    void Process(double* interleaved, int frames) noexcept;
 
     double CurrentLeft = 0.0, CurrentRight = 0.0;
     double TargetLeft = 0.0, TargetRight = 0.0;

@@ -1,5 +1,6 @@
 #include "framework/BasePlugin.h"
 
+#include "dsp/AudioThread.h"
 #include "framework/ParamDisplay.h"
 
 #include <algorithm>
@@ -171,16 +172,35 @@ void TDSPBasePlugin::SetParamNormalized(int Index, float Value) {
 }
 
 void TDSPBasePlugin::DeliverChange(int Index) {
-    std::unique_lock lock(InstanceLock, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        PendingChanges.Push(Index);
-        return;
+    {
+        std::unique_lock lock(InstanceLock, std::try_to_lock);
+        if (lock.owns_lock()) {
+            ApplyPendingChanges();
+            ParamChanged(Index);
+        } else {
+            PendingChanges.Push(Index);
+        }
     }
-    ApplyPendingChanges();
-    ParamChanged(Index);
+    UpkeepOffAudio();
+}
+
+void TDSPBasePlugin::UpkeepOffAudio() {
+    if (OnAudioThread())
+        return;
+    std::lock_guard lock(UpkeepLock);
+    Upkeep();
 }
 
 void TDSPBasePlugin::ApplyPendingChanges() {
+    // A change that applying another one writes (a unit's order swap) is applied in its place,
+    // as it would be between blocks, not after the rest of the queue.
+    if (Draining)
+        return;
+    Draining = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{Draining};
     PendingChanges.Drain([this](int Index) { ParamChanged(Index); });
 }
 

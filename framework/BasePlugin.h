@@ -123,6 +123,12 @@ public:
     bool HasStarted() const { return Started.load(); }
     bool IsProcessing() const { return Processing.load(); }
     bool FullRefreshPending() const { return RefreshPending.load(); }
+    // Off the audio thread: the instance prepares what a block may need (memory for member
+    // exchanges) and frees what blocks put aside. Runs beside a block; never waits for one.
+    void UpkeepOffAudio();
+    // Serialises upkeep with what re-makes the objects upkeep walks (rate changes, effect
+    // resets). Taken after the instance lock when both are held; the audio thread never takes it.
+    std::recursive_mutex& UpkeepObject() { return UpkeepLock; }
     // Parameter changes waiting for the next block.
     bool ChangesPending() const { return !PendingChanges.Empty(); }
     void MarkFullRefresh() { RefreshPending.store(true); }
@@ -153,6 +159,8 @@ public:
     int NumPrograms = kDefaultNumPrograms;
 
 protected:
+    // The work of UpkeepOffAudio, under the upkeep lock (not the instance lock).
+    virtual void Upkeep() {}
     // Start of a block: the host time information and tempo. Audio thread.
     virtual void UpdateHostTime() {}
 
@@ -177,7 +185,9 @@ private:
     void ReleaseParamInfos();
 
     std::recursive_mutex InstanceLock;
+    std::recursive_mutex UpkeepLock;
     TParamChangeQueue PendingChanges;
+    bool Draining = false; // ApplyPendingChanges is running (under the instance lock)
     TParamsInfoManager::TEntry* InfoEntry = nullptr;
     std::string InfoKey;
     std::atomic<int> CurProgram{0};

@@ -5,18 +5,6 @@
 
 namespace brindle {
 
-double RoundHalfEven(double x) {
-    if (!std::isfinite(x))
-        return x;
-    const double whole = std::floor(x);
-    const double fraction = x - whole;
-    if (fraction < 0.5)
-        return whole;
-    if (fraction > 0.5)
-        return whole + 1.0;
-    return std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
-}
-
 float NormalizeReal(double r, float min, float max) {
     const double range = double(max) - double(min);
     if (std::isnan(r) || range == 0.0)

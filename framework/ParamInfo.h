@@ -2,6 +2,8 @@
 // Parameter descriptors, per-instance parameter slots, programs, and the process-wide store that
 // lets every instance of one plug-in class share a single descriptor array.
 
+#include "dsp/Settings.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -85,9 +87,6 @@ struct TDSPPluginProgram {
     std::vector<float> Values;
 };
 using TDSPPluginPrograms = std::vector<TDSPPluginProgram>;
-
-// Nearest integer with halves going to the even neighbour, whatever the rounding mode in force.
-double RoundHalfEven(double x);
 
 // Normalised value from a real one: (r - min) / (max - min), kept in 0..1; NaN and an empty range
 // give 0.

@@ -19,6 +19,10 @@ constexpr std::int32_t FourCC(char a, char b, char c, char d) {
 }
 
 inline constexpr std::int32_t kEffectMagic = FourCC('V', 's', 't', 'P');
+// Brindle's own effVendorSpecific request (index): paint the editor gallery into the PNG file
+// named by ptr, with the theme number in value. Answers 1 when written. Only the `brindle`
+// command asks it.
+inline constexpr std::int32_t kBrindleSnapshotRequest = FourCC('B', 'r', 'S', 'n');
 
 struct AEffect;
 

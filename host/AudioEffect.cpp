@@ -1,5 +1,6 @@
 #include "host/AudioEffect.h"
 
+#include "framework/PostBack.h"
 #include "host/EntryPoints.h"
 
 #include <algorithm>
@@ -52,6 +53,20 @@ AudioEffect* AudioEffect::FromEffect(vst::AEffect* Effect) {
 
 std::intptr_t AudioEffect::dispatcher(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
                                       void* Ptr, float Opt) {
+    // Calls that come from the host's user-interface or session threads also prepare what the
+    // next blocks may need and free what earlier blocks put aside.
+    switch (Opcode) {
+    case vst::effSetProgram:
+    case vst::effGetChunk:
+    case vst::effSetChunk:
+    case vst::effSetSampleRate:
+    case vst::effSetBlockSize:
+    case vst::effEditIdle:
+        UpkeepOffAudio();
+        break;
+    default:
+        break;
+    }
     switch (Opcode) {
     case vst::effOpen:
         open();
@@ -116,6 +131,10 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t Opcode, std::int32_t Index, s
     }
 }
 
+void AudioEffect::editIdle() {
+    TPostBack::Deliver();
+}
+
 void AudioEffect::close() {
     if (EditorOpen)
         editClose();
@@ -125,6 +144,7 @@ void AudioEffect::setSampleRate(float SampleRate) {
     const int rate = RoundSampleRate(SampleRate);
     // The rate record and everything sized from it change between blocks, never under one.
     std::lock_guard lock(LockObject());
+    std::lock_guard upkeep(UpkeepObject());
     if (!SampleRateSet || rate != RateInfo->SampleRate) {
         // The context's block is one millisecond of the new rate.
         TDSPBaseControl::SetSampleRate(rate, -1);

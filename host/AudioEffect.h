@@ -54,7 +54,9 @@ public:
     virtual bool editGetRect(vst::ERect** Rect);
     virtual bool editOpen(void* Window);
     virtual void editClose();
-    virtual void editIdle() {}
+    // Delivers the postback records pending for the user-interface thread. User-interface
+    // thread (hosts call it many times a second while the editor is open).
+    virtual void editIdle();
     // The state for the host: a buffer owned by the object, valid until the next chunk call.
     virtual std::int32_t getChunk(void** Data, bool IsPreset);
     virtual std::int32_t setChunk(void* Data, std::int32_t ByteSize, bool IsPreset);

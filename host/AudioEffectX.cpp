@@ -46,6 +46,8 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t Opcode, std::int32_t Index, 
         return getVendorVersion();
     case vst::effCanDo:
         return canDo(static_cast<const char*>(Ptr));
+    case vst::effVendorSpecific:
+        return vendorSpecific(Index, Value, Ptr, Opt);
     case vst::effKeysRequired:
         return 1; // the editor needs no keys
     case vst::effGetVstVersion:

@@ -25,6 +25,11 @@ public:
     virtual std::int32_t getVendorVersion() { return 0; }
     // 1 for a capability the plug-in has, -1 otherwise.
     virtual std::int32_t canDo(const char* /*Text*/) { return -1; }
+    // effVendorSpecific: 0 for every request the plug-in does not know. User-interface thread.
+    virtual std::intptr_t vendorSpecific(std::int32_t /*Index*/, std::intptr_t /*Value*/,
+                                         void* /*Ptr*/, float /*Opt*/) {
+        return 0;
+    }
     virtual std::int32_t getVstVersion() { return 2100; }
 };
 

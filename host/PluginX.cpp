@@ -1,5 +1,6 @@
 #include "host/PluginX.h"
 
+#include "dsp/AudioThread.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
 #include "host/TestHooks.h"
@@ -86,6 +87,7 @@ void TDSPPLuginX::setAudioMaster(vst::AudioMasterCallback AudioMaster) {
     Effect.numPrograms = ProgramCount();
     Effect.flags |= vst::effFlagsHasEditor;
     MarkFullRefresh();
+    UpkeepOffAudio();
     wantEvents(0);
 }
 
@@ -165,6 +167,7 @@ void TDSPPLuginX::processReplacing(float** Inputs, float** Outputs, std::int32_t
 void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                            bool Replacing) {
     std::lock_guard lock(LockObject());
+    TAudioThreadScope audioThread;
     if (!Inputs)
         return;
 #ifdef BRINDLE_TEST_HOOKS
@@ -197,7 +200,18 @@ void TDSPPLuginX::SetLatency(int Samples) {
 }
 
 void TDSPPLuginX::UpdateHostTime() {
-    TimeInfo = getTimeInfo(kTimeInfoRequest);
+    Transport = THostTime{};
+    const vst::VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
+    if (!info)
+        return;
+    Transport.TempoValid = (info->flags & vst::kVstTempoValid) != 0;
+    Transport.Tempo = info->tempo;
+    Transport.PositionValid = (info->flags & vst::kVstPpqPosValid) != 0;
+    Transport.PpqPosition = info->ppqPos;
+    Transport.SignatureValid = (info->flags & vst::kVstTimeSigValid) != 0;
+    Transport.SignatureNumerator = info->timeSigNumerator;
+    Transport.SignatureDenominator = info->timeSigDenominator;
+    Transport.SamplePosition = info->samplePos;
 }
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 // record, building the parameter set, loading the default bank), the ten standard parameters,
 // and the frame of every audio block (instance lock, suspend, block begin and end).
 
+#include "framework/HostTime.h"
 #include "host/VSTBase.h"
 
 #include <string>
@@ -37,8 +38,9 @@ public:
     bool IsMuted() const { return Muted; }
     bool IsSoloed() const { return Soloed; }
     bool IsBypassed() const { return Bypassed; }
-    // Time information the host answered at the start of the current block, or null.
-    const vst::VstTimeInfo* HostTimeInfo() const { return TimeInfo; }
+    // The transport the host reported at the start of the current block (nothing valid when it
+    // did not answer).
+    const THostTime& HostTime() const { return Transport; }
 
     // Identity: the plug-in kind, the stereo output pairs, the editor panel.
     int PlugKind = kPlugKindInstrument;
@@ -85,7 +87,7 @@ private:
     bool Soloed = false;
     bool Bypassed = false;
     bool MessageHookInstalled = false;
-    vst::VstTimeInfo* TimeInfo = nullptr;
+    THostTime Transport;
 };
 
 } // namespace brindle

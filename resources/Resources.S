@@ -14,4 +14,18 @@ brindle_resource_xwave_noise_begin:
     .hidden brindle_resource_xwave_noise_end
 brindle_resource_xwave_noise_end:
 
+/* The skin images, named after their resources. */
+#define BRINDLE_STRING(x) #x
+#define BRINDLE_PATH(x) BRINDLE_STRING(x)
+#define BRINDLE_SKIN(name) \
+    .balign 4; \
+    .globl brindle_resource_##name##_begin; \
+    .hidden brindle_resource_##name##_begin; \
+brindle_resource_##name##_begin: \
+    .incbin BRINDLE_PATH(resources/data/skins/name.gif); \
+    .globl brindle_resource_##name##_end; \
+    .hidden brindle_resource_##name##_end; \
+brindle_resource_##name##_end:
+#include "resources/SkinList.inc"
+
     .section .note.GNU-stack, "", @progbits

@@ -1,10 +1,13 @@
 #include "resources/Resources.h"
 
-#include <array>
-
 extern "C" {
 extern const std::uint8_t brindle_resource_xwave_noise_begin[];
 extern const std::uint8_t brindle_resource_xwave_noise_end[];
+#define BRINDLE_SKIN(name)                                                                         \
+    extern const std::uint8_t brindle_resource_##name##_begin[];                                   \
+    extern const std::uint8_t brindle_resource_##name##_end[];
+#include "resources/SkinList.inc"
+#undef BRINDLE_SKIN
 }
 
 namespace brindle {
@@ -18,10 +21,14 @@ struct ResourceEntry {
 
 // Resources are embedded by resources/Resources.S (one .incbin per file); each contributes a
 // begin/end symbol pair listed here.
-constexpr std::array<ResourceEntry, 1> kResources{{
+constexpr ResourceEntry kResources[] = {
     // White noise, 20000 float32 samples (tools/noisegen).
     {"XWAVE_NOISE", brindle_resource_xwave_noise_begin, brindle_resource_xwave_noise_end},
-}};
+// Skin images, GIF (tools/skingen).
+#define BRINDLE_SKIN(name) {#name, brindle_resource_##name##_begin, brindle_resource_##name##_end},
+#include "resources/SkinList.inc"
+#undef BRINDLE_SKIN
+};
 
 } // namespace
 

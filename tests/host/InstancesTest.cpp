@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -132,6 +136,151 @@ TEST(ThreadsInstances, NamesStayWhileOtherInstancesOpenAndClose) {
     }
     churn.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+// The calls a host makes to one instance between its blocks: parameter storms, program changes
+// and chunk loads, chosen by the block number.
+struct TScript {
+    std::uint32_t Seed;
+    static constexpr int kBlocks = 240;
+    static constexpr int kFrames = 256;
+
+    void Between(TInstance& plugin, int block) const {
+        std::uint32_t state = Seed * 2654435761u + std::uint32_t(block) * 40503u;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        if (block == 0) { // every unit on, modulation running
+            for (int on : {0, 10, 22, 45, 84, 109, 134, 163, 215, 233, 306})
+                plugin.Set(on, 1.0f);
+            plugin.Set(252, 1.0f / 12.0f);
+            plugin.Set(253, 56.0f / 256.0f);
+        }
+        if (block % 3 == 0)
+            for (int i = 0; i < 30; ++i) {
+                const int index = 10 + int(next() % 317u);
+                if (index != 2 && index != 4)
+                    plugin.Set(index, float(next() % 1000u) / 999.0f);
+            }
+        if (block % 40 == 17)
+            plugin.Dispatch(effSetProgram, 0, std::intptr_t(next() % 3u));
+        if (block % 50 == 29) {
+            void* chunk = nullptr;
+            const std::intptr_t size = plugin.Dispatch(effGetChunk, 0, 0, &chunk);
+            std::vector<std::uint8_t> copy(static_cast<std::uint8_t*>(chunk),
+                                           static_cast<std::uint8_t*>(chunk) + (chunk ? size : 0));
+            plugin.Dispatch(effSetChunk, 0, std::intptr_t(copy.size()), copy.data());
+        }
+    }
+};
+
+// Runs the script's blocks; Between(block) is made by `calls`, which the caller may hand to
+// another thread, but always while this thread waits at that block boundary.
+std::vector<float> runScript(TInstance& plugin, const TScript& script,
+                             const std::function<void(std::function<void()>)>& calls) {
+    start(plugin);
+    std::vector<float> in(TScript::kFrames), out(TScript::kFrames), right(TScript::kFrames), all;
+    for (int block = 0; block < TScript::kBlocks; ++block) {
+        calls([&] { script.Between(plugin, block); });
+        for (int i = 0; i < TScript::kFrames; ++i)
+            in[std::size_t(i)] = float(
+                0.3 * std::sin(0.013 * (block * TScript::kFrames + i) * (script.Seed % 5 + 1)));
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {out.data(), right.data()};
+        plugin.ProcessReplacing(inputs, outputs, TScript::kFrames);
+        all.insert(all.end(), out.begin(), out.end());
+        all.insert(all.end(), right.begin(), right.end());
+    }
+    return all;
+}
+
+// A third thread that makes other threads' between-block calls, one at a time.
+class TCallThread {
+public:
+    // Hands Work to the call thread and waits until it is done.
+    void Run(std::function<void()> Work) {
+        std::unique_lock lock(Mutex);
+        Queue.push_back(&Work);
+        Changed.notify_all();
+        Changed.wait(lock,
+                     [&] { return std::find(Queue.begin(), Queue.end(), &Work) == Queue.end(); });
+    }
+    // Serves until Stop; between jobs it keeps a third instance busy with writes and loads.
+    void Serve(TInstance& bystander) {
+        std::uint32_t state = 5;
+        for (;;) {
+            std::function<void()>* work = nullptr;
+            {
+                std::unique_lock lock(Mutex);
+                Changed.wait_for(lock, std::chrono::milliseconds(1),
+                                 [&] { return Stopping || !Queue.empty(); });
+                if (Queue.empty() && Stopping)
+                    return;
+                if (!Queue.empty())
+                    work = Queue.front();
+            }
+            if (work) {
+                (*work)();
+                std::lock_guard lock(Mutex);
+                Queue.erase(Queue.begin());
+                Changed.notify_all();
+                continue;
+            }
+            state = state * 1664525u + 1013904223u;
+            bystander.Set(10 + int((state >> 8) % 317u), float(state >> 8) / float(1 << 24));
+            if (state % 7u == 0)
+                bystander.Dispatch(effSetChunk, 0, 0, nullptr);
+        }
+    }
+    void Stop() {
+        std::lock_guard lock(Mutex);
+        Stopping = true;
+        Changed.notify_all();
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<std::function<void()>*> Queue;
+    bool Stopping = false;
+};
+
+// Two instances on two threads, their between-block calls made by a third thread that also
+// storms a third instance: each output is bit for bit the instance's output alone.
+TEST(ThreadsInstances, InstancesOnTwoThreadsSoundAsTheyDoAlone) {
+    ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
+    const TScript scripts[2] = {{3}, {8}};
+    const auto direct = [](std::function<void()> work) { work(); };
+    std::vector<float> alone[2];
+    for (int k = 0; k < 2; ++k) {
+        std::thread solo([&] {
+            TInstance plugin;
+            alone[k] = runScript(plugin, scripts[k], direct);
+        });
+        solo.join();
+    }
+
+    TInstance first, second, bystander;
+    TCallThread calls;
+    std::thread server([&] { calls.Serve(bystander); });
+    std::vector<float> together[2];
+    const auto viaServer = [&](std::function<void()> work) { calls.Run(std::move(work)); };
+    std::thread a([&] { together[0] = runScript(first, scripts[0], viaServer); });
+    std::thread b([&] { together[1] = runScript(second, scripts[1], viaServer); });
+    a.join();
+    b.join();
+    calls.Stop();
+    server.join();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(together[k].size(), alone[k].size());
+        bool audible = false;
+        for (std::size_t i = 0; i < alone[k].size(); ++i) {
+            ASSERT_EQ(together[k][i], alone[k][i]) << "instance " << k << " sample " << i;
+            audible |= alone[k][i] != 0.0f;
+        }
+        EXPECT_TRUE(audible);
+    }
 }
 
 } // namespace

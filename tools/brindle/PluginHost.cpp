@@ -31,7 +31,10 @@ TPluginHost::TPluginHost(const std::string& Path, const THostOptions& HostOption
 
     // A relative name without a slash would be searched on the library path; make it a path.
     const std::string loadPath = Path.find('/') == std::string::npos ? "./" + Path : Path;
-    Library = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept in memory after dlclose, as a DAW keeps plug-in code for its whole session: the
+    // drawing libraries the plug-in pulls in (cairo, fontconfig, X11) keep their caches and
+    // their start-up allocations instead of being unloaded from under them.
+    Library = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!Library) {
         const char* reason = dlerror();
         throw THostError(Quoted(Path) + ": not a loadable library (" +

@@ -6,6 +6,7 @@
 #include "tools/brindle/InfoVerb.h"
 #include "tools/brindle/ParamsVerb.h"
 #include "tools/brindle/RenderVerb.h"
+#include "tools/brindle/SnapshotVerb.h"
 
 #include <cstdio>
 
@@ -14,10 +15,7 @@ namespace brindle::cli {
 namespace {
 
 const TVerb* const kVerbs[] = {
-    &kInfoVerb,
-    &kParamsVerb,
-    &kRenderVerb,
-    &kCompletionVerb,
+    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kSnapshotVerb, &kCompletionVerb,
 };
 
 } // namespace

@@ -1,0 +1,226 @@
+// Whole-plug-in figures of one run, with brindle.so loaded through dlopen as a DAW loads it:
+// the realtime factor of a heavy and a typical rack, a sox effect chain on the same audio, the
+// throughput of N instances on N threads against one instance, and the resident memory an
+// instance adds at 44100 and 96000 Hz.
+// Usage: bench_session [PATH/TO/brindle.so]   (a release build; default: this tree's)
+
+#include "engine/EngineParamTable.h"
+#include "tools/brindle/PluginHost.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace brindle;
+using namespace brindle::cli;
+
+namespace {
+
+constexpr int kBlock = 512;
+
+std::string pluginPath;
+
+using TSettings = std::vector<std::pair<std::string, double>>; // name, real value
+
+// The racks of bench/render_vs_sox.sh.
+TSettings heavyRack() {
+    TSettings s = {{"FxPower", 1},        {"Reverb On", 1},       {"Dist Power Switch", 1},
+                   {"PhsOn", 1},          {"DlyOn", 1},           {"ChrsOn", 1},
+                   {"XFilter On/Off", 1}, {"EQ Power Switch", 1}, {"Reverb Depth 1", 8},
+                   {"Reverb Depth 2", 4}, {"PhsStrL", 64},        {"PhsStrR", 64},
+                   {"XFilter Count", 4},  {"FXMod On/Off", 1},    {"Limiter Enabled", 1},
+                   {"Out Filter On", 1},  {"Volume", 127}};
+    for (int slot = 1; slot <= 16; ++slot) {
+        s.push_back({"FXMod Src" + std::to_string(slot), (slot - 1) % 6 + 1});
+        s.push_back({"FX Mod Dst" + std::to_string(slot), slot * 7});
+    }
+    return s;
+}
+
+TSettings typicalRack() {
+    return {{"FxPower", 1}, {"Reverb On", 1},       {"ChrsOn", 1},
+            {"DlyOn", 1},   {"EQ Power Switch", 1}, {"Volume", 127}};
+}
+
+// The largest reverb at its longest pre-delay, for the memory figures.
+TSettings largestReverb() {
+    TSettings s = heavyRack();
+    s.push_back({"Reverb Size", 127});
+    s.push_back({"Reverb Delay", 127});
+    return s;
+}
+
+void apply(TPluginHost& host, const TSettings& settings) {
+    const int count = host.Effect().numParams;
+    for (const auto& [name, real] : settings) {
+        int index = -1;
+        for (int i = 0; i < count && index < 0; ++i)
+            if (host.Text(vst::effGetParamName, i) == name)
+                index = i;
+        if (index < 0) {
+            std::fprintf(stderr, "bench_session: no parameter \"%s\"\n", name.c_str());
+            std::exit(1);
+        }
+        double min = 0, max = 1;
+        if (index <= 1)
+            max = 127;
+        else if (const int n = EngineNumberOf(index); n >= 0) {
+            min = param_table::kEngineParams[std::size_t(n)].Min;
+            max = param_table::kEngineParams[std::size_t(n)].Max;
+        }
+        host.SetParameter(index, float((real - min) / (max - min)));
+    }
+}
+
+// Stereo test audio: pink-ish noise plus a swept sine, never silent.
+struct TAudio {
+    std::vector<float> L, R;
+    explicit TAudio(int frames) : L(std::size_t(frames)), R(std::size_t(frames)) {
+        std::uint32_t state = 1;
+        double pink = 0;
+        for (int i = 0; i < frames; ++i) {
+            state = state * 1664525u + 1013904223u;
+            pink = 0.97 * pink + 0.03 * ((state >> 8) / double(1 << 24) - 0.5);
+            const double sweep =
+                0.2 * std::sin(2 * M_PI * (220.0 + 660.0 * (i % 441000) / 441000.0) * i / 44100.0);
+            L[std::size_t(i)] = float(pink * 2 + sweep);
+            R[std::size_t(i)] = float(pink * 2 - sweep);
+        }
+    }
+};
+
+std::unique_ptr<TPluginHost> start(float rate, const TSettings& settings) {
+    THostOptions options;
+    options.SampleRate = rate;
+    options.BlockSize = kBlock;
+    auto host = std::make_unique<TPluginHost>(pluginPath, options);
+    host->Open();
+    host->StartSession();
+    apply(*host, settings);
+    return host;
+}
+
+void process(TPluginHost& host, const TAudio& audio) {
+    std::vector<float> outL(kBlock), outR(kBlock);
+    const int frames = int(audio.L.size());
+    for (int pos = 0; pos + kBlock <= frames; pos += kBlock) {
+        float* in[2] = {const_cast<float*>(&audio.L[std::size_t(pos)]),
+                        const_cast<float*>(&audio.R[std::size_t(pos)])};
+        float* out[2] = {outL.data(), outR.data()};
+        host.ProcessReplacing(in, out, kBlock);
+    }
+}
+
+double secondsOf(const auto& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double realtimeFactor(const TSettings& settings, const TAudio& audio) {
+    auto host = start(44100.0f, settings);
+    const double seconds = secondsOf([&] { process(*host, audio); });
+    return audio.L.size() / 44100.0 / seconds;
+}
+
+// Realtime factor of a sox chain of reverb, chorus, echo, phaser, equaliser and overdrive on a
+// generated file of the same length, or 0 without sox.
+double soxFactor(double audioSeconds) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        return 0;
+    char folder[] = "/tmp/brindle-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return 0;
+    const std::string in = std::string(folder) + "/in.wav", out = std::string(folder) + "/out.wav";
+    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + in + " synth " +
+                             std::to_string(audioSeconds) +
+                             " pinknoise synth sine mix 220-880 tremolo 3 40 gain -6";
+    const std::string chain = "sox " + in + " " + out +
+                              " reverb chorus 0.7 0.9 55 0.4 0.25 2 -t echo 0.8 0.88 60 0.4 "
+                              "phaser 0.89 0.85 1 0.24 2 -t equalizer 1000 1q 3 overdrive 10";
+    double seconds = 0;
+    if (std::system(make.c_str()) == 0)
+        seconds = secondsOf([&] { [[maybe_unused]] int rc = std::system(chain.c_str()); });
+    std::system(("rm -rf " + std::string(folder)).c_str());
+    return seconds > 0 ? audioSeconds / seconds : 0;
+}
+
+// Audio seconds processed per wall second by N instances, each on its own thread.
+double throughput(int n, const TAudio& audio) {
+    std::vector<std::unique_ptr<TPluginHost>> hosts;
+    for (int i = 0; i < n; ++i)
+        hosts.push_back(start(44100.0f, heavyRack()));
+    const double seconds = secondsOf([&] {
+        std::vector<std::thread> threads;
+        for (auto& host : hosts)
+            threads.emplace_back([&host, &audio] { process(*host, audio); });
+        for (auto& thread : threads)
+            thread.join();
+    });
+    return n * (audio.L.size() / 44100.0) / seconds;
+}
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
+    return 0;
+}
+
+// Resident and address-space growth per instance, four instances with the largest reverb.
+std::pair<double, double> memoryPerInstance(float rate) {
+    constexpr int kInstances = 4;
+    const long rssBefore = statusKiB("VmRSS:"), sizeBefore = statusKiB("VmSize:");
+    std::vector<std::unique_ptr<TPluginHost>> hosts;
+    const TAudio audio(int(rate) * 2);
+    for (int i = 0; i < kInstances; ++i) {
+        hosts.push_back(start(rate, largestReverb()));
+        process(*hosts.back(), audio);
+    }
+    const long rssAfter = statusKiB("VmRSS:"), sizeAfter = statusKiB("VmSize:");
+    return {(rssAfter - rssBefore) / 1024.0 / kInstances,
+            (sizeAfter - sizeBefore) / 1024.0 / kInstances};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pluginPath = argc > 1 ? argv[1] : BRINDLE_SO_PATH;
+    std::printf("brindle.so: %s\n", pluginPath.c_str());
+    {
+        // Load once before measuring, so the first figure does not include the library load.
+        auto warm = start(44100.0f, typicalRack());
+    }
+    const double audioSeconds = 20;
+    const TAudio audio(int(44100 * audioSeconds));
+    const double sox = soxFactor(audioSeconds);
+    const double heavy = realtimeFactor(heavyRack(), audio);
+    const double typical = realtimeFactor(typicalRack(), audio);
+    std::printf("%-34s %8.1fx realtime\n", "sox chain", sox);
+    std::printf("%-34s %8.1fx realtime  (%.2fx the sox chain)\n", "heavy rack", heavy,
+                sox > 0 ? heavy / sox : 0.0);
+    std::printf("%-34s %8.1fx realtime  (%.2fx the sox chain)\n", "typical rack", typical,
+                sox > 0 ? typical / sox : 0.0);
+
+    const TAudio part(int(44100 * 5));
+    const double one = throughput(1, part);
+    for (int n : {1, 2, 4, 8})
+        std::printf("%d instance(s) on %d thread(s): %6.2fx the throughput of one\n", n, n,
+                    throughput(n, part) / one);
+    for (float rate : {44100.0f, 96000.0f}) {
+        const auto [resident, address] = memoryPerInstance(rate);
+        std::printf("memory per instance at %5.0f Hz: %7.1f MiB resident, %7.1f MiB address "
+                    "space\n",
+                    rate, resident, address);
+    }
+    return 0;
+}

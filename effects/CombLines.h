@@ -1,0 +1,24 @@
+#pragma once
+// The reverb's feedback combs, each a line with a one-pole low-pass in its loop:
+//   f = line[pos] * feedback; lowpass = f + (lowpass - f) * damp; line[pos] = x + lowpass;
+//   out += lowpass; pos advances, wrapping at the length.
+// All combs read the same input and add into the same output, comb after comb, so each output
+// sample is the sum in comb order whatever way the work is cut.
+
+#include <cstdint>
+
+namespace brindle {
+
+struct TCombLine {
+    double* Line;
+    std::int32_t Length; // samples, at least 1
+    std::int32_t Position;
+    double Feedback;
+    double Lowpass;
+};
+
+// Runs `count` combs over n samples of input, adding their outputs into out.
+void RunCombLines(TCombLine* combs, int count, const double* input, double* out, int n,
+                  double damp);
+
+} // namespace brindle

@@ -1,0 +1,21 @@
+#pragma once
+// The XFilter's cross-fade: each slot filter's output is weighted by a window that moves on by
+// one phase step per sample, and the weighted outputs are summed slot after slot.
+//
+// A slot's weight at phase p: w = 2p below 0.5, else 2(1 - p) (a triangle, 1 at the slot
+// centre); with the shaped window w = Shape(nearest(w * 4000)); then w (1 - (1 - w) min(2
+// width, 1)). All in single precision. After each sample p += step, less 1 once above 1.
+
+namespace brindle {
+
+inline constexpr int kWindowedSlots = 4;
+
+inline constexpr int kWindowSteps = 4000;
+
+// Adds the first `count` (at most kWindowedSlots) of `outputs`, each n samples, into sum,
+// weighted by their windows; phases move on and are stored back. shapeTable: the window shape's
+// kWindowSteps + 1 entries (0 at the first, 1 at the last), or null for the plain triangle.
+void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
+                      float phaseStep, const float* shapeTable, double* sum, int n);
+
+} // namespace brindle

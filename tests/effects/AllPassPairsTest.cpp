@@ -1,0 +1,52 @@
+#include "effects/AllPassPairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+// The plain stage the pairs replace: t = m; m = c t + x; x = t - c m.
+void plainStage(double& m, double c, double& x) {
+    const double t = m;
+    m = c * t + x;
+    x = t - c * m;
+}
+
+// Random memories, coefficients and inputs through chains of awkward lengths, sample after
+// sample: the paired kernel gives the plain stages' outputs and memories bit for bit.
+TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> value(-1.5, 1.5), coefficient(-0.2, 1.0);
+    for (int count : {0, 1, 2, 3, 5, 7, 31, 64, 100}) {
+        std::vector<double> plainL(std::size_t(count) + 1), plainR(std::size_t(count) + 1);
+        for (std::size_t n = 0; n < plainL.size(); ++n) {
+            plainL[n] = value(generator);
+            plainR[n] = value(generator);
+        }
+        alignas(16) double pairs[2 * 101];
+        LoadPairs(plainL.data(), plainR.data(), count, pairs);
+        for (int sample = 0; sample < 97; ++sample) {
+            const double cL = coefficient(generator), cR = coefficient(generator);
+            double xL = value(generator), xR = value(generator);
+            const TDoublePair x =
+                AllPassPairs(pairs, count, TDoublePair{cL, cR}, TDoublePair{xL, xR});
+            for (int n = 0; n < count; ++n) {
+                plainStage(plainL[std::size_t(n)], cL, xL);
+                plainStage(plainR[std::size_t(n)], cR, xR);
+            }
+            ASSERT_EQ(x[0], xL) << count << " stages, sample " << sample;
+            ASSERT_EQ(x[1], xR) << count << " stages, sample " << sample;
+        }
+        std::vector<double> storedL(plainL), storedR(plainR);
+        StorePairs(pairs, count, storedL.data(), storedR.data());
+        EXPECT_EQ(storedL, plainL) << count;
+        EXPECT_EQ(storedR, plainR) << count;
+    }
+}
+
+} // namespace
+} // namespace brindle

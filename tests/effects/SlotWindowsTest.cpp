@@ -1,0 +1,78 @@
+#include "effects/SlotWindows.h"
+#include "effects/XFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+// The plain cross-fade the vector kernel replaces: slot after slot over the block, the scalar
+// window per sample.
+void plainSlots(const std::vector<std::vector<double>>& outputs, int count, float* phases,
+                const float* widths, float step, bool shaped, double* sum, int n) {
+    for (int i = 0; i < count; ++i) {
+        float phase = phases[i];
+        for (int j = 0; j < n; ++j) {
+            float w = phase < 0.5f ? 2.0f * phase : 2.0f * (1.0f - phase);
+            if (shaped)
+                w = TDSPXXFilter::WindowShape(int(std::nearbyint(double(w) * kWindowSteps)));
+            const float weight = w * (1.0f - (1.0f - w) * std::min(2.0f * widths[i], 1.0f));
+            phase += step;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            sum[j] += outputs[std::size_t(i)][std::size_t(j)] * weight;
+        }
+        phases[i] = phase;
+    }
+}
+
+std::vector<float> shapeTable() {
+    std::vector<float> table(kWindowSteps + 1);
+    for (int k = 0; k <= kWindowSteps; ++k)
+        table[std::size_t(k)] = TDSPXXFilter::WindowShape(k);
+    return table;
+}
+
+// Slot counts 0 to 4, shaped and plain windows, phases right at the triangle's peak and at the
+// wrap, steps large and tiny, blocks of awkward sizes: sums and phases agree bit for bit.
+TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<float> table = shapeTable();
+    const float startPhases[] = {0.5f, 0.9999999f, 0.0f, 0.37f};
+    const float widths[] = {0.25f, 0.6f, 0.01f, 1.0f};
+    for (int count = 0; count <= kWindowedSlots; ++count)
+        for (bool shaped : {true, false})
+            for (float step : {1.0f / 15840.0f, 0.013f, 0.5f})
+                for (int n : {1, 44, 45, 97}) {
+                    std::vector<std::vector<double>> outputs(kWindowedSlots);
+                    const double* pointers[kWindowedSlots];
+                    for (int i = 0; i < kWindowedSlots; ++i) {
+                        outputs[std::size_t(i)].resize(std::size_t(n));
+                        for (double& v : outputs[std::size_t(i)])
+                            v = value(generator);
+                        pointers[i] = outputs[std::size_t(i)].data();
+                    }
+                    std::vector<double> fast(outputs[0].size());
+                    for (double& v : fast)
+                        v = value(generator);
+                    std::vector<double> plain = fast;
+                    float fastPhases[kWindowedSlots], plainPhases[kWindowedSlots];
+                    std::copy(std::begin(startPhases), std::end(startPhases), fastPhases);
+                    std::copy(std::begin(startPhases), std::end(startPhases), plainPhases);
+                    AddWindowedSlots(pointers, count, fastPhases, widths, step,
+                                     shaped ? table.data() : nullptr, fast.data(), n);
+                    plainSlots(outputs, count, plainPhases, widths, step, shaped, plain.data(), n);
+                    ASSERT_EQ(fast, plain) << count << " slots, step " << step << ", block " << n;
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_EQ(fastPhases[i], plainPhases[i]) << count << " slots, slot " << i;
+                }
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,131 @@
+// The postback channel: delivery order and values, purging, clearing, re-posting from a target,
+// posting from other threads, and two instances sharing the channel.
+
+#include "framework/PostBack.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+// A target that records what it receives; destroying it purges its records.
+struct TTarget {
+    std::vector<TPostBackRecord> Received;
+    int RepostsLeft = 0;
+
+    ~TTarget() { TPostBack::Purge(this); }
+
+    static void Handle(void* Object, const TPostBackRecord& Record) {
+        auto* target = static_cast<TTarget*>(Object);
+        target->Received.push_back(Record);
+        if (target->RepostsLeft > 0) {
+            --target->RepostsLeft;
+            TPostBack::Post(target, &Handle, Record.Message + 1);
+        }
+    }
+    void Post(int Message, float Value = 0, int First = 0, int Second = 0) {
+        TPostBack::Post(this, &Handle, Message, Value, First, Second);
+    }
+};
+
+class PostBackTest : public ::testing::Test {
+protected:
+    void SetUp() override { TPostBack::ClearAll(); }
+    void TearDown() override { TPostBack::ClearAll(); }
+};
+
+TEST_F(PostBackTest, DeliversRecordsInOrderWithTheirValues) {
+    TTarget target;
+    target.Post(1000, 1.0f, 7, -3);
+    target.Post(1001, 0.25f);
+    EXPECT_TRUE(target.Received.empty()); // nothing runs on the posting call
+    EXPECT_EQ(TPostBack::Deliver(), 2);
+    ASSERT_EQ(target.Received.size(), 2u);
+    const TPostBackRecord& first = target.Received[0];
+    EXPECT_EQ(first.Object, &target);
+    EXPECT_EQ(first.Message, 1000);
+    EXPECT_EQ(first.Value, 1.0f);
+    EXPECT_EQ(first.FirstInt, 7);
+    EXPECT_EQ(first.SecondInt, -3);
+    EXPECT_EQ(target.Received[1].Message, 1001);
+    EXPECT_EQ(TPostBack::Deliver(), 0);
+}
+
+TEST_F(PostBackTest, RecordsOfADestroyedTargetAreNeverDelivered) {
+    auto doomed = std::make_unique<TTarget>();
+    doomed->Post(1000);
+    doomed->Post(1001);
+    doomed.reset(); // under AddressSanitizer a delivery now would be a use after free
+    EXPECT_EQ(TPostBack::PendingCount(), 0);
+    EXPECT_EQ(TPostBack::Deliver(), 0);
+}
+
+TEST_F(PostBackTest, TwoInstancesShareTheChannelAndPurgeOnlyTheirOwn) {
+    TTarget first, second;
+    first.Post(10001, 5.0f);
+    second.Post(10001, 6.0f);
+    first.Post(10010);
+    second.Post(10010);
+    TPostBack::Purge(&first);
+    EXPECT_EQ(TPostBack::PendingCountFor(&first), 0);
+    EXPECT_EQ(TPostBack::PendingCountFor(&second), 2);
+    TPostBack::Deliver();
+    EXPECT_TRUE(first.Received.empty());
+    ASSERT_EQ(second.Received.size(), 2u);
+    EXPECT_EQ(second.Received[0].Value, 6.0f);
+}
+
+TEST_F(PostBackTest, ATargetMayPostAgainForTheNextDelivery) {
+    TTarget target;
+    target.RepostsLeft = 1;
+    target.Post(1);
+    EXPECT_EQ(TPostBack::Deliver(), 1); // the re-posted record waits
+    EXPECT_EQ(TPostBack::PendingCount(), 1);
+    EXPECT_EQ(TPostBack::Deliver(), 1);
+    ASSERT_EQ(target.Received.size(), 2u);
+    EXPECT_EQ(target.Received[1].Message, 2);
+}
+
+TEST_F(PostBackTest, ClearAllDropsEverything) {
+    TTarget a, b;
+    a.Post(1);
+    b.Post(2);
+    TPostBack::ClearAll();
+    EXPECT_EQ(TPostBack::Deliver(), 0);
+    EXPECT_TRUE(a.Received.empty() && b.Received.empty());
+}
+
+TEST_F(PostBackTest, OtherThreadsPostWhileTheInterfaceThreadDelivers) {
+    TTarget target;
+    constexpr int kThreads = 3, kPerThread = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load()) {
+            }
+            for (int i = 0; i < kPerThread; ++i)
+                target.Post(t, float(i));
+        });
+    go = true;
+    int delivered = 0;
+    while (delivered < kThreads * kPerThread)
+        delivered += TPostBack::Deliver();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(int(target.Received.size()), kThreads * kPerThread);
+    // Each thread's records arrive in the order it posted them.
+    std::vector<float> last(kThreads, -1.0f);
+    for (const TPostBackRecord& record : target.Received) {
+        EXPECT_GT(record.Value, last[std::size_t(record.Message)]);
+        last[std::size_t(record.Message)] = record.Value;
+    }
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,372 @@
+// The audio thread never allocates or frees memory. This test program replaces the global
+// operator new and delete; they count on a thread only while that thread is inside an audio call
+// of brindle.so (the library's own allocations resolve to these functions, as they would to a
+// host's). Parameter, program, chunk and rate changes come from a control thread, some of them
+// while the audio thread is held inside a block, so that the block after it applies them.
+
+#include "host/PluginHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <execinfo.h>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+thread_local bool counting = false;
+std::atomic<long> allocations{0}, frees{0};
+
+// With BRINDLE_ALLOC_TRACE set, the stack of every counted call goes to standard error.
+void trace() {
+    static const bool wanted = std::getenv("BRINDLE_ALLOC_TRACE") != nullptr;
+    if (!wanted)
+        return;
+    counting = false;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    backtrace_symbols_fd(frames, n, 2);
+    write(2, "----\n", 5);
+    counting = true;
+}
+
+void* allocate(std::size_t size, std::size_t alignment = 0) {
+    if (counting) {
+        ++allocations;
+        trace();
+    }
+    void* p = alignment > alignof(std::max_align_t)
+                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void release(void* p) noexcept {
+    if (!p)
+        return;
+    if (counting) {
+        ++frees;
+        trace();
+    }
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+
+namespace brindle::test {
+namespace {
+
+constexpr int kBlock = 512;
+constexpr int kMute = 2, kBypass = 4, kFirstEngineParam = 10;
+
+// Parameters left alone by the random changes: mute and bypass would skip the rack.
+bool randomised(int index) {
+    return index != kMute && index != kBypass;
+}
+
+// Holds the audio thread inside a block (in its time request) while the control thread acts.
+struct TGate {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Armed = false, Inside = false, Done = false;
+    VstTimeInfo Time{};
+
+    static TGate& Instance() {
+        static TGate gate;
+        return gate;
+    }
+    static std::intptr_t Callback(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                                  float) {
+        TGate& gate = Instance();
+        if (opcode == audioMasterVersion)
+            return 2400;
+        if (opcode != audioMasterGetTime)
+            return 0;
+        std::unique_lock lock(gate.Mutex);
+        if (gate.Armed) {
+            gate.Inside = true;
+            gate.Changed.notify_all();
+            gate.Changed.wait(lock, [&] { return gate.Done; });
+            gate.Armed = gate.Inside = gate.Done = false;
+        }
+        gate.Time.sampleRate = 44100.0;
+        gate.Time.tempo = 120.0;
+        gate.Time.flags = kVstTempoValid;
+        return reinterpret_cast<std::intptr_t>(&gate.Time);
+    }
+};
+
+class RealtimeAllocations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
+        Plugin =
+            std::make_unique<TInstance>(TPluginLibrary::Instance().VSTPluginMain, &TGate::Callback);
+        ASSERT_NE(Plugin->Effect, nullptr);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                In[c][std::size_t(i)] = float(0.3 * std::sin(0.01 * (i + 1) * (c + 1)));
+        allocations = 0;
+        frees = 0;
+    }
+    void TearDown() override { Plugin.reset(); }
+
+    // One block on a thread of its own, counted; Meanwhile runs on this thread while the block
+    // is held inside, so its changes wait for the next block.
+    void Block(const std::function<void()>& Meanwhile = {}) {
+        TGate& gate = TGate::Instance();
+        if (Meanwhile) {
+            std::lock_guard lock(gate.Mutex);
+            gate.Armed = true;
+        }
+        std::thread audio([&] {
+            float* in[2] = {In[0].data(), In[1].data()};
+            float* out[2] = {Out[0].data(), Out[1].data()};
+            counting = true;
+            Plugin->ProcessReplacing(in, out, kBlock);
+            counting = false;
+        });
+        if (Meanwhile) {
+            {
+                std::unique_lock lock(gate.Mutex);
+                gate.Changed.wait(lock, [&] { return gate.Inside; });
+            }
+            Meanwhile();
+            {
+                std::lock_guard lock(gate.Mutex);
+                gate.Done = true;
+            }
+            gate.Changed.notify_all();
+        }
+        audio.join();
+    }
+    void Blocks(int count) {
+        for (int i = 0; i < count; ++i)
+            Block();
+    }
+    void HeavyRack() {
+        const std::pair<int, float> settings[] = {
+            {0, 1.0f},   {10, 1.0f},  {22, 1.0f},  {45, 1.0f},  {84, 1.0f},  {109, 1.0f},
+            {134, 1.0f}, {163, 1.0f}, {215, 1.0f}, {233, 1.0f}, {306, 1.0f}, {307, 1.0f}};
+        for (auto [index, value] : settings)
+            Plugin->Set(index, value);
+        for (int slot = 0; slot < 16; ++slot) {
+            Plugin->Set(252 + 3 * slot, float(1 + slot % 6) / 12.0f);
+            Plugin->Set(253 + 3 * slot, float(1 + 7 * slot) / 256.0f);
+            Plugin->Set(254 + 3 * slot, 0.6f);
+        }
+    }
+    void RandomChanges(std::uint32_t& state, int count) {
+        const int params = Plugin->Effect->numParams;
+        for (int i = 0; i < count; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const int index = kFirstEngineParam + int(state >> 8) % (params - kFirstEngineParam);
+            state = state * 1664525u + 1013904223u;
+            if (randomised(index))
+                Plugin->Set(index, float(state >> 8) / float(1 << 24));
+        }
+    }
+    void ExpectNothingCounted(const char* what) {
+        EXPECT_EQ(allocations.load(), 0) << what;
+        EXPECT_EQ(frees.load(), 0) << what;
+        allocations = 0;
+        frees = 0;
+    }
+
+    std::unique_ptr<TInstance> Plugin;
+    std::array<std::vector<float>, 2> In{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+    std::array<std::vector<float>, 2> Out{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+};
+
+TEST_F(RealtimeAllocations, SteadyHeavyRack) {
+    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    HeavyRack();
+    Blocks(200); // the first block applies every parameter
+    ExpectNothingCounted("steady processing");
+}
+
+TEST_F(RealtimeAllocations, EveryParameterChangedWhileBlocksRun) {
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    HeavyRack();
+    Blocks(4);
+    std::uint32_t state = 7;
+    for (int round = 0; round < 60; ++round) {
+        Block([&] { RandomChanges(state, 40); });
+        Block();
+    }
+    // Every parameter once, one block each, in index order.
+    for (int index = kFirstEngineParam; index < Plugin->Effect->numParams; ++index)
+        if (randomised(index))
+            Block([&] { Plugin->Set(index, 1.0f - Plugin->Get(index)); });
+    Blocks(2);
+    ExpectNothingCounted("parameter changes");
+}
+
+TEST_F(RealtimeAllocations, ProgramChangesAndChunkLoads) {
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    std::uint32_t state = 11;
+    for (int program = 1; program < 4; ++program) {
+        Plugin->Dispatch(effSetProgram, 0, program);
+        HeavyRack();
+        RandomChanges(state, 300);
+    }
+    Plugin->Dispatch(effSetProgram, 0, 0);
+    HeavyRack();
+    Blocks(4);
+    for (int round = 0; round < 12; ++round) {
+        Block([&] { Plugin->Dispatch(effSetProgram, 0, round % 4); });
+        Blocks(2);
+    }
+    ExpectNothingCounted("program changes");
+    void* chunk = nullptr;
+    const std::intptr_t size = Plugin->Dispatch(effGetChunk, 0, 0, &chunk);
+    const std::vector<std::uint8_t> copy(static_cast<std::uint8_t*>(chunk),
+                                         static_cast<std::uint8_t*>(chunk) + (chunk ? size : 0));
+    for (int round = 0; round < 6; ++round) {
+        Block([&] {
+            Plugin->Dispatch(effSetChunk, 0, std::intptr_t(copy.size()),
+                             const_cast<std::uint8_t*>(copy.data()));
+        });
+        Blocks(2);
+    }
+    ExpectNothingCounted("chunk loads");
+}
+
+TEST_F(RealtimeAllocations, RateChangesFollowedByProcessing) {
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    HeavyRack();
+    Blocks(4);
+    for (float rate : {96000.0f, 48000.0f, 44100.0f, 96000.0f}) {
+        Plugin->Dispatch(effMainsChanged, 0, 0);
+        Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        Plugin->Dispatch(effMainsChanged, 0, 1);
+        Blocks(50);
+        ExpectNothingCounted("processing after a rate change");
+    }
+}
+
+// The same changes made between two blocks and made while the first of them runs (so the
+// second block applies them, on the audio thread, with memory prepared beforehand) give the
+// same output bit for bit. Each round changes distinct parameters, so the order in which they
+// are applied is the order in which they were made in both runs. Left out: "FX Reset" (a reset
+// that a block applies waits for the next call from a host thread) and the modulation matrix,
+// whose switch and slots the running block reads directly, so a write lands within that block.
+bool readByTheBlock(int index) {
+    constexpr int kModOn = 233, kFirstSlot = 252, kSlotParams = 48;
+    return index == kModOn || (index >= kFirstSlot && index < kFirstSlot + kSlotParams);
+}
+
+TEST_F(RealtimeAllocations, ChangesAppliedByTheBlockSoundLikeChangesBetweenBlocks) {
+    constexpr int kFxReset = 301;
+    const auto script = [](int round) {
+        std::vector<std::pair<int, float>> changes;
+        std::uint32_t state = 1000u + std::uint32_t(round);
+        std::vector<bool> used(327, false);
+        while (changes.size() < 25) {
+            state = state * 1664525u + 1013904223u;
+            const int index = kFirstEngineParam + int((state >> 8) % 317u);
+            state = state * 1664525u + 1013904223u;
+            if (used[std::size_t(index)] || !randomised(index) || index == kFxReset ||
+                readByTheBlock(index))
+                continue;
+            used[std::size_t(index)] = true;
+            changes.push_back({index, float(state >> 8) / float(1 << 24)});
+        }
+        return changes;
+    };
+    std::vector<float> outputs[2];
+    for (int run = 0; run < 2; ++run) {
+        Plugin =
+            std::make_unique<TInstance>(TPluginLibrary::Instance().VSTPluginMain, &TGate::Callback);
+        Plugin->Dispatch(effMainsChanged, 0, 1);
+        HeavyRack();
+        Blocks(2);
+        for (int round = 0; round < 40; ++round) {
+            const auto changes = script(round);
+            const auto make = [&] {
+                for (auto [index, value] : changes)
+                    Plugin->Set(index, value);
+            };
+            if (run == 0) {
+                Block();
+                make();
+            } else {
+                Block(make);
+            }
+            outputs[run].insert(outputs[run].end(), Out[0].begin(), Out[0].end());
+            outputs[run].insert(outputs[run].end(), Out[1].begin(), Out[1].end());
+        }
+        Blocks(1);
+        outputs[run].insert(outputs[run].end(), Out[0].begin(), Out[0].end());
+    }
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ(outputs[0][i], outputs[1][i]) << "sample " << i;
+    ExpectNothingCounted("changes applied by blocks");
+}
+
+} // namespace
+} // namespace brindle::test

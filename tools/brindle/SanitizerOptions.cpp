@@ -1,0 +1,12 @@
+// Leak-checker settings of sanitizer builds of the `brindle` command and of the editor tests
+// (the runtime looks these functions up; other builds never call them). fontconfig, which the
+// plug-in's editor uses through cairo to find its faces, keeps a few pattern allocations
+// unreferenced until the process ends; they are the library's, not the plug-in's.
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
