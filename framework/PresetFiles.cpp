@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <random>
 
 namespace brindle {
@@ -354,7 +355,7 @@ void TDSPBasePlugin::LoadRandomPreset(int Direction) {
         position = std::uniform_int_distribution<int>(0, last)(random);
     }
     RandomPresetPosition = std::clamp(position, 0, last);
-    TStateLock lock(*this);
+    std::lock_guard lock(LockObject());
     LoadPresetFile(list[std::size_t(RandomPresetPosition)]);
 }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 namespace brindle {
@@ -230,7 +231,7 @@ void TDSPBasePlugin::ReadProgramBlock(int Index, TByteReader& Stream) {
         UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
         return;
     }
-    TStateLock lock(*this);
+    std::lock_guard lock(LockObject());
     ApplyProgramBlock(*this, Index, *block);
     if (block->Name)
         ProgramLoaded(Index, block->Version);
@@ -309,7 +310,7 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
     std::function<void()> engine = ReadEngineBlock(in);
 
     // Apply under the lock.
-    TStateLock lock(*this);
+    std::lock_guard lock(LockObject());
     const auto narrow = [](std::int16_t value) { return std::uint8_t(value & 0xFF); };
     if (resetMode)
         Options.ResetMode = *resetMode;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace brindle {
 
@@ -88,7 +89,7 @@ void TSubPresetGroups::ApplySubPreset(std::int32_t ID, int Row) {
         return;
     const TSubPreset& preset = group->Presets[std::size_t(Row)];
     group->CurrentName = preset.Name;
-    TDSPBasePlugin::TStateLock lock(Plugin);
+    std::lock_guard lock(Plugin.LockObject());
     const std::size_t count = std::min(group->Members.size(), preset.Values.size());
     for (std::size_t i = 0; i < count; ++i)
         Plugin.SetParamNormalized(group->Members[i], preset.Values[i]);
@@ -186,7 +187,7 @@ void TSubPresetGroups::PasteSubPresetData(std::int32_t ID, std::span<const std::
     std::vector<float> values(static_cast<std::size_t>(count));
     for (float& value : values)
         in.F32(value);
-    TDSPBasePlugin::TStateLock lock(Plugin);
+    std::lock_guard lock(Plugin.LockObject());
     for (std::size_t i = 0; i < values.size(); ++i)
         Plugin.SetParamNormalized(group->Members[i], values[i]);
 }

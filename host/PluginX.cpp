@@ -1,13 +1,14 @@
 #include "host/PluginX.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/Folders.h"
 #include "framework/Settings.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
+#include "host/TestHooks.h"
 
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 namespace brindle {
 
@@ -101,10 +102,14 @@ void TDSPPLuginX::setAudioMaster(vst::AudioMasterCallback AudioMaster) {
 
 void TDSPPLuginX::BuildParamDescriptions() {
     AllocParamInfos(NumParams);
-    ClearParamInfos();
-    RegisterStandardParams(*this);
-    RegisterParams();
-    RegisterEditorLayout();
+    ClearParamSlots();
+    RegisterParamInfosOnce([this] {
+        ClearParamInfos();
+        RegisterStandardParams(*this);
+        RegisterParams();
+        RegisterEditorLayout();
+    });
+    ParamsRegistered();
     CopyDefaultsToSlots();
     InitPrograms(true);
     BuildDefaultControllerMap();
@@ -140,8 +145,13 @@ void TDSPPLuginX::SetProgram(int Index) {
         TDSPVSTBase::SetProgram(Index);
         return;
     }
-    // Muted: no audio depends on the timing, so the whole program is applied at once.
-    std::lock_guard lock(GlobalLock());
+    // Muted: no audio depends on the timing, so the whole program is applied at once, unless a
+    // block is running: then it waits for the next block like any program change.
+    std::unique_lock lock(LockObject(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        TDSPVSTBase::SetProgram(Index);
+        return;
+    }
     if (!IsProgramIndex(Index))
         return;
     StoreProgramIndex(Index);
@@ -165,9 +175,13 @@ void TDSPPLuginX::processReplacing(float** Inputs, float** Outputs, std::int32_t
 
 void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                            bool Replacing) {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     if (!Inputs)
         return;
+#ifdef BRINDLE_TEST_HOOKS
+    if (TestHooks().ThrowInProcess.exchange(false))
+        throw std::runtime_error("test hook: failure inside the audio block");
+#endif
     MarkStarted();
     if (IsSuspended())
         return;
@@ -183,6 +197,14 @@ void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t Sam
                                bool Replacing) {
     if (Replacing)
         AudioEffect::processReplacing(Inputs, Outputs, SampleFrames);
+}
+
+void TDSPPLuginX::SetLatency(int Samples) {
+    if (Effect.initialDelay == Samples)
+        return;
+    Effect.initialDelay = Samples;
+    if (MessageHookInstalled)
+        ioChanged();
 }
 
 void TDSPPLuginX::UpdateHostTime() {

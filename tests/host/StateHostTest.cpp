@@ -160,13 +160,15 @@ TEST_F(StateHostTest, ProgramChunkRestoresOneProgram) {
 
     TInstance b;
     StartSession(b);
+    b.Dispatch(effSetProgram, 0, 4);
+    const std::string untouched = b.Text(effGetProgramName);
     b.Dispatch(effSetProgram, 0, 3);
     SetChunk(b, 1, saved);
     EXPECT_EQ(b.Text(effGetProgramName), "Sound 7");
     for (int i = 0; i < kParams; ++i)
         ASSERT_EQ(a.Get(i), b.Get(i)) << i;
     b.Dispatch(effSetProgram, 0, 4); // only the current program was replaced
-    EXPECT_EQ(b.Text(effGetProgramName), "");
+    EXPECT_EQ(b.Text(effGetProgramName), untouched);
     b.Dispatch(effSetProgram, 0, 3);
     a.Dispatch(effSetProgram, 0, 7);
     EXPECT_EQ(Render(a), Render(b));
@@ -214,12 +216,13 @@ TEST_F(StateHostTest, GarbageAndTruncatedChunksNeverCrashAndChangeNothingUnread)
     Configure(a);
     const auto full = GetChunk(a, 0);
     TInstance b;
+    char factoryName[64] = {}, name[64] = {};
+    b.Dispatch(effGetProgramNameIndexed, 100, 0, factoryName);
     SetChunk(b, 0, std::vector<std::uint8_t>(full.begin(), full.begin() + 9000));
-    char name[64] = {};
     b.Dispatch(effGetProgramNameIndexed, 2, 0, name);
     EXPECT_STREQ(name, "Sound 2");
-    b.Dispatch(effGetProgramNameIndexed, 100, 0, name);
-    EXPECT_STREQ(name, "");
+    b.Dispatch(effGetProgramNameIndexed, 100, 0, name); // beyond the cut: as it was
+    EXPECT_STREQ(name, factoryName);
 }
 
 TEST_F(StateHostTest, FactoryBankIsTheStartingBank) {
