@@ -2,6 +2,7 @@
 
 #include "tools/brindle/Verb.h"
 
+#include "tools/brindle/BankVerb.h"
 #include "tools/brindle/CompletionVerb.h"
 #include "tools/brindle/InfoVerb.h"
 #include "tools/brindle/ParamsVerb.h"
@@ -15,7 +16,7 @@ namespace brindle::cli {
 namespace {
 
 const TVerb* const kVerbs[] = {
-    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kSnapshotVerb, &kCompletionVerb,
+    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kBankVerb, &kSnapshotVerb, &kCompletionVerb,
 };
 
 } // namespace
