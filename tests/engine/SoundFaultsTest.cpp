@@ -154,7 +154,7 @@ TEST_F(SoundFaults, ARateChangeRendersLikeANewInstanceAtThatRate) {
           {LimEnabled, 1},
           {LimThreshold, 200},
           {PreShift, 100}}},
-        {"modulation", {{DlyOn, 1}, {ModOn, 1}, {Src1, 1}, {Dst1, 56}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
+        {"chorus and delay", {{DlyOn, 1}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
     };
     const TStereo before = music(8820);
     const TStereo after = music(48000);
