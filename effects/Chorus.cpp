@@ -119,6 +119,8 @@ void TDSPXChorus::SetRateInfo(TDSPRateInfo* Info) {
     TDSPStereoEffect::SetRateInfo(Info);
     for (TDSPOscillator& lfo : Lfo)
         lfo.SetRateInfo(&ControlRateInfo);
+    // The LFOs came back at their start phase: the taps' ramps start again from there.
+    FirstBlock = true;
     UpdateCoefficients();
 }
 
@@ -204,8 +206,8 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
                             0.5;
         const double wL = wetL * FeedbackL + inL;
         const double wR = wetR * FeedbackR + inR;
-        LineL[PosL] = limitFeedback(wL + wR * CrossRL);
-        LineR[PosR] = limitFeedback(wR + wL * CrossLR);
+        LineL[PosL] = saturateLoop(wL + wR * CrossRL);
+        LineR[PosR] = saturateLoop(wR + wL * CrossLR);
         if (DryNegligible) {
             Left[j] = wetL * WetLeft;
             Right[j] = wetR * WetRight;

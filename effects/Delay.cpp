@@ -1,6 +1,7 @@
 #include "effects/Delay.h"
 
 #include "effects/EffectMath.h"
+#include "effects/FeedbackLimit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,15 +12,6 @@ namespace {
 
 constexpr int kLineMs = 4100;  // longest line, in milliseconds
 constexpr int kLineSpare = 16; // samples each line carries beyond BufferLength
-// Feedback gains above 1 make the echoes grow; the line content stops at +100 dB over full scale
-// so that a runaway loop saturates instead of reaching infinity (and a NaN from a feedback
-// filter becomes silence instead of poisoning the line for good).
-constexpr double kLineLimit = 1e5;
-
-double boundLineSample(double v) {
-    return std::isnan(v) ? 0.0 : std::clamp(v, -kLineLimit, kLineLimit);
-}
-
 // A gain without a clamp still has to be a number: non-finite values count as 0.
 double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0.0;
@@ -39,11 +31,11 @@ void readChannel(double* io, const double* line, std::int32_t& pos, std::int32_t
 }
 
 // One channel of the write-back pass, from the block's first position onward: the channel's own
-// feed plus the other channel's feed scaled by the cross-feed.
+// feed plus the other channel's feed scaled by the cross-feed, held by the loop's saturation.
 void writeChannel(double* line, std::int32_t pos, std::int32_t delay, const double* feed,
                   const double* otherFeed, double cross, int n) {
     for (int b = 0; b < n; ++b) {
-        line[pos] = boundLineSample(otherFeed[b] * cross + feed[b]);
+        line[pos] = saturateLoop(otherFeed[b] * cross + feed[b]);
         pos = advanceRing(pos, delay);
     }
 }

@@ -222,8 +222,10 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
         double apL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
         double apR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
         allPassChains(StateL, StagesL, cL, apL, StateR, StagesR, cR, apR);
-        const double xL = apL + apR * CrossRL;
-        const double xR = apR + apL * CrossLR;
+        // The mixed signals feed both the output and the loop: a loop that runs away settles
+        // at the saturation's ceiling.
+        const double xL = saturateLoop(apL + apR * CrossRL);
+        const double xR = saturateLoop(apR + apL * CrossLR);
         FbStateL = xL * FeedbackL;
         FbStateR = xR * FeedbackR;
         const double outL = DryNegligible ? xL * WetLeft : Left[j] * DryLeft + xL * WetLeft;

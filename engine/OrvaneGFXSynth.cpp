@@ -85,12 +85,19 @@ void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
 void TOrvaneGFXSynth::SampleRateChanged() {
     std::lock_guard lock(LockObject());
     ApplyRateInfo();
+    // The units came back cleared, as a new instance's do; so do the engine's own signal
+    // states, and the volume ramps in again from silence.
+    TailCounter = 0;
+    IdleCounter = 0;
+    Limiter.Follower = Limiter.Smoother = 0.0;
+    VolumePan = TVolumePan{};
+    VolumePanChanged();
+    // Line lengths, filter coefficients, shifts and time constants all count samples of the
+    // old rate: every parameter is applied again at the start of the next block, exactly as a
+    // new instance applies them in its first block.
+    MarkFullRefresh();
     // The output lags by the rings' lag, which a higher rate lengthens.
     SetLatency(Rings.Lag);
-    // The limiter's time constants depend on the rate.
-    if (RegistrationDone)
-        for (const char* name : {"Limiter Attack", "Limiter Release"})
-            ApplyEngineParam(FindEngineParamIndex(name));
 }
 
 void TOrvaneGFXSynth::Upkeep() {
@@ -142,7 +149,7 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
     while (Rings.NeedsSubBlock(Frames)) {
         Rings.ReadSubBlock(InputFrames.data(), S);
         FeedMidi(offset, offset + S);
-        if (IsMuted() || IdleCounter >= kIdleLimitMs) {
+        if (IsMuted() || IdleCounter >= IdleLimit()) {
             ++IdleCounter;
             Rings.WriteSubBlock(nullptr, S);
         } else {
@@ -185,8 +192,7 @@ bool TOrvaneGFXSynth::RunChain(int S) {
     if (EffectsOn) {
         if (signal)
             TailCounter = 0;
-        TailLimit =
-            Rack.Delay->Enabled ? std::max(kTailLimit, Rack.Delay->MaxDelayMs + 100) : kTailLimit;
+        TailLimit = CurrentTailLimit();
         if (TailCounter < TailLimit) {
             ModulationStep();
             ShiftStage(PreShiftL, PreShiftR, PreGain, PreGainActive, S);
@@ -215,6 +221,16 @@ bool TOrvaneGFXSynth::RunChain(int S) {
     if (signal)
         OutputStage(S);
     return signal;
+}
+
+std::int32_t TOrvaneGFXSynth::CurrentTailLimit() const {
+    return Rack.Delay->Enabled ? std::max(kTailLimit, Rack.Delay->MaxDelayMs + 100) : kTailLimit;
+}
+
+// The chain never goes idle while the effects could still hand out an echo or a tail: an echo
+// held in a line while the chain stands still would come out late, with the next input.
+std::int32_t TOrvaneGFXSynth::IdleLimit() const {
+    return EffectsOn ? std::max(kIdleLimitMs, CurrentTailLimit()) : kIdleLimitMs;
 }
 
 void TOrvaneGFXSynth::ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive,
@@ -304,10 +320,11 @@ void TOrvaneGFXSynth::ModulationStep() {
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
+    // A destination number beyond the list routes nowhere, exactly like "---": the former
+    // destination gets its unmodulated value back.
     const int d = GetParamInt(kFirstSlotParam + 3 * Slot + 1);
-    if (d < 0 || d >= kModDestinationCount)
-        return;
-    const int e = ModDestinations()[std::size_t(d)].BaseParam;
+    const int e =
+        d > 0 && d < kModDestinationCount ? ModDestinations()[std::size_t(d)].BaseParam : 0;
     std::int16_t& memory =
         Source ? SourceMemory[std::size_t(Slot)] : DestinationMemory[std::size_t(Slot)];
     if (e == memory)

@@ -22,7 +22,8 @@ namespace brindle {
 class TOrvaneGFXSynth : public TDSPPLuginX {
 public:
     static constexpr int kSlotCount = 16;
-    // Sub-blocks (milliseconds) without any sign of activity after which the chain stops.
+    // Sub-blocks (milliseconds) without any sign of activity after which the chain stops,
+    // unless the tail limit is longer.
     static constexpr int kIdleLimitMs = 2500;
     // Sub-blocks the chain runs on after its last signal, unless the delay needs longer.
     static constexpr int kTailLimit = 375;
@@ -85,6 +86,9 @@ private:
     void RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames, bool Replacing);
     void RunSubBlock(int S);
     bool RunChain(int S);
+    // Sub-blocks the chain runs on after its last signal: longer with a long delay line.
+    std::int32_t CurrentTailLimit() const;
+    std::int32_t IdleLimit() const;
     void ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive, int S);
     void OutputStage(int S);
     void ModulationStep();

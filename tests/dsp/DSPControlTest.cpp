@@ -2,6 +2,7 @@
 // base processing loops, and the process-wide signal tables with the embedded noise resource.
 
 #include "dsp/DSPControl.h"
+#include "TempFolder.h"
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST(SignalTables, WithoutTheResourceTheTablesAreStillFilled) {
 TEST(SignalTables, NoiseResourceMatchesItsGenerator) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 not available";
-    const std::string out = testing::TempDir() + "xwave_noise_check.bin";
+    const std::string out = test::TempPath("xwave_noise_check.bin");
     const std::string command =
         std::string("python3 ") + BRINDLE_SOURCE_DIR + "/tools/noisegen/noisegen.py '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

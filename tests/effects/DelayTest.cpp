@@ -1,4 +1,5 @@
 #include "effects/Delay.h"
+#include "effects/FeedbackLimit.h"
 
 #include "EffectHarness.h"
 
@@ -213,7 +214,10 @@ TEST_F(DelayTest, RunawayFeedbackStaysFinite) {
     test::StereoSignal signal = test::makeInput(test::InputKind::FullScale, 44100, 1);
     test::runBlocks(*delay, signal);
     EXPECT_TRUE(test::allFinite(signal.left) && test::allFinite(signal.right));
-    EXPECT_GT(test::peakOf(signal.left), 1000.0);
+    // The loop rings above full scale but its saturation holds it below +6 dBFS.
+    EXPECT_GT(test::peakOf(signal.left), 1.0);
+    EXPECT_LE(test::peakOf(signal.left), kLoopCeiling);
+    EXPECT_LE(test::peakOf(signal.right), kLoopCeiling);
 }
 
 TEST_F(DelayTest, NonFiniteGainsCountAsZero) {

@@ -56,7 +56,7 @@ std::vector<double> allPassResponse(double c, int stages, std::size_t length) {
         for (std::size_t n = 0; n < length; ++n)
             for (std::size_t k = 0; k <= n; ++k)
                 next[n] += one[k] * h[n - k];
-        h = next;
+        h.swap(next); // not a copy: GCC 12 warns falsely about copying vectors at -O2
     }
     return h;
 }

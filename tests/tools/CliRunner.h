@@ -1,9 +1,14 @@
 #pragma once
-// Runs the built `brindle` command as a subprocess and collects its exit code and output.
+// Runs the built `brindle` command as a subprocess and collects its exit code and output. Every
+// file a test makes lives in the test program's temporary folder (TempFolder.h); the command's
+// BRINDLE_HOME points into it too.
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +18,9 @@
 
 namespace {
 
+using brindle::test::TempPath;
+using brindle::test::TTempFolder;
+
 struct TRun {
     int ExitCode = -1;
     std::string Out;
@@ -20,7 +28,7 @@ struct TRun {
 };
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -33,13 +41,15 @@ inline std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-inline std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "brindle_cli_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline TRun RunCli(const std::vector<std::string>& args) {
-    const std::string out = TempPath("out"), err = TempPath("err");
-    std::string command = Quote(BRINDLE_CLI_PATH);
+// Runs Program (the built command unless given) with Args; Environment holds NAME=VALUE
+// settings for the child only.
+inline TRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment = {}) {
+    const std::string out = TempPath("run.out"), err = TempPath("run.err");
+    std::string command = "env BRINDLE_HOME=" + Quote(TempPath("home"));
+    for (const auto& setting : environment)
+        command += " " + Quote(setting);
+    command += " " + Quote(program);
     for (const auto& arg : args)
         command += " " + Quote(arg);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
@@ -48,9 +58,22 @@ inline TRun RunCli(const std::vector<std::string>& args) {
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.Out = ReadFile(out);
     run.Err = ReadFile(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
     return run;
+}
+
+inline TRun RunCli(const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {}) {
+    return RunProgram(BRINDLE_CLI_PATH, args, environment);
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace
