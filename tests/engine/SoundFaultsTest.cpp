@@ -155,6 +155,7 @@ TEST_F(SoundFaults, ARateChangeRendersLikeANewInstanceAtThatRate) {
           {LimThreshold, 200},
           {PreShift, 100}}},
         {"chorus and delay", {{DlyOn, 1}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
+        {"modulation", {{DlyOn, 1}, {ModOn, 1}, {Src1, 1}, {Dst1, 56}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
     };
     const TStereo before = music(8820);
     const TStereo after = music(48000);
