@@ -3,6 +3,9 @@
 #include "dsp/GlobalLock.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
+#include "host/TestHooks.h"
+#include "midimap/DefaultMaps.h"
+#include "midimap/MidiSettings.h"
 
 #include <cstring>
 #include <mutex>
@@ -96,7 +99,7 @@ void TDSPPLuginX::BuildParamDescriptions() {
     RegisterEditorLayout();
     CopyDefaultsToSlots();
     InitPrograms(true);
-    BuildDefaultControllerMap();
+    ResetControllerMap();
     // Standard parameters are instance-wide: take their state from the slots now.
     for (int i = kParamVolume; i <= kParamBypass; ++i)
         ParamChanged(i);
@@ -155,6 +158,12 @@ void TDSPPLuginX::processReplacing(float** Inputs, float** Outputs, std::int32_t
 void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                            bool Replacing) {
     std::lock_guard lock(GlobalLock());
+    // The MIDI queue is emptied at the end of every block entry, processed or not.
+    MidiControl.BeginBlock();
+    struct TEndMidi {
+        TMidiControl& Midi;
+        ~TEndMidi() { Midi.EndBlock(); }
+    } endMidi{MidiControl};
     if (!Inputs)
         return;
     MarkStarted();
@@ -172,6 +181,81 @@ void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t Sam
                                bool Replacing) {
     if (Replacing)
         AudioEffect::processReplacing(Inputs, Outputs, SampleFrames);
+}
+
+std::int32_t TDSPPLuginX::processEvents(vst::VstEvents* Events) {
+    if (Events) {
+        std::lock_guard lock(GlobalLock());
+        MidiControl.QueueEvents(*Events);
+    }
+    return 1;
+}
+
+void TDSPPLuginX::BuildDefaultControllerMap(TParamCtrlMap& Map) {
+    AddDefaultTargets(Map);
+}
+
+void TDSPPLuginX::ResetControllerMap() {
+    MidiControl.ResetControllerMap([this](TParamCtrlMap& map) { BuildDefaultControllerMap(map); });
+}
+
+void TDSPPLuginX::ShowControllerNumbers(const TParamCtrlMap& Map) {
+    for (TParamSlot& slot : Slots)
+        slot.CCNumber = slot.RPNNumber = slot.NRPNNumber = -1;
+    const std::pair<std::uint8_t, std::int16_t TParamSlot::*> fields[] = {
+        {kSourceCC, &TParamSlot::CCNumber},
+        {kSourceRPN, &TParamSlot::RPNNumber},
+        {kSourceNRPN, &TParamSlot::NRPNNumber}};
+    for (auto [source, field] : fields) {
+        const auto& list = *Map.List(source);
+        for (const TUsedIndex& pair : *Map.Used(source)) {
+            const TParamCtrl& target =
+                list[std::size_t(pair.Number)]->Targets[std::size_t(pair.Target)];
+            if (target.TargetKind == kTargetParameter && target.ShowInSlot &&
+                std::size_t(target.TargetIndex) < Slots.size())
+                Slots[std::size_t(target.TargetIndex)].*field = std::int16_t(pair.Number);
+        }
+    }
+}
+
+void TDSPPLuginX::InternalControllerChanged(int /*Channel*/, int Number) {
+    MidiControl.DeriveInternal(Number);
+    const unsigned effect = MidiControl.UpdateFactors(Number);
+    if (effect & kFactorVolume)
+        ParamChanged(kParamVolume);
+    if (effect & kFactorPan)
+        ParamChanged(kParamPan);
+    if (effect & kFactorTuning)
+        TuningChanged();
+}
+
+void TDSPPLuginX::ResetAllControllers() {
+    std::lock_guard lock(GlobalLock());
+    MidiControl.ResetAllControllers();
+}
+
+void TDSPPLuginX::BeginProgramChange() {
+    TDSPVSTBase::BeginProgramChange();
+    if (EffectiveResetMode(ResetControllerMode) == kResetBeforeProgramChange)
+        ResetAllControllers();
+}
+
+void TDSPPLuginX::EndProgramChange() {
+    TDSPVSTBase::EndProgramChange();
+    if (EffectiveResetMode(ResetControllerMode) == kResetAfterProgramChange)
+        ResetAllControllers();
+}
+
+void TDSPPLuginX::NoteOn(int /*Channel*/, int /*Key*/, int /*Velocity*/) {
+#ifdef BRINDLE_TEST_HOOKS
+    TestHooks().Midi.NoteOns.fetch_add(1);
+#endif
+}
+
+void TDSPPLuginX::NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/) {
+#ifdef BRINDLE_TEST_HOOKS
+    TestHooks().Midi.NoteOffs.fetch_add(1);
+#endif
 }
 
 void TDSPPLuginX::UpdateHostTime() {

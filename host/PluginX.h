@@ -3,6 +3,7 @@
 // record, building the parameter set, loading the default bank), the ten standard parameters,
 // and the frame of every audio block (lock, suspend, block begin and end).
 
+#include "host/MidiControl.h"
 #include "host/VSTBase.h"
 
 #include <string>
@@ -29,6 +30,9 @@ public:
     void SetProgram(int Index) override;
     void HandleMessage(int Message) override;
 
+    // Queues the list's MIDI events for the next block. Host threads.
+    std::int32_t processEvents(vst::VstEvents* Events) override;
+
     void process(float** Inputs, float** Outputs, std::int32_t SampleFrames) override;
     void processReplacing(float** Inputs, float** Outputs, std::int32_t SampleFrames) override;
 
@@ -37,6 +41,37 @@ public:
     bool IsMuted() const { return Muted; }
     bool IsSoloed() const { return Soloed; }
     bool IsBypassed() const { return Bypassed; }
+    // MIDI control: the queue, the decoder and router, the controller map and state.
+    TMidiControl& Midi() { return MidiControl; }
+    const TMidiControl& Midi() const { return MidiControl; }
+    // Hook after internal controller Number changed (by a controller message or a reset): the
+    // derived value, then the combined factors with the volume, pan and tuning they feed. Audio
+    // thread, or under the lock.
+    virtual void InternalControllerChanged(int Channel, int Number);
+    // Resets the MIDI controller state under the lock.
+    void ResetAllControllers();
+    // The reset-controller rule runs inside the program-change brackets.
+    void BeginProgramChange() override;
+    void EndProgramChange() override;
+    // Clears the map and builds the default one.
+    void ResetControllerMap();
+    // Writes the controller numbers of the map's Parameter targets shown in slots into the
+    // parameter slots. Thread of the map edit.
+    void ShowControllerNumbers(const TParamCtrlMap& Map);
+    void ClearFullRefreshPending() { ClearFullRefresh(); }
+
+    // Voice and pitch hooks of the router; this plug-in has no voices, so they do nothing.
+    virtual void NoteOn(int /*Channel*/, int /*Key*/, int /*Velocity*/);
+    virtual void NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/);
+    virtual void ResetVoices(int /*Channel*/) {}
+    virtual void KeyPressureChanged(int /*Key*/) {}
+    virtual void PitchBendChanged() {}
+    virtual void TuningChanged() {}
+
+    // The instance's reset-controller mode: 0 use the global mode, 1 before, 2 after program
+    // change, 3 leave as is.
+    std::int16_t ResetControllerMode = 0;
+
     // Time information the host answered at the start of the current block, or null.
     const vst::VstTimeInfo* HostTimeInfo() const { return TimeInfo; }
 
@@ -52,8 +87,8 @@ protected:
     virtual void RegisterParams() {}
     // Places the parameters' editor controls into the descriptors.
     virtual void RegisterEditorLayout() {}
-    // Builds the controller map an instance starts with.
-    virtual void BuildDefaultControllerMap() {}
+    // Adds the default targets to a cleared controller map; a plug-in adds its own after them.
+    virtual void BuildDefaultControllerMap(TParamCtrlMap& Map);
     // Loads the bank an instance starts with; until a bank is loaded every program holds the
     // defaults.
     virtual void LoadDefaultBank() {}
@@ -80,6 +115,7 @@ private:
     bool Bypassed = false;
     bool MessageHookInstalled = false;
     vst::VstTimeInfo* TimeInfo = nullptr;
+    TMidiControl MidiControl{*this};
 };
 
 } // namespace brindle

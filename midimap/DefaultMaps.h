@@ -1,0 +1,15 @@
+#pragma once
+// The controller maps an instance starts with or asks for: the default map (volume, pan,
+// pressure, pitch bend, the registered tuning numbers, two aliases and every named controller)
+// and the full map (every parameter on an RPN, the standard parameters on controllers).
+
+#include "midimap/ParamCtrlMap.h"
+
+namespace brindle {
+
+// Adds the framework's default targets to Map, in their fixed order, through AddTarget.
+void AddDefaultTargets(TParamCtrlMap& Map);
+// Clears Map and adds the full map for a plug-in with SlotCount parameters, inside one update.
+void BuildFullControllerMap(TParamCtrlMap& Map, int SlotCount);
+
+} // namespace brindle
