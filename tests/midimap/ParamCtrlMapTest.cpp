@@ -160,8 +160,10 @@ TEST(ParamCtrlMap, NextFreeNumberWhenEverythingIsTaken) {
     // 130 slots, 0 to 127 taken: the lowest empty one is 128, which is no controller.
     EXPECT_EQ(map.NextFreeNumber(kSourceCC), -1);
     TParamCtrlMap rpn;
+    rpn.BeginMapUpdate();
     for (int n = 0; n < 16380; ++n)
         rpn.AddTarget(kSourceRPN, kTargetParameter, 20, n);
+    rpn.EndMapUpdate();
     EXPECT_EQ(rpn.RPNList.size(), 16380u);
     EXPECT_EQ(rpn.NextFreeNumber(kSourceRPN), -1);
 }
