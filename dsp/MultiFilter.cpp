@@ -116,7 +116,8 @@ TDSPMultiFilter::~TDSPMultiFilter() = default;
 void TDSPMultiFilter::SetType(double Value) {
     if (Value == TypeValue || std::isnan(Value))
         return;
-    std::lock_guard<std::recursive_mutex> guard(GlobalLock());
+    std::lock_guard<std::recursive_mutex> guard(RateInfo->OwnerLock ? *RateInfo->OwnerLock
+                                                                    : GlobalLock());
     Ready = false;
     try {
         TypeValue = std::clamp(Value, 0.0, double(kFilterTypeCount - 1));

@@ -4,7 +4,8 @@
 // resonance and bandwidth over. Effects set the three filter parameters directly on Filter()
 // and process through ProcessBlock or Process.
 //
-// Threads: SetType comes from the parameter path while audio may run; it holds GlobalLock() for
+// Threads: SetType comes from the parameter path while audio may run; it holds the owning
+// instance's lock (the rate record's OwnerLock, or GlobalLock() for a slot of no instance) for
 // the whole exchange. Process and ProcessBlock rely on the caller holding that same lock (the
 // engine's block does); ProcessBuffer also checks Ready.
 

@@ -119,6 +119,8 @@ void TDSPXChorus::SetRateInfo(TDSPRateInfo* Info) {
     TDSPStereoEffect::SetRateInfo(Info);
     for (TDSPOscillator& lfo : Lfo)
         lfo.SetRateInfo(&ControlRateInfo);
+    // The LFOs came back at their start phase: the taps' ramps start again from there.
+    FirstBlock = true;
     UpdateCoefficients();
 }
 

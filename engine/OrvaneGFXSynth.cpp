@@ -2,7 +2,6 @@
 
 #include "engine/UnitSetters.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
 
@@ -73,20 +72,33 @@ void TOrvaneGFXSynth::RegisterParams() {
         }
         info->NotInProgram = row.NotInProgram;
     }
+}
+
+void TOrvaneGFXSynth::ParamsRegistered() {
     RegistrationDone = true;
 }
 
 void TOrvaneGFXSynth::AllocateRings(int /*Inputs*/, int /*Outputs*/) {
     Rings.Allocate(RateInfo->MsLength);
+    SetLatency(Rings.Lag);
 }
 
 void TOrvaneGFXSynth::SampleRateChanged() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyRateInfo();
-    // The limiter's time constants depend on the rate.
-    if (RegistrationDone)
-        for (const char* name : {"Limiter Attack", "Limiter Release"})
-            ApplyEngineParam(FindEngineParamIndex(name));
+    // The units came back cleared, as a new instance's do; so do the engine's own signal
+    // states, and the volume ramps in again from silence.
+    TailCounter = 0;
+    IdleCounter = 0;
+    Limiter.Follower = Limiter.Smoother = 0.0;
+    VolumePan = TVolumePan{};
+    VolumePanChanged();
+    // Line lengths, filter coefficients, shifts and time constants all count samples of the
+    // old rate: every parameter is applied again at the start of the next block, exactly as a
+    // new instance applies them in its first block.
+    MarkFullRefresh();
+    // The output lags by the rings' lag, which a higher rate lengthens.
+    SetLatency(Rings.Lag);
 }
 
 void TOrvaneGFXSynth::ApplyRateInfo() {
@@ -330,10 +342,11 @@ void TOrvaneGFXSynth::ModulationStep() {
 }
 
 void TOrvaneGFXSynth::RerouteSlot(int Slot, bool Source) {
+    // A destination number beyond the list routes nowhere, exactly like "---": the former
+    // destination gets its unmodulated value back.
     const int d = GetParamInt(kFirstSlotParam + 3 * Slot + 1);
-    if (d < 0 || d >= kModDestinationCount)
-        return;
-    const int e = ModDestinations()[std::size_t(d)].BaseParam;
+    const int e =
+        d > 0 && d < kModDestinationCount ? ModDestinations()[std::size_t(d)].BaseParam : 0;
     std::int16_t& memory =
         Source ? SourceMemory[std::size_t(Slot)] : DestinationMemory[std::size_t(Slot)];
     if (e == memory)
@@ -372,7 +385,7 @@ void TOrvaneGFXSynth::ParamChanged(int Index) {
     // Some unit setters free and re-size delay lines (the reverb's re-tune); a host thread must
     // not do that under a running block, so the change waits for the block boundary. The lock
     // is recursive: the audio thread and bulk updates already hold it here.
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     ApplyEngineParam(Index);
 }
 
@@ -542,7 +555,7 @@ void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {
 }
 
 void TOrvaneGFXSynth::ResetEffects() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     Rack.Recreate();
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
     ApplyAllParams();

@@ -68,6 +68,7 @@ public:
 
 protected:
     void RegisterParams() override;
+    void ParamsRegistered() override;
     void AllocateRings(int Inputs, int Outputs) override;
     void VolumePanChanged() override;
     void ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,

@@ -1,9 +1,9 @@
 #include "framework/BasePlugin.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/ParamDisplay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -13,19 +13,30 @@ namespace brindle {
 
 namespace {
 
+// Values are read by every thread while a writer may store them: whole 32-bit loads and stores.
+float loadValue(const float& cell) {
+    return std::atomic_ref<float>(const_cast<float&>(cell)).load(std::memory_order_relaxed);
+}
+
+void storeValue(float& cell, float value) {
+    std::atomic_ref<float>(cell).store(value, std::memory_order_relaxed);
+}
+
 float ClampNormalized(float x) {
     if (!(x >= 0.0f)) // below 0 or NaN
         return 0.0f;
     return x > 1.0f ? 1.0f : x;
 }
 
-// Holds the process-wide lock for a scope.
+// Holds the instance lock for a scope.
 using TLockScope = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
 TDSPBasePlugin::TDSPBasePlugin() {
     CreateOwnRateInfo();
+    // Multi-filters attached to this instance's rate record exchange members under its lock.
+    OwnRateInfo->OwnerLock = &InstanceLock;
     Slots.resize(1);
 }
 
@@ -35,6 +46,7 @@ TDSPBasePlugin::~TDSPBasePlugin() {
 
 void TDSPBasePlugin::SetNumParams(int Count) {
     NumParams = std::max(Count, 0);
+    PendingChanges.Resize(NumParams);
 }
 
 void TDSPBasePlugin::SetUniqueID(char C1, char C2, char C3, char C4) {
@@ -94,6 +106,15 @@ void TDSPBasePlugin::ClearParamInfos() {
     if (InfoEntry)
         for (auto& info : InfoEntry->Infos)
             info = TParamInfo{};
+    ClearParamSlots();
+}
+
+void TDSPBasePlugin::RegisterParamInfosOnce(const std::function<void()>& Register) {
+    if (InfoEntry)
+        TParamsInfoManager::Instance().RegisterOnce(InfoEntry, Register);
+}
+
+void TDSPBasePlugin::ClearParamSlots() {
     for (auto& slot : Slots) {
         slot.CCNumber = slot.RPNNumber = slot.NRPNNumber = -1;
         slot.Control = nullptr;
@@ -138,16 +159,29 @@ const float* TDSPBasePlugin::ValueCell(int Index) const {
 
 float TDSPBasePlugin::GetParamNormalized(int Index) const {
     const float* cell = ValueCell(Index);
-    return cell ? *cell : 0.0f;
+    return cell ? loadValue(*cell) : 0.0f;
 }
 
 void TDSPBasePlugin::SetParamNormalized(int Index, float Value) {
     if (!ValidIndex(Index))
         return;
-    float* cell = ValueCell(Index);
-    if (cell)
-        *cell = ClampNormalized(Value);
+    if (float* cell = ValueCell(Index))
+        storeValue(*cell, ClampNormalized(Value));
+    DeliverChange(Index);
+}
+
+void TDSPBasePlugin::DeliverChange(int Index) {
+    std::unique_lock lock(InstanceLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        PendingChanges.Push(Index);
+        return;
+    }
+    ApplyPendingChanges();
     ParamChanged(Index);
+}
+
+void TDSPBasePlugin::ApplyPendingChanges() {
+    PendingChanges.Drain([this](int Index) { ParamChanged(Index); });
 }
 
 double TDSPBasePlugin::GetParamReal(int Index) const {
@@ -165,10 +199,9 @@ void TDSPBasePlugin::SetParamReal(int Index, double Value) {
     const TParamInfo* info = GetParamInfo(Index);
     if (!info)
         return;
-    float* cell = ValueCell(Index);
-    if (cell)
-        *cell = NormalizeReal(Value, info->Min, info->Max);
-    ParamChanged(Index);
+    if (float* cell = ValueCell(Index))
+        storeValue(*cell, NormalizeReal(Value, info->Min, info->Max));
+    DeliverChange(Index);
 }
 
 std::int16_t TDSPBasePlugin::GetParamKind(int Index) const {
@@ -181,7 +214,7 @@ void TDSPBasePlugin::ParamChanged(int /*Index*/) {}
 void TDSPBasePlugin::ApplyAllParams() {
     if (!Started.load())
         return;
-    TLockScope lock(GlobalLock());
+    TLockScope lock(InstanceLock);
     BeginProgramChange();
     struct TEndProgramChange {
         TDSPBasePlugin* Plugin;
@@ -202,28 +235,28 @@ void TDSPBasePlugin::SetParamDefault(int Program, int Index) {
     const TParamInfo* info = GetParamInfo(Index);
     if (!info)
         return;
-    TLockScope lock(GlobalLock());
+    TLockScope lock(InstanceLock);
     if (info->NotInProgram) {
-        Slots[std::size_t(Index)].Value = info->Default;
+        storeValue(Slots[std::size_t(Index)].Value, info->Default);
         return;
     }
     if (!IsProgramIndex(Program))
         return;
     auto& values = Programs[std::size_t(Program)].Values;
     if (std::size_t(Index) < values.size())
-        values[std::size_t(Index)] = info->Default;
+        storeValue(values[std::size_t(Index)], info->Default);
 }
 
 void TDSPBasePlugin::ResetParam(int Index) {
     const TParamInfo* info = GetParamInfo(Index);
     if (!info)
         return;
-    TLockScope lock(GlobalLock());
+    TLockScope lock(InstanceLock);
     SetParamNormalized(Index, info->Default);
 }
 
 void TDSPBasePlugin::ResetParamRange(int First, int Count) {
-    TLockScope lock(GlobalLock());
+    TLockScope lock(InstanceLock);
     for (long long i = First; i < (long long)First + Count; ++i)
         if (i >= 0 && i < NumParams)
             ResetParam(int(i));
@@ -275,7 +308,7 @@ bool TDSPBasePlugin::CopyProgram(int Target) {
     if (!IsProgramIndex(Target))
         return false;
     {
-        TLockScope lock(GlobalLock());
+        TLockScope lock(InstanceLock);
         const int source = CurProgram.load();
         if (IsProgramIndex(source) && source != Target) {
             Programs[std::size_t(Target)].Values = Programs[std::size_t(source)].Values;
@@ -294,14 +327,6 @@ std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& /*Stream*/,
 
 void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> /*Data*/, bool /*ProgramOnly*/) {
     RefreshPending.store(true);
-}
-
-void TDSPBasePlugin::Lock() {
-    GlobalLock().lock();
-}
-
-void TDSPBasePlugin::Unlock() {
-    GlobalLock().unlock();
 }
 
 void TDSPBasePlugin::BeginBulkUpdate() {
@@ -333,6 +358,8 @@ void TDSPBasePlugin::MarkStarted() {
 void TDSPBasePlugin::BeginProcessBlock() {
     MarkStarted();
     Processing.store(true);
+    // Changes written while the previous block ran, then a pending program's values.
+    ApplyPendingChanges();
     if (RefreshPending.exchange(false))
         ApplyAllParams();
     UpdateHostTime();

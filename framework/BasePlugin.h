@@ -1,16 +1,21 @@
 #pragma once
 // Framework base of every plug-in instance: the parameter set (shared descriptors, per-instance
 // slots, the bank of programs), every path through which values are read and written, program
-// selection with its deferred full refresh, and the bulk updates under the process-wide lock.
+// selection with its deferred full refresh, and the bulk updates under the instance lock.
 //
-// Every value is held normalised in 0..1; writes clamp. Every write ends in ParamChanged.
+// Every value is held normalised in 0..1; writes clamp. Every write ends in ParamChanged: at once
+// when the writer can take the instance lock without waiting, else at the start of the next
+// audio block (a writer never waits for a block to end).
 
 #include "dsp/DSPControl.h"
+#include "framework/ParamChangeQueue.h"
 #include "framework/ParamInfo.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <span>
 #include <string>
@@ -44,6 +49,12 @@ public:
     // Clears every descriptor (no editor placement, in programs, step 1) and every slot's
     // controller numbers and control reference, before registration.
     void ClearParamInfos();
+    // Every slot's controller numbers and control reference cleared; the descriptors untouched.
+    void ClearParamSlots();
+    // Runs Register once per shared descriptor array: the first instance of a class fills it,
+    // later instances find it complete and leave it alone, so host threads reading another
+    // instance's names never see a descriptor being rewritten.
+    void RegisterParamInfosOnce(const std::function<void()>& Register);
     // Every slot's value becomes its descriptor's default.
     void CopyDefaultsToSlots();
     // Sizes the bank to NumPrograms programs of NumParams values, each a copy of the slot values.
@@ -56,7 +67,8 @@ public:
     int GetParamInt(int Index) const;
     void SetParamReal(int Index, double Value);
     std::int16_t GetParamKind(int Index) const;
-    // Hook run after every write. Thread of the writer.
+    // Hook run after every write, under the instance lock: on the writer's thread, or on the
+    // audio thread at the next block start when a block was running.
     virtual void ParamChanged(int Index);
     // ParamChanged for every parameter inside the program-change brackets and under the lock;
     // nothing until audio processing has started once.
@@ -90,9 +102,12 @@ public:
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
 
-    // The process-wide lock and the bulk updates that hold it.
-    static void Lock();
-    static void Unlock();
+    // The instance lock (recursive): the whole audio block, bulk updates, parameter application
+    // and sample-rate changes of this instance hold it; other instances never wait on it.
+    void Lock() { InstanceLock.lock(); }
+    void Unlock() { InstanceLock.unlock(); }
+    bool TryLock() { return InstanceLock.try_lock(); }
+    std::recursive_mutex& LockObject() { return InstanceLock; }
     void BeginBulkUpdate();
     void EndBulkUpdate();
     bool InBulkUpdate() const { return BulkUpdateDepth.load() > 0; }
@@ -108,6 +123,8 @@ public:
     bool HasStarted() const { return Started.load(); }
     bool IsProcessing() const { return Processing.load(); }
     bool FullRefreshPending() const { return RefreshPending.load(); }
+    // Parameter changes waiting for the next block.
+    bool ChangesPending() const { return !PendingChanges.Empty(); }
     void MarkFullRefresh() { RefreshPending.store(true); }
 
     // Messages to the instance's own handler (message 1000 after a deferred program change).
@@ -147,6 +164,11 @@ protected:
     TDSPPluginPrograms Programs;
 
 private:
+    // ParamChanged now, after any changes still waiting, when the lock is free or already ours;
+    // otherwise the index waits for the next block.
+    void DeliverChange(int Index);
+    // Applies the waiting changes, oldest first. Under the instance lock.
+    void ApplyPendingChanges();
     bool ValidIndex(int Index) const;
     // Where parameter Index's value lives: its slot or the current program; null when nowhere.
     float* ValueCell(int Index);
@@ -154,6 +176,8 @@ private:
     void RecomputeKey();
     void ReleaseParamInfos();
 
+    std::recursive_mutex InstanceLock;
+    TParamChangeQueue PendingChanges;
     TParamsInfoManager::TEntry* InfoEntry = nullptr;
     std::string InfoKey;
     std::atomic<int> CurProgram{0};

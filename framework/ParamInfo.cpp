@@ -90,6 +90,7 @@ TParamsInfoManager::TEntry* TParamsInfoManager::Acquire(std::string_view Key, in
     if (entry->Infos.size() != count) {
         entry->Infos.resize(count);
         entry->Count = std::int32_t(count);
+        entry->Registered = false; // a different layout: the next registration fills it anew
     }
     if (FirstAcquisition)
         ++entry->RefCount;
@@ -106,6 +107,14 @@ void TParamsInfoManager::Release(TEntry* Entry) {
         return;
     if (--(*found)->RefCount <= 0)
         Entries.erase(found);
+}
+
+void TParamsInfoManager::RegisterOnce(TEntry* Entry, const std::function<void()>& Register) {
+    std::lock_guard guard(Mutex);
+    if (!Entry || Entry->Registered)
+        return;
+    Register();
+    Entry->Registered = true;
 }
 
 int TParamsInfoManager::RefCount(std::string_view Key) const {

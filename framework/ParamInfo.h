@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,6 +102,7 @@ public:
         std::int32_t RefCount = 0;
         std::int32_t Count = 0;
         std::vector<TParamInfo> Infos;
+        bool Registered = false; // the descriptors were filled by RegisterOnce
     };
 
     static TParamsInfoManager& Instance();
@@ -111,6 +113,9 @@ public:
     TEntry* Acquire(std::string_view Key, int Count, bool FirstAcquisition);
     // Lowers the entry's reference count; at 0 the entry and its descriptors are freed.
     void Release(TEntry* Entry);
+    // Runs Register on Entry's first call only, under the store's lock; a concurrent caller
+    // waits until the descriptors are complete.
+    void RegisterOnce(TEntry* Entry, const std::function<void()>& Register);
 
     // Inspection: reference count and descriptor count of Key's entry, or -1 when absent.
     int RefCount(std::string_view Key) const;

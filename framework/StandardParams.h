@@ -14,6 +14,30 @@ inline constexpr int kParamSolo = 3;
 inline constexpr int kParamBypass = 4;
 inline constexpr int kStandardParamCount = 10;
 
+// The standard descriptors as constant data (header-only, so a host tool can read the real
+// ranges without linking the framework).
+struct TStandardParam {
+    std::int16_t Kind;
+    const char* Name;
+    double Default; // real units
+    int Min;
+    int Max;
+    const char* Description;
+};
+
+inline constexpr TStandardParam kStandardParams[kStandardParamCount] = {
+    {59, "Volume", 90.0, 0, 127, "Plugin output volume"},
+    {30, "Pan", 63.5, 0, 127, "Stereo position of plugin output."},
+    {11, "Mute", 0.0, 0, 1, "Mute/disable plugin"},
+    {11, "Solo", 0.0, 0, 1, "Solo plugin if instrument"},
+    {11, "Bypass", 0.0, 0, 1, "Bypass process if effect"},
+    {8, "Rsvd", 0.0, 0, 1, "Reserved, do not use"},
+    {8, "Rsvd", 0.0, 0, 1, "Reserved, do not use"},
+    {8, "Rsvd", 0.0, 0, 1, "Reserved, do not use"},
+    {8, "Rsvd", 0.0, 0, 1, "Reserved, do not use"},
+    {8, "Rsvd", 0.0, 0, 1, "Reserved, do not use"},
+};
+
 // Registers the standard descriptors (all instance-wide, step 1) into Plugin's descriptor array,
 // which must hold at least kStandardParamCount entries.
 void RegisterStandardParams(TDSPBasePlugin& Plugin);

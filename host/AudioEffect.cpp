@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace brindle {
 
@@ -122,6 +123,8 @@ void AudioEffect::close() {
 
 void AudioEffect::setSampleRate(float SampleRate) {
     const int rate = RoundSampleRate(SampleRate);
+    // The rate record and everything sized from it change between blocks, never under one.
+    std::lock_guard lock(LockObject());
     if (!SampleRateSet || rate != RateInfo->SampleRate) {
         // The context's block is one millisecond of the new rate.
         TDSPBaseControl::SetSampleRate(rate, -1);

@@ -4,6 +4,7 @@
 #include "host/PluginX.h"
 #include "host/TestHooks.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brindle {
@@ -48,16 +49,32 @@ std::intptr_t DispatcherEntry(vst::AEffect* Effect, std::int32_t Opcode, std::in
 void ProcessEntry(vst::AEffect* Effect, float** Inputs, float** Outputs, std::int32_t Frames) {
     TFPUGuard guard;
     NoteFloatingPointState();
-    if (AudioEffect* plugin = AudioEffect::FromEffect(Effect))
+    AudioEffect* plugin = AudioEffect::FromEffect(Effect);
+    if (!plugin)
+        return;
+    try {
         plugin->process(Inputs, Outputs, Frames);
+    } catch (...) {
+        // Nothing may unwind into the host's audio thread; the block adds nothing.
+    }
 }
 
 void ProcessReplacingEntry(vst::AEffect* Effect, float** Inputs, float** Outputs,
                            std::int32_t Frames) {
     TFPUGuard guard;
     NoteFloatingPointState();
-    if (AudioEffect* plugin = AudioEffect::FromEffect(Effect))
+    AudioEffect* plugin = AudioEffect::FromEffect(Effect);
+    if (!plugin)
+        return;
+    try {
         plugin->processReplacing(Inputs, Outputs, Frames);
+    } catch (...) {
+        // Nothing may unwind into the host's audio thread; the block is silence.
+        if (Outputs && Frames > 0)
+            for (std::int32_t channel = 0; channel < Effect->numOutputs; ++channel)
+                if (Outputs[channel])
+                    std::fill_n(Outputs[channel], Frames, 0.0f);
+    }
 }
 
 void SetParameterEntry(vst::AEffect* Effect, std::int32_t Index, float Value) {

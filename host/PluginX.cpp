@@ -1,6 +1,5 @@
 #include "host/PluginX.h"
 
-#include "dsp/GlobalLock.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
 #include "host/TestHooks.h"
@@ -9,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 namespace brindle {
 
@@ -93,10 +93,14 @@ void TDSPPLuginX::setAudioMaster(vst::AudioMasterCallback AudioMaster) {
 
 void TDSPPLuginX::BuildParamDescriptions() {
     AllocParamInfos(NumParams);
-    ClearParamInfos();
-    RegisterStandardParams(*this);
-    RegisterParams();
-    RegisterEditorLayout();
+    ClearParamSlots();
+    RegisterParamInfosOnce([this] {
+        ClearParamInfos();
+        RegisterStandardParams(*this);
+        RegisterParams();
+        RegisterEditorLayout();
+    });
+    ParamsRegistered();
     CopyDefaultsToSlots();
     InitPrograms(true);
     ResetControllerMap();
@@ -132,8 +136,13 @@ void TDSPPLuginX::SetProgram(int Index) {
         TDSPVSTBase::SetProgram(Index);
         return;
     }
-    // Muted: no audio depends on the timing, so the whole program is applied at once.
-    std::lock_guard lock(GlobalLock());
+    // Muted: no audio depends on the timing, so the whole program is applied at once, unless a
+    // block is running: then it waits for the next block like any program change.
+    std::unique_lock lock(LockObject(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        TDSPVSTBase::SetProgram(Index);
+        return;
+    }
     if (!IsProgramIndex(Index))
         return;
     StoreProgramIndex(Index);
@@ -157,7 +166,7 @@ void TDSPPLuginX::processReplacing(float** Inputs, float** Outputs, std::int32_t
 
 void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                            bool Replacing) {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     // The MIDI queue is emptied at the end of every block entry, processed or not.
     MidiControl.BeginBlock();
     struct TEndMidi {
@@ -166,6 +175,10 @@ void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleF
     } endMidi{MidiControl};
     if (!Inputs)
         return;
+#ifdef BRINDLE_TEST_HOOKS
+    if (TestHooks().ThrowInProcess.exchange(false))
+        throw std::runtime_error("test hook: failure inside the audio block");
+#endif
     MarkStarted();
     if (IsSuspended())
         return;
@@ -185,7 +198,7 @@ void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t Sam
 
 std::int32_t TDSPPLuginX::processEvents(vst::VstEvents* Events) {
     if (Events) {
-        std::lock_guard lock(GlobalLock());
+        std::lock_guard lock(LockObject());
         MidiControl.QueueEvents(*Events);
     }
     return 1;
@@ -230,7 +243,7 @@ void TDSPPLuginX::InternalControllerChanged(int /*Channel*/, int Number) {
 }
 
 void TDSPPLuginX::ResetAllControllers() {
-    std::lock_guard lock(GlobalLock());
+    std::lock_guard lock(LockObject());
     MidiControl.ResetAllControllers();
 }
 
@@ -256,6 +269,14 @@ void TDSPPLuginX::NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/) {
 #ifdef BRINDLE_TEST_HOOKS
     TestHooks().Midi.NoteOffs.fetch_add(1);
 #endif
+}
+
+void TDSPPLuginX::SetLatency(int Samples) {
+    if (Effect.initialDelay == Samples)
+        return;
+    Effect.initialDelay = Samples;
+    if (MessageHookInstalled)
+        ioChanged();
 }
 
 void TDSPPLuginX::UpdateHostTime() {

@@ -1,7 +1,7 @@
 #pragma once
 // Plug-in layer of the framework: identity defaults, attaching to the host (filling the effect
 // record, building the parameter set, loading the default bank), the ten standard parameters,
-// and the frame of every audio block (lock, suspend, block begin and end).
+// and the frame of every audio block (instance lock, suspend, block begin and end).
 
 #include "host/MidiControl.h"
 #include "host/VSTBase.h"
@@ -83,8 +83,11 @@ public:
     std::string WebSite;
 
 protected:
-    // Registers the plug-in's own descriptors after the standard ones (indices 10 and up).
+    // Registers the plug-in's own descriptors after the standard ones (indices 10 and up). Runs
+    // for the first instance of the class only: the descriptors are shared.
     virtual void RegisterParams() {}
+    // The shared descriptors are complete; every instance passes here.
+    virtual void ParamsRegistered() {}
     // Places the parameters' editor controls into the descriptors.
     virtual void RegisterEditorLayout() {}
     // Adds the default targets to a cleared controller map; a plug-in adds its own after them.
@@ -104,6 +107,9 @@ protected:
                               bool Replacing);
 
     void UpdateHostTime() override;
+    // The delay from input to output the host compensates (initialDelay); a change after attach
+    // tells the host to read the record again.
+    void SetLatency(int Samples);
 
 private:
     void FillBaseRecord();

@@ -44,9 +44,9 @@ void ArmMidiHooks(TMidiTestHooks& hooks) {
         TDSPPLuginX* p = Plugin(e);
         if (!p)
             return false;
-        TDSPBasePlugin::Lock();
+        p->Lock();
         *copy = p->Midi().State();
-        TDSPBasePlugin::Unlock();
+        p->Unlock();
         return true;
     };
     hooks.SetResetModes = [](vst::AEffect* e, int instance, int global) {

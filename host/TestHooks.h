@@ -55,6 +55,8 @@ struct TTestHooks {
     // Armed by a test: the next dispatcher operation (or setParameter) throws.
     std::atomic<bool> ThrowInDispatcher{false};
     std::atomic<bool> ThrowInSetParameter{false};
+    // Armed by a test: the next audio block throws inside the instance lock.
+    std::atomic<bool> ThrowInProcess{false};
     // The x87 control word and MXCSR seen inside the most recent entry call.
     std::atomic<std::uint16_t> SeenControlWord{0};
     std::atomic<std::uint32_t> SeenMxcsr{0};

@@ -100,6 +100,9 @@ class TInstance {
 public:
     explicit TInstance(PluginEntryProc entry = TPluginLibrary::Instance().VSTPluginMain)
         : Effect(entry ? entry(&TRecordingHost::Callback) : nullptr) {}
+    // An instance attached to a host callback of the test's own.
+    TInstance(PluginEntryProc entry, AudioMasterCallback host)
+        : Effect(entry ? entry(host) : nullptr) {}
     ~TInstance() { Close(); }
     TInstance(const TInstance&) = delete;
     TInstance& operator=(const TInstance&) = delete;

@@ -87,7 +87,7 @@ TEST_F(PluginTest, RecordAfterAttachHoldsEveryValueAtItsOffset) {
     EXPECT_EQ(At<std::int32_t>(e, 56), 0x31);
     EXPECT_EQ(At<std::intptr_t>(e, 64), 0);          // resvd1
     EXPECT_EQ(At<std::intptr_t>(e, 72), 0);          // resvd2
-    EXPECT_EQ(At<std::int32_t>(e, 80), 0);           // initialDelay
+    EXPECT_EQ(At<std::int32_t>(e, 80), 44);          // initialDelay: the ring lag at 44100 Hz
     EXPECT_EQ(At<std::int32_t>(e, 84), 0);           // realQualities
     EXPECT_EQ(At<std::int32_t>(e, 88), 0);           // offQualities
     EXPECT_EQ(At<std::uint32_t>(e, 92), 1u);         // ioRatio: the integer bit pattern, not 1.0f

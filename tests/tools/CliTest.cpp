@@ -1,12 +1,19 @@
-// The `brindle` command run as a subprocess: the info, params and help verbs on the built
-// plug-in, and clear failures on bad input.
+// The `brindle` command run as a subprocess: the info, params, completion and help verbs on the
+// built plug-in, how every verb finds the plug-in, and clear failures on bad input.
 
 #include "tools/CliRunner.h"
 
+#include "engine/EngineParamTable.h"
+#include "framework/StandardParams.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <link.h>
 #include <sstream>
@@ -16,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Path of a shared library of the system that is certainly not a plug-in.
 std::string SystemLibraryPath() {
@@ -64,7 +63,7 @@ TEST(Cli, InfoPrintsTheRecordIdentityAndCapabilities) {
         {"parameters", "327"},
         {"inputs", "2"},
         {"outputs", "2"},
-        {"initial delay", "0"},
+        {"initial delay", "44"},
         {"io ratio", "0x00000001"},
         {"effect name", "Brindle V 1.01"},
         {"vendor", "Zentrope"},
@@ -81,35 +80,359 @@ TEST(Cli, InfoPrintsTheRecordIdentityAndCapabilities) {
         EXPECT_EQ(FieldValue(run.Out, e.Field), e.Value) << e.Field;
 }
 
-TEST(Cli, ParamsPrintsEveryParameter) {
+TEST(Cli, ParamsPrintsEveryParameterWithItsUnitsRangeAndChoices) {
     const TRun run = RunCli({"params", BRINDLE_SO_PATH});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const auto lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), 1u + 327u);
-    EXPECT_NE(lines[0].find("index"), std::string::npos);
-    EXPECT_NE(lines[1].find("    0  Volume"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("0.708661"), std::string::npos) << lines[1]; // 90 / 127
-    EXPECT_NE(lines[2].find("Pan"), std::string::npos);
-    EXPECT_NE(lines[2].find("0.500000"), std::string::npos);
-    EXPECT_NE(lines[3].find("Mute"), std::string::npos);
-    EXPECT_NE(lines[3].find("Off"), std::string::npos);
-    EXPECT_EQ(lines.back().rfind("  326  ", 0), 0u) << lines.back();
+    for (const char* column : {"index", "name", "value", "range", "step", "display", "choices"})
+        EXPECT_NE(lines[0].find(column), std::string::npos) << column;
+    const struct {
+        int Index;
+        std::vector<std::string> Words; // in the order the row shows them
+    } rows[] = {
+        {0, {"Volume", "90", "0..127", "1", "0.709"}},
+        {2, {"Mute", "0", "0..1", "1", "Off", "Off, On"}},
+        {23, {"Reverb Time", "1000", "0..1270", "1", "0.787"}},
+        {27, {"Reverb Mode", "0", "0..64", "1", "Big1", "Big1, Big2, Medium1"}},
+        {36, {"Reverb Filter1 Cutoff", "4096", "10..16384", "1", "4.10 khz"}},
+        {75, {"Dist Type Left", "1", "1..64", "1", "OldValves", "OldValves, TubeScream1"}},
+        {252, {"FXMod Src1", "0", "0..12", "1", "---", "---, FXLFO1, FXLFO2"}},
+        {326, {"DistVolTrackType", "0", "0..32", "1", "Off", "Off, 2Amp, MOpt1, 2Amp2x"}},
+    };
+    for (const auto& row : rows) {
+        const std::string& line = lines[std::size_t(row.Index) + 1];
+        std::size_t at = line.find(std::to_string(row.Index) + "  ");
+        for (const std::string& word : row.Words) {
+            ASSERT_NE(at, std::string::npos) << line;
+            at = line.find(word, at);
+            EXPECT_NE(at, std::string::npos) << word << " in: " << line;
+        }
+        EXPECT_EQ(line.back() == ' ', false) << line;
+    }
+    // --choices lists every name with its value.
+    const TRun all = RunCli({"params", "--choices"});
+    ASSERT_EQ(all.ExitCode, 0) << all.Err;
+    EXPECT_NE(all.Out.find("choices: 1 OldValves, 2 TubeScream1"), std::string::npos);
+    EXPECT_NE(all.Out.find("12 Rock, 13 SynDist, "), std::string::npos);
+    EXPECT_NE(all.Out.find("15 SynDist3\n"), std::string::npos);
+    EXPECT_NE(all.Out.find("119 SinMulti2"), std::string::npos);
 }
 
-TEST(Cli, HelpExplainsEveryVerbAndOption) {
+TEST(Cli, ParamsNameShowsOneParameterInFull) {
+    const TRun run = RunCli({"params", "Reverb Mode"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    for (const char* text : {"Reverb Mode (parameter 27)", "value        0 (Big1)",
+                             "range        0..64, step 1", "default      0 (Big1)",
+                             "0 Big1, 1 Big2, 2 Medium1, 3 Medium2, 4 Medium3, 5 Medium4, 6 Small",
+                             "description  Type of reverb."})
+        EXPECT_NE(run.Out.find(text), std::string::npos) << text << "\n" << run.Out;
+    const TRun byIndex = RunCli({"params", "--plugin", BRINDLE_SO_PATH, "23"});
+    ASSERT_EQ(byIndex.ExitCode, 0) << byIndex.Err;
+    EXPECT_NE(byIndex.Out.find("Reverb Time (parameter 23)"), std::string::npos);
+    EXPECT_NE(byIndex.Out.find("a number 0..1270, or as the display shows it: 0%..100%"),
+              std::string::npos)
+        << byIndex.Out;
+    const TRun typo = RunCli({"params", "Reverb Tme"});
+    EXPECT_EQ(typo.ExitCode, 1);
+    EXPECT_EQ(typo.Err, "brindle: params: unknown parameter 'Reverb Tme'; did you mean "
+                        "'Reverb Time'?\n");
+}
+
+// A small reader for the JSON `params --json` writes: objects, arrays, strings, numbers, true
+// and false; enough to read it back the way a script would.
+struct TJson {
+    enum { Null, Bool, Number, String, Array, Object } Type = Null;
+    double Value = 0.0;
+    std::string Text;
+    std::vector<TJson> Items;
+    std::vector<std::pair<std::string, TJson>> Fields;
+
+    const TJson& operator[](const std::string& key) const {
+        for (const auto& [name, value] : Fields)
+            if (name == key)
+                return value;
+        static const TJson missing;
+        return missing;
+    }
+};
+
+class TJsonReader {
+public:
+    explicit TJsonReader(const std::string& text) : Text(text) {}
+
+    bool Read(TJson& value) { return Value(value) && (Skip(), At == Text.size()); }
+
+private:
+    void Skip() {
+        while (At < Text.size() && std::isspace(static_cast<unsigned char>(Text[At])))
+            ++At;
+    }
+    bool Take(char c) {
+        Skip();
+        if (At < Text.size() && Text[At] == c) {
+            ++At;
+            return true;
+        }
+        return false;
+    }
+    bool String(std::string& out) {
+        if (!Take('"'))
+            return false;
+        while (At < Text.size() && Text[At] != '"') {
+            char c = Text[At++];
+            if (c == '\\') {
+                if (At >= Text.size())
+                    return false;
+                c = Text[At++];
+                if (c == 'u') {
+                    out += char(std::stoi(Text.substr(At, 4), nullptr, 16));
+                    At += 4;
+                    continue;
+                }
+            }
+            out += c;
+        }
+        return Take('"');
+    }
+    bool Value(TJson& value) {
+        Skip();
+        if (At >= Text.size())
+            return false;
+        const char c = Text[At];
+        if (c == '{') {
+            value.Type = TJson::Object;
+            ++At;
+            if (Take('}'))
+                return true;
+            do {
+                std::pair<std::string, TJson> field;
+                if (!String(field.first) || !Take(':') || !Value(field.second))
+                    return false;
+                value.Fields.push_back(std::move(field));
+            } while (Take(','));
+            return Take('}');
+        }
+        if (c == '[') {
+            value.Type = TJson::Array;
+            ++At;
+            if (Take(']'))
+                return true;
+            do {
+                value.Items.emplace_back();
+                if (!Value(value.Items.back()))
+                    return false;
+            } while (Take(','));
+            return Take(']');
+        }
+        if (c == '"') {
+            value.Type = TJson::String;
+            return String(value.Text);
+        }
+        for (const char* word : {"true", "false"})
+            if (Text.compare(At, std::strlen(word), word) == 0) {
+                value.Type = TJson::Bool;
+                value.Value = word[0] == 't';
+                At += std::strlen(word);
+                return true;
+            }
+        std::size_t used = 0;
+        value.Type = TJson::Number;
+        value.Value = std::stod(Text.substr(At, 40), &used);
+        At += used;
+        return used > 0;
+    }
+
+    const std::string& Text;
+    std::size_t At = 0;
+};
+
+TEST(Cli, ParamsJsonReadsBackWithTheRangesOfTheParameterRecords) {
+    const TRun run = RunCli({"params", "--json"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TJson params;
+    ASSERT_TRUE(TJsonReader(run.Out).Read(params)) << run.Out.substr(0, 400);
+    ASSERT_EQ(params.Type, TJson::Array);
+    ASSERT_EQ(params.Items.size(), 327u);
+    for (int i = 0; i < 327; ++i) {
+        const TJson& entry = params.Items[std::size_t(i)];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(entry["index"].Value, i);
+        double min = 0, max = 0, step = 1, defaultValue = 0;
+        std::string name;
+        if (const int number = brindle::EngineNumberOf(i); number >= 0) {
+            const auto& row = brindle::param_table::kEngineParams[std::size_t(number)];
+            min = row.Min, max = row.Max, step = row.Step, defaultValue = row.Default;
+            name = row.Name;
+        } else {
+            const auto& row = brindle::kStandardParams[i];
+            min = row.Min, max = row.Max, defaultValue = row.Default;
+            name = row.Name;
+        }
+        EXPECT_EQ(entry["name"].Text, name);
+        EXPECT_EQ(entry["min"].Value, min);
+        EXPECT_EQ(entry["max"].Value, max);
+        EXPECT_FLOAT_EQ(float(entry["step"].Value), float(step));
+        // A fresh instance holds the defaults (those of program 0 for the program's values).
+        EXPECT_GE(entry["value"].Value, min);
+        EXPECT_LE(entry["value"].Value, max);
+        EXPECT_NEAR(entry["value"].Value, min + entry["normalized"].Value * (max - min),
+                    1e-4 * (max - min));
+        EXPECT_EQ(entry["default"].Value, defaultValue);
+        EXPECT_EQ(entry["units_known"].Type, TJson::Bool);
+        EXPECT_EQ(entry["choices"].Type, TJson::Array);
+        for (const TJson& choice : entry["choices"].Items) {
+            EXPECT_GE(choice["value"].Value, min);
+            EXPECT_LE(choice["value"].Value, max);
+            EXPECT_FALSE(choice["name"].Text.empty());
+        }
+    }
+    // Choice names as the display shows them: reverb modes, LFO sources, filter types.
+    auto names = [&](int index) {
+        std::vector<std::string> list;
+        for (const TJson& choice : params.Items[std::size_t(index)]["choices"].Items)
+            list.push_back(choice["name"].Text);
+        return list;
+    };
+    EXPECT_EQ(names(27), (std::vector<std::string>{"Big1", "Big2", "Medium1", "Medium2", "Medium3",
+                                                   "Medium4", "Small"}));
+    EXPECT_EQ(names(10), (std::vector<std::string>{"Off", "On"}));
+    EXPECT_EQ(names(252).size(), 7u);
+    EXPECT_EQ(names(35).size(), 51u);
+    EXPECT_EQ(names(35).back(), "LPLow4");
+    EXPECT_EQ(names(300), (std::vector<std::string>{"Series", "Parallel"}));
+    EXPECT_TRUE(names(23).empty());
+
+    const TRun one = RunCli({"params", "--json", "Dist Type Left"});
+    TJson entry;
+    ASSERT_TRUE(TJsonReader(one.Out).Read(entry)) << one.Out;
+    EXPECT_EQ(entry["name"].Text, "Dist Type Left");
+    EXPECT_EQ(entry["choices"].Items.at(11)["name"].Text, "Rock");
+    EXPECT_EQ(entry["choices"].Items.at(11)["value"].Value, 12);
+}
+
+TEST(Cli, HelpExplainsEveryVerbAndListsTheOptionsItTakes) {
     const TRun overview = RunCli({"--help"});
     EXPECT_EQ(overview.ExitCode, 0);
-    for (const char* word : {"info", "params", "help", "--sample-rate", "--block-size",
-                             "--host-version", "Exit status"})
+    for (const char* word :
+         {"info", "params", "render", "completion", "help", "--plugin", "--sample-rate",
+          "--block-size", "--host-version", "--version", "BRINDLE_PLUGIN", "Exit status"})
         EXPECT_NE(overview.Out.find(word), std::string::npos) << word;
-    for (const char* verb : {"info", "params", "help"}) {
-        const TRun help = RunCli({"help", verb});
-        EXPECT_EQ(help.ExitCode, 0) << verb;
-        EXPECT_NE(help.Out.find(std::string("brindle ") + verb), std::string::npos) << help.Out;
+    const struct {
+        const char* Verb;
+        std::vector<std::string> Listed;
+        std::vector<std::string> NotListed;
+    } verbs[] = {
+        {"info", {"--plugin", "--host-version"}, {"--sample-rate", "--block-size", "--set"}},
+        {"params",
+         {"--plugin", "--sample-rate", "--block-size", "--host-version", "--json", "--choices"},
+         {"--set"}},
+        {"render",
+         {"--plugin", "--block-size", "--host-version", "--set", "--tail", "--max-tail", "--force"},
+         {"--sample-rate"}},
+        {"completion", {}, {"--plugin"}},
+        {"help", {}, {"--plugin"}},
+    };
+    for (const auto& verb : verbs) {
+        SCOPED_TRACE(verb.Verb);
+        const TRun help = RunCli({"help", verb.Verb});
+        EXPECT_EQ(help.ExitCode, 0);
+        EXPECT_NE(help.Out.find(std::string("Usage: brindle ") + verb.Verb), std::string::npos)
+            << help.Out;
+        for (const std::string& option : verb.Listed)
+            EXPECT_NE(help.Out.find("  " + option + " "), std::string::npos) << option;
+        for (const std::string& option : verb.NotListed)
+            EXPECT_EQ(help.Out.find("  " + option + " "), std::string::npos) << option;
     }
     const TRun verbHelp = RunCli({"params", "--help"});
     EXPECT_EQ(verbHelp.ExitCode, 0);
     EXPECT_NE(verbHelp.Out.find("Usage: brindle params"), std::string::npos);
+    // Options a verb does not list are refused by it.
+    const TRun refused = RunCli({"info", "--sample-rate", "48000"});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Err.find("unknown option '--sample-rate'"), std::string::npos);
+}
+
+TEST(Cli, VersionNamesTheCommandAndItsRelease) {
+    const TRun run = RunCli({"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "brindle 1.01\n");
+}
+
+// Every verb finds the plug-in the same way: --plugin, else brindle.so beside the command, else
+// $BRINDLE_PLUGIN.
+TEST(Cli, EveryVerbFindsThePluginTheSameWay) {
+    namespace fs = std::filesystem;
+    const std::string bin = TempPath("bin/"), command = bin + "brindle";
+    fs::create_directories(bin);
+    fs::copy_file(BRINDLE_CLI_PATH, command);
+    const std::string out = TempPath("found.wav");
+    const std::vector<std::vector<std::string>> verbs = {
+        {"info"},
+        {"params", "FxPower"},
+        {"render", "--force", "--demo-seconds", "0.1", "--tail", "0", out}};
+    const std::string missing = TempPath("nowhere/brindle.so");
+    for (const auto& args : verbs) {
+        SCOPED_TRACE(args[0]);
+        const TRun none = RunProgram(command, args, {"BRINDLE_PLUGIN="});
+        EXPECT_EQ(none.ExitCode, 1);
+        EXPECT_NE(none.Err.find("no plug-in found: " + bin +
+                                "brindle.so does not exist and "
+                                "BRINDLE_PLUGIN is not set; give --plugin PATH"),
+                  std::string::npos)
+            << none.Err;
+        EXPECT_EQ(Lines(none.Err).size(), 1u) << none.Err;
+
+        const TRun variable =
+            RunProgram(command, args, {std::string("BRINDLE_PLUGIN=") + BRINDLE_SO_PATH});
+        EXPECT_EQ(variable.ExitCode, 0) << variable.Err;
+
+        std::vector<std::string> named = args;
+        named.insert(named.begin() + 1, {"--plugin", BRINDLE_SO_PATH});
+        EXPECT_EQ(RunProgram(command, named, {"BRINDLE_PLUGIN=" + missing}).ExitCode, 0);
+    }
+    // The library beside the command comes before the variable.
+    fs::create_symlink(BRINDLE_SO_PATH, bin + "brindle.so");
+    for (const auto& args : verbs) {
+        SCOPED_TRACE(args[0]);
+        const TRun beside = RunProgram(command, args, {"BRINDLE_PLUGIN=" + missing});
+        EXPECT_EQ(beside.ExitCode, 0) << beside.Err;
+    }
+}
+
+// The completion script, loaded into bash, completes verbs, options and parameter names.
+TEST(Cli, BashCompletionCompletesVerbsOptionsAndParameterNames) {
+    const TRun script = RunCli({"completion", "bash"});
+    ASSERT_EQ(script.ExitCode, 0) << script.Err;
+    const std::string path = TempPath("brindle.bash");
+    std::ofstream(path) << script.Out;
+    const struct {
+        std::vector<std::string> Words; // the line up to the word being completed
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {{"re"}, {"render"}},
+        {{"--v"}, {"--version"}},
+        {{"render", "--ta"}, {"--tail"}},
+        {{"params", "--js"}, {"--json"}},
+        {{"info", "--s"}, {}},
+        {{"help", "par"}, {"params"}},
+        {{"render", "--set", "Reverb T"}, {"Reverb Time"}},
+        {{"render", "--set-norm", "FxPow"}, {"FxPower"}},
+    };
+    for (const auto& c : cases) {
+        std::string words = Quote(BRINDLE_CLI_PATH);
+        for (const std::string& word : c.Words)
+            words += " " + Quote(word);
+        const std::string program = "source " + Quote(path) + "; COMP_WORDS=(" + words +
+                                    "); COMP_CWORD=" + std::to_string(c.Words.size()) +
+                                    "; _brindle; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        const TRun run = RunProgram("bash", {"-c", program});
+        SCOPED_TRACE(c.Words.back());
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        std::vector<std::string> got = Lines(run.Out);
+        got.erase(std::remove(got.begin(), got.end(), ""), got.end());
+        EXPECT_EQ(got, c.Expected) << run.Err;
+    }
 }
 
 TEST(Cli, UsageErrors) {
@@ -119,7 +442,8 @@ TEST(Cli, UsageErrors) {
     } cases[] = {
         {{}, "Usage"},
         {{"frobnicate"}, "unknown verb 'frobnicate'"},
-        {{"info"}, "missing argument"},
+        {{"render"}, "missing argument"},
+        {{"completion"}, "missing argument"},
         {{"info", "a.so", "b.so"}, "too many arguments"},
         {{"info", "--bogus", BRINDLE_SO_PATH}, "unknown option '--bogus'"},
         {{"info", "--host-version"}, "--host-version needs a number"},
@@ -147,16 +471,15 @@ TEST(Cli, BadInputGivesOneClearLineAndFailure) {
 
     const TBadInput cases[] = {
         {"missing file", TempPath("missing.so"), {}, "No such file or directory"},
-        {"folder", ::testing::TempDir(), {}, "not a regular file"},
+        {"folder", TTempFolder::Path(), {}, "not a regular file"},
         {"text file", text, {}, "not a loadable library"},
         {"system library", system, {}, "not a VST 2.x plug-in"},
         {"refused host", BRINDLE_SO_PATH, {"--host-version", "0"}, "returned no effect"},
     };
     for (const auto& c : cases) {
         for (const char* verb : {"info", "params"}) {
-            std::vector<std::string> args{verb};
+            std::vector<std::string> args{verb, "--plugin", c.Path};
             args.insert(args.end(), c.Extra.begin(), c.Extra.end());
-            args.push_back(c.Path);
             const TRun run = RunCli(args);
             EXPECT_EQ(run.ExitCode, 1) << c.Name << " " << verb << "\n" << run.Err;
             EXPECT_EQ(run.Out, "") << c.Name;
@@ -165,7 +488,6 @@ TEST(Cli, BadInputGivesOneClearLineAndFailure) {
             EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
         }
     }
-    std::remove(text.c_str());
 }
 
 } // namespace

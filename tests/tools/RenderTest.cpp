@@ -1,5 +1,6 @@
 // `brindle render` end to end: a generated file through the plug-in loaded by the command, the
-// output's length, content and format, and clear failures that leave no partial output behind.
+// output's length, content and format, clear failures that leave no partial output behind,
+// files the command must never replace, settings in the display's words and the warnings.
 
 #include "tools/CliRunner.h"
 #include "tools/brindle/AudioFile.h"
@@ -8,7 +9,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -115,9 +118,183 @@ TEST(Render, FailuresSayWhyAndLeaveNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // Nothing half-written is left beside the outputs either.
-    for (const auto& entry : std::filesystem::directory_iterator(::testing::TempDir()))
+    for (const auto& entry : std::filesystem::directory_iterator(TTempFolder::Path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
             << entry.path();
+}
+
+// A file the user did not ask to replace stays byte for byte as it was, and the refusal is
+// one line naming it.
+TEST(Render, NeverReplacesTheInputOrAnExistingFileOfTheDemoForm) {
+    const std::string in = makeInput("keep_in.wav", 3000);
+    const std::string song = makeInput("keep_song.wav", 2000);
+    const std::string symlink = TempPath("keep_symlink.wav"), hardlink = TempPath("keep_hard.wav");
+    std::filesystem::create_symlink(in, symlink);
+    std::filesystem::create_hard_link(in, hardlink);
+    const std::string folder = TTempFolder::Path();
+    const std::string roundabout = folder + "../" +
+                                   std::filesystem::path(folder).parent_path().filename().string() +
+                                   "/keep_in.wav";
+    const std::string inBytes = ReadFile(in), songBytes = ReadFile(song);
+    ASSERT_FALSE(inBytes.empty());
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const std::string& Kept;
+        const std::string& Bytes;
+        const char* Message;
+    } cases[] = {
+        {"output is the input", {in, in}, in, inBytes, "is the input file"},
+        {"output is a symbolic link to the input", {in, symlink}, in, inBytes, "is the input file"},
+        {"output is a hard link to the input", {in, hardlink}, in, inBytes, "is the input file"},
+        {"output is the input by another path", {in, roundabout}, in, inBytes, "is the input file"},
+        {"demo form onto an existing file", {song}, song, songBytes, "add --force"},
+        {"demo form onto an input given without its output",
+         {"--demo-seconds", "0.5", in},
+         in,
+         inBytes,
+         "exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunCli(renderArgs(c.Args));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, "");
+        ASSERT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.rfind("brindle: render: ", 0), 0u) << run.Err;
+        EXPECT_TRUE(ReadFile(c.Kept) == c.Bytes) << "the file changed";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(symlink));
+}
+
+TEST(Render, ReplacesADistinctOutputAndTheDemoFileWithForce) {
+    const std::string in = makeInput("replace_in.wav", 3000);
+    const std::string out = TempPath("replace_out.wav"), demo = TempPath("replace_demo.wav");
+    std::ofstream(out) << "an older render";
+    std::ofstream(demo) << "an older demo";
+    TRun run = RunCli(renderArgs({"--tail", "0", in, out}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadAudioFile(out).Frames(), 3000);
+    run = RunCli(renderArgs({"--force", "--demo-seconds", "0.5", "--tail", "0", demo}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadAudioFile(demo).Frames(), 22050);
+}
+
+// Settings in the display's own words reach the plug-in as the same real value: the render is
+// the same, sample for sample, as with the number.
+TEST(Render, DisplayWordsSetTheSameValueAsRealUnits) {
+    const std::string in = makeInput("words_in.wav", 4000);
+    const std::vector<std::string> common = {"--tail", "0.05", "--set", "FxPower=1"};
+    const struct {
+        const char* Words;
+        const char* Units;
+    } cases[] = {
+        {"Reverb On=On", "Reverb On=1"},
+        {"reverb mode=big2", "Reverb Mode=1"},
+        {"Reverb Mix=25%", "Reverb Mix=50"},
+        {"DlyLFBK=-50%", "DlyLFBK=-100"},
+        {"Reverb Filter1 Cutoff=1.5 kHz", "Reverb Filter1 Cutoff=1500"},
+        {"FX Post-Amp=-6 dB", "FX Post-Amp=900"},
+        {"Dist Type Left=Rock", "Dist Type Left=12"},
+        {"Pan=0.5 R", "Pan=95.25"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Words);
+        const std::string a = TempPath("words_a" + std::to_string(number) + ".wav");
+        const std::string b = TempPath("words_b" + std::to_string(number++) + ".wav");
+        std::vector<std::string> words = common, units = common;
+        for (auto* args : {&words, &units})
+            args->insert(args->end(), {"--set", "Reverb On=1", "--set", "Dist Power Switch=1"});
+        words.insert(words.end(), {"--set", c.Words, in, a});
+        units.insert(units.end(), {"--set", c.Units, in, b});
+        const TRun runWords = RunCli(renderArgs(words)), runUnits = RunCli(renderArgs(units));
+        ASSERT_EQ(runWords.ExitCode, 0) << runWords.Err;
+        ASSERT_EQ(runUnits.ExitCode, 0) << runUnits.Err;
+        // The samples, not the bytes: a float WAV's header carries the time it was written.
+        EXPECT_TRUE(ReadAudioFile(a).Interleaved == ReadAudioFile(b).Interleaved);
+    }
+}
+
+TEST(Render, ValuesAndNamesItCannotReadAreRefusedWithWhatItAccepts) {
+    const std::string in = makeInput("refuse_in.wav", 1000), out = TempPath("refuse_out.wav");
+    const struct {
+        const char* Setting;
+        const char* Message;
+    } cases[] = {
+        {"Reverb Tme=900", "unknown parameter 'Reverb Tme'; did you mean 'Reverb Time'?"},
+        {"DlyOm=On", "did you mean 'DlyOn'?"},
+        {"Zzzzzzzz Qqqq=1", "unknown parameter 'Zzzzzzzz Qqqq'; 'brindle params' lists them"},
+        {"Reverb Mode=Bigg2", "'Bigg2' is not a choice of Reverb Mode; did you mean 'Big2'?"},
+        {"Dist Type Left=Rok", "did you mean 'Rock'?"},
+        {"Reverb Mix=150%", "is out of range 0..200"},
+        {"Reverb Time=50 Hz", "'50 Hz' is not a value of Reverb Time (a number 0..1270"},
+        {"Reverb Time=loud", "0%..100%"},
+        {"FxPower=Maybe", "a choice: Off, On"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        const TRun run = RunCli(renderArgs({"--set", c.Setting, in, out}));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(Render, WarnsWhereTheResultWouldSurprise) {
+    const std::string in = makeInput("warn_in.wav", 8000), out = TempPath("warn_out.wav");
+    AudioData empty;
+    const std::string nothing = TempPath("warn_empty.wav");
+    WriteAudioFile(nothing, empty, SampleFormat::Pcm16);
+    ASSERT_EQ(ReadAudioFile(nothing).Frames(), 0);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Warning; // nullptr: no warning at all
+    } cases[] = {
+        {"a unit on while the effects are off",
+         {"--set", "Reverb On=On", "--set", "DlyOn=On", in, out},
+         "\"FxPower\" is Off, so the units switched on (\"Reverb On\", \"DlyOn\") change "
+         "nothing; add --set FxPower=On"},
+        {"an input without frames", {nothing, out}, "holds no audio frames"},
+        {"a tail cut at its cap",
+         {"--max-tail", "0.2", "--set", "FxPower=On", "--set", "Reverb On=On", "--set",
+          "Reverb Time=1270", in, out},
+         "the tail was cut at its 0.2 s cap while still sounding"},
+        {"an output above full scale",
+         {"--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--pcm16", in, out},
+         "the output peaks at +"},
+        {"a clean render", {"--set", "FxPower=On", "--set", "Reverb On=On", in, out}, nullptr},
+        {"a tail given exactly",
+         {"--tail", "0.2", "--set", "FxPower=On", "--set", "Reverb On=On", "--set",
+          "Reverb Time=1270", in, out},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunCli(renderArgs(c.Args));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_TRUE(std::filesystem::exists(out));
+        if (!c.Warning) {
+            EXPECT_EQ(run.Err, "");
+            continue;
+        }
+        ASSERT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+        EXPECT_EQ(run.Err.rfind("brindle: render: warning: ", 0), 0u) << run.Err;
+        EXPECT_NE(run.Err.find(c.Warning), std::string::npos) << run.Err;
+    }
+    // The peak warning gives the level the output file holds (about +6 dBFS here).
+    const TRun loud = RunCli(
+        renderArgs({"--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--tail", "0", in, out}));
+    float peak = 0.0f;
+    for (float y : ReadAudioFile(out).Interleaved)
+        peak = std::max(peak, std::fabs(y));
+    char level[32];
+    std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
+    EXPECT_GT(peak, 1.0f);
+    EXPECT_NE(loud.Err.find(std::string("peaks at ") + level), std::string::npos) << loud.Err;
 }
 
 } // namespace

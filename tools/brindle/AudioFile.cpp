@@ -97,8 +97,12 @@ void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat
 
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string temp =
-        (folder / ("." + target.filename().string() + ".part" + std::to_string(getpid()))).string();
+    // Built by appending: GCC 12 warns falsely about "literal" + std::string&& at -O2.
+    std::string partName = ".";
+    partName += target.filename().string();
+    partName += ".part";
+    partName += std::to_string(getpid());
+    const std::string temp = (folder / partName).string();
     SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
     if (!file)
         fail(path, std::string("cannot write (") + sf_strerror(nullptr) + ")");

@@ -1,4 +1,4 @@
-#include "tools/brindle/Commands.h"
+#include "tools/brindle/InfoVerb.h"
 
 #include <cctype>
 #include <cstdio>
@@ -59,10 +59,8 @@ void Field(const char* name, long long value) {
     Field(name, std::to_string(value));
 }
 
-} // namespace
-
 int RunInfo(const TCommandLine& Line) {
-    TPluginHost host(Line.Arguments.at(0), Line.Host);
+    TPluginHost host(Line.PluginPath(Line.Arguments.empty() ? "" : Line.Arguments[0]), Line.Host());
     host.Open();
     const vst::AEffect& effect = host.Effect();
     char ioRatio[16];
@@ -94,19 +92,23 @@ int RunInfo(const TCommandLine& Line) {
     return 0;
 }
 
-int RunParams(const TCommandLine& Line) {
-    TPluginHost host(Line.Arguments.at(0), Line.Host);
-    host.Open();
-    host.StartSession();
-    std::printf("%5s  %-24s  %-20s  %s\n", "index", "name", "display", "value");
-    const std::int32_t count = host.Effect().numParams;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string name = host.Text(vst::effGetParamName, i);
-        const std::string display = host.Text(vst::effGetParamDisplay, i);
-        std::printf("%5d  %-24s  %-20s  %.6f\n", i, name.c_str(), display.c_str(),
-                    double(host.GetParameter(i)));
-    }
-    return 0;
-}
+const TOption* const kInfoOptions[] = {&kPluginOption, &kHostVersionOption};
+
+} // namespace
+
+const TVerb kInfoVerb = {
+    "info",
+    "info [OPTIONS] [PLUGIN.so]",
+    "print the plug-in's effect record, identity and capabilities",
+    "Loads the plug-in as a host does (dlopen, the VSTPluginMain or main entry, effOpen) and "
+    "prints the fields of its effect record (unique ID, version, flags, program, parameter, "
+    "input and output counts, initial delay, io ratio), its effect, vendor and product names, "
+    "vendor and VST versions, category, and the answer to each common canDo query (1 yes, "
+    "-1 no, 0 don't know). PLUGIN.so names the library as --plugin does.",
+    kInfoOptions,
+    0,
+    1,
+    RunInfo,
+};
 
 } // namespace brindle::cli
