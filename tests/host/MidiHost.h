@@ -3,6 +3,7 @@
 // plug-in's test hooks for its router trace and controller map.
 
 #include "host/PluginHarness.h"
+#include "host/VstEventList.h"
 #include "midimap/MapBlock.h"
 
 #include <cmath>
@@ -12,38 +13,17 @@
 
 namespace brindle::test {
 
-// A VstEvents list owning its events.
-class TEventList {
+// A VstEvents list owning its events, with controllers by channel.
+class TEventList : public TVstEventList {
 public:
     TEventList& Add(int offset, int status, int d1, int d2 = 0) {
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = sizeof(VstMidiEvent);
-        e.deltaFrames = offset;
-        e.midiData[0] = char(status);
-        e.midiData[1] = char(d1);
-        e.midiData[2] = char(d2);
-        Events.push_back(e);
+        TVstEventList::Add(offset, std::uint8_t(status), std::uint8_t(d1), std::uint8_t(d2));
         return *this;
     }
     // A controller on channel `channel` (0..15).
     TEventList& CC(int offset, int number, int value, int channel = 0) {
         return Add(offset, 0xB0 | channel, number, value);
     }
-    // The list as a host hands it over; valid until the next Add.
-    VstEvents* List() {
-        Buffer.assign(sizeof(VstEvents) + Events.size() * sizeof(VstEvent*), 0);
-        auto* list = reinterpret_cast<VstEvents*>(Buffer.data());
-        list->numEvents = std::int32_t(Events.size());
-        auto** table = &list->events[0];
-        for (std::size_t i = 0; i < Events.size(); ++i)
-            table[i] = reinterpret_cast<VstEvent*>(&Events[i]);
-        return list;
-    }
-    std::vector<VstMidiEvent> Events;
-
-private:
-    std::vector<std::uint8_t> Buffer;
 };
 
 struct TStereoBlock {

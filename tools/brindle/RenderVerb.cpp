@@ -2,6 +2,7 @@
 
 #include "engine/EngineParamTable.h"
 #include "tools/brindle/AudioFile.h"
+#include "tools/brindle/MidiStep.h"
 #include "tools/brindle/PluginHost.h"
 
 #include <algorithm>
@@ -85,9 +86,10 @@ const TOption* const kSettingOptions[] = {&kSetOption, &kSetNormOption};
 
 // The render options, in the order the help lists them. A step's options go here too.
 const TOption* const kRenderOptions[] = {
-    &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,        &kMaxTailOption,
-    &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
-    &kFloatOption,  &kPcm24Option,     &kPcm16Option,
+    &kPluginOption,      &kBlockSizeOption, &kHostVersionOption, &kTailOption,
+    &kMaxTailOption,     &kSetOption,       &kSetNormOption,     &kTempoOption,
+    &kDemoSecondsOption, &kForceOption,     &kFloatOption,       &kPcm24Option,
+    &kPcm16Option,       &kMidiOption,      &kCcOption,          &kMapOption,
 };
 
 // The demo chain: effects on, five units with audible settings, output at unity.
@@ -153,6 +155,7 @@ const TRenderStep kRenderSteps[] = {
     {ApplyDemoChain, nullptr},
     {ApplySettings, nullptr},
     {WarnUnitsWithoutPower, nullptr},
+    {PrepareMidi, nullptr},
 };
 
 class TProgress {
@@ -340,7 +343,10 @@ const TVerb kRenderVerb = {
     "The output file appears only when it is complete; it never replaces IN, and with OUT "
     "alone (the demo) it replaces no existing file unless --force is given. Warnings on stderr "
     "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
-    "input without frames, a tail cut at its cap, an output above full scale.",
+    "input without frames, a tail cut at its cap, an output above full scale. MIDI reaches the "
+    "plug-in as a host sends it, through effProcessEvents before each block: the events of a "
+    "standard MIDI file with --midi, single controllers with --cc 1:7=64@2.5 (channel 1, "
+    "controller 7, value 64, at 2.5 s), after a controller map loaded with --map.",
     kRenderOptions,
     1,
     2,
