@@ -83,7 +83,7 @@ struct TSegment {
 };
 constexpr double kEnd = 1e9;
 
-template <auto& Segments, double Scale> double piecewise(double x) {
+template <auto& Segments, int Scale> double piecewise(double x) {
     const double c = Scale * x;
     for (const TSegment& s : Segments)
         if (c < s.Below)
@@ -365,13 +365,19 @@ double q6(double y) {
 double q7(double y) {
     return 1.0 - q6(1.0 - y);
 }
-template <double K> double qWobble(double y) {
+double qWobble(double y, double k) {
     const double a = 0.955 * y;
-    return a + 0.06 * std::sin(kTwoPi * (1.0 - a)) + K * std::sin(20.0 * a);
+    return a + 0.06 * std::sin(kTwoPi * (1.0 - a)) + k * std::sin(20.0 * a);
 }
-constexpr auto q8 = qWobble<0.102>;
-constexpr auto q9 = qWobble<0.075>;
-constexpr auto q10 = qWobble<0.045>;
+double q8(double y) {
+    return qWobble(y, 0.102);
+}
+double q9(double y) {
+    return qWobble(y, 0.075);
+}
+double q10(double y) {
+    return qWobble(y, 0.045);
+}
 double q11(double y) {
     return std::sin(kPi * y / 2.0);
 }
@@ -392,9 +398,10 @@ double sixth(double y) {
 }
 
 // Mirror curve: a = 2x + Offset (wrapped below 2) rises through Rise(a) on 0 .. 1 and falls
-// through Fall(a - 1) on 1 .. 2.
-template <double Offset, double (*Fall)(double), double (*Rise)(double)> double mirror(double x) {
-    double a = 2.0 * x + Offset;
+// through Fall(a - 1) on 1 .. 2. The offset comes in 1/100000 (whole template arguments build
+// with every compiler); the quotient is the same double as the decimal literal.
+template <int Offset, double (*Fall)(double), double (*Rise)(double)> double mirror(double x) {
+    double a = 2.0 * x + Offset / 100000.0;
     if (a > 2.0)
         a -= 2.0;
     return a >= 1.0 ? 2.0 * (1.0 - Fall(a - 1.0)) - 1.0 : 2.0 * Rise(a) - 1.0;
@@ -527,126 +534,126 @@ template <double (*Shape)(double)> double octaveStack(int i, int n) {
 using enum TWaveFinish;
 
 constexpr TWaveRecipe kCatalogue[kWaveCount] = {
-    {256, ofPhase<saw>, 0, Raw},                                 // 0 Saw
-    {256, ofPhase<softSaw>, 0, Raw},                             // 1 SoftSaw
-    {256, ofPhase<xSaw>, 0, Normalize},                          // 2 XSaw
-    {256, ofPhase<triangle>, 0, Normalize},                      // 3 Triangle
-    {256, ofPhase<triangle2>, 0, Normalize},                     // 4 Triangle2
-    {256, ofPhase<square>, 0, Normalize},                        // 5 Square
-    {256, ofPhase<sine>, 0, Normalize},                          // 6 Sine
-    {256, ofPhase<piecewise<kSmooth, 1.0>>, 0, Normalize},       // 7 Smooth
-    {256, ofPhase<glass<2>>, 0, Normalize},                      // 8 Glass
-    {256, ofPhase<glass<4>>, 0, Normalize},                      // 9 Glass2
-    {256, ofPhase<sixths<kGlass3>>, 0, Normalize},               // 10 Glass3
-    {256, ofPhase<sixths<kGlass4>>, 0, Normalize},               // 11 Glass4
-    {256, ofPhase<sixths<kSquareGlass>>, 0, Normalize},          // 12 SquareGls
-    {256, ofPhase<piecewise<kMixed, 8.0>>, 0, Normalize},        // 13 Mixed
-    {256, ofPhase<piecewise<kMixed2, 8.0>>, 0, Normalize},       // 14 Mixed2
-    {256, ofPhase<byFraction<kXMix>>, 0, Normalize},             // 15 X-Mix
-    {256, ofPhase<sinExp>, 0, Normalize},                        // 16 SinExp
-    {256, ofPhase<sinCos>, 0, Normalize},                        // 17 SinCos
-    {256, ofPhase<sinCosTan>, 0, Normalize},                     // 18 SinCosTan
-    {256, ofPhase<sinCosTan2>, 0, Normalize},                    // 19 SinCosTan2
-    {256, ofPhase<byFraction<kSinCosSqrt>>, 0, Normalize},       // 20 SinCosSqrt
-    {256, ofPhase<cosExp>, 0, Normalize},                        // 21 CosExp
-    {256, ofPhase<byFraction<kCosSqrtTan>>, 0, Normalize},       // 22 CosSqrtTan
-    {256, ofPhase<sqrtExp>, 0, Normalize},                       // 23 SqrtExp
-    {256, ofPhase<sqrtTan>, 0, Normalize},                       // 24 SqrtTan
-    {256, ofPhase<expShape>, 0, Normalize},                      // 25 Exp
-    {256, ofPhase<tanExp>, 0, Normalize},                        // 26 TanExp
-    {256, ofPhase<cotanExp>, 0, Normalize},                      // 27 CotanExp
-    {16000, noise, 0, Normalize},                                // 28 Noise
-    {16000, gaussian, 0, Normalize},                             // 29 Gaussian
-    {256, ofPhase<cosine>, 0, Normalize},                        // 30 Cosine
-    {16000, steppedNoise, 0, Normalize},                         // 31 PNoise1
-    {256, ofPhase<sawSin>, 0, Normalize},                        // 32 SawSin
-    {256, ofIndex<impulse<20>>, 0, Normalize},                   // 33 Impulse2
-    {256, ofIndex<impulse<10>>, 0, Normalize},                   // 34 Impulse
-    {256, ofIndex<halfSin>, 0, Normalize},                       // 35 HalfSin
-    {256, ofPhase<sine>, 0, Normalize},                          // 36 Sine2
-    {256, ofIndex<halfWave>, 0, Normalize},                      // 37 1/2 Wave
-    {256, ofPhase<rampUp>, 32, Normalize},                       // 38 Saw AA
-    {256, ofIndex<mix>, 0, Normalize},                           // 39 Mix
-    {256, ofIndex<sawStack>, 4, Normalize},                      // 40 Mix2
-    {256, ofIndex<mix3>, 0, Normalize},                          // 41 Mix3
-    {16000, ofIndex<noiseTableAt<52>>, 0, Normalize},            // 42 PNoise2
-    {16000, noiseWalk, 0, Normalize},                            // 43 Noise4
-    {16000, skewedNoise, 0, Normalize},                          // 44 Noise5
-    {256, ofPhase<paraSine>, 0, Normalize},                      // 45 ParaSine
-    {256, ofPhase<sine>, 0, Normalize},                          // 46 Sine3
-    {256, ofPhase<cosine>, 0, Normalize},                        // 47 Cosine2
-    {256, ofPhase<xCurve>, 0, Normalize},                        // 48 X-Curve
-    {256, ofPhase<harmSaw1>, 8, Normalize},                      // 49 HarmSaw1
-    {256, ofPhase<harmSaw2>, 64, Normalize},                     // 50 HarmSaw2
-    {256, ofPhase<harmSaw3>, 32, Normalize},                     // 51 HarmSaw3
-    {256, ofPhase<harmSaw4>, 4, Normalize},                      // 52 HarmSaw4
-    {256, ofPhase<mirror<0.502, q10, q1>>, 64, Normalize},       // 53 HarmTri1
-    {256, ofPhase<mirror<0.216, q7, q7>>, 8, Normalize},         // 54 HarmTri2
-    {256, ofPhase<mirror<0.628, q6, q5>>, 8, Normalize},         // 55 HarmTri3
-    {256, ofPhase<mirror<0.596, q10, q8>>, 8, Normalize},        // 56 HarmTri4
-    {256, ofPhase<mirror<0.502, q4, q2>>, 8, Normalize},         // 57 HarmTri5
-    {256, ofPhase<mirror<0.5802, q2, q9>>, 8, Normalize},        // 58 HarmTri6
-    {256, ofPhase<mirror<0.335, q11, q11>>, 2, Normalize},       // 59 Curved1
-    {256, ofPhase<mirror<0.745, q12, q12>>, 2, Normalize},       // 60 Curved2
-    {256, ofPhase<mirror<0.205, q13, q13>>, 128, Normalize},     // 61 Curved3
-    {256, ofPhase<mirror<0.79305, cube, cube>>, 256, Normalize}, // 62 Curved4
-    {256, ofPhase<mirror<0.891, fifth, sixth>>, 2, Normalize},   // 63 Curved5
-    {256, ofPhase<mirror<0.605, q4, q4>>, 32, Normalize},        // 64 GlisHarm
-    {256, ofPhase<bass1>, 256, Normalize},                       // 65 Bass1
-    {256, ofPhase<bass2>, 512, Normalize},                       // 66 Bass2
-    {256, ofPhase<bass2>, 1024, Normalize},                      // 67 Bass3
-    {256, ofPhase<bass1>, 128, Normalize},                       // 68 Bass4
-    {256, ofPhase<bass2>, 768, Normalize},                       // 69 Bass5
-    {256, ofPhase<bass2>, 1700, Normalize},                      // 70 Bass6
-    {256, ofPhase<bass2>, 2048, Normalize},                      // 71 Bass7
-    {256, ofPhase<bass2>, 3000, Normalize},                      // 72 Bass8
-    {256, ofPhase<square>, 16, Normalize},                       // 73 SmoothSqr1
-    {256, ofPhase<square>, 32, Normalize},                       // 74 SmoothSqr2
-    {256, ofPhase<square>, 64, Normalize},                       // 75 SmoothSqr3
-    {256, ofPhase<square>, 64, Normalize},                       // 76 SmoothSqr4
-    {256, ofPhase<square>, 128, Normalize},                      // 77 SmoothSqr5
-    {256, ofPhase<square>, 256, Normalize},                      // 78 SmoothSqr6
-    {256, ofPhase<square>, 512, Normalize},                      // 79 SmoothSqr7
-    {256, ofPhase<square>, 1024, Normalize},                     // 80 SmoothSqr8
-    {256, ofIndex<sawStack>, 32, Normalize},                     // 81 SawOrgan1
-    {256, ofIndex<sawStack>, 64, Normalize},                     // 82 SawOrgan2
-    {256, ofIndex<sawStack>, 128, Normalize},                    // 83 SawOrgan3
-    {256, ofIndex<sawStack>, 256, Normalize},                    // 84 SawOrgan4
-    {256, ofIndex<noiseTableAt<0>>, 2, Normalize},               // 85 SmRND1
-    {256, ofIndex<noiseTableAt<2048>>, 6, Normalize},            // 86 SmRND2
-    {256, ofIndex<noiseTableAt<1024>>, 12, Scale13},             // 87 SmRND3
-    {256, ofIndex<noiseTableAt<512>>, 32, Normalize},            // 88 SmRND4
-    {256, ofIndex<noiseTableAt<4096>>, 64, Normalize},           // 89 SmRND5
-    {256, ofIndex<noiseTableAt<3098>>, 128, Normalize},          // 90 SmRND6
-    {256, ofIndex<noiseTableAt<1600>>, 256, Normalize},          // 91 SmRND7
-    {256, ofIndex<noiseTableAt<5012>>, 512, Normalize},          // 92 SmRND8
-    {32768, ofIndex<detuned<93>>, 0, Normalize},                 // 93 DTuneSaw1
-    {32768, ofIndex<detuned<94>>, 0, Normalize},                 // 94 DTuneSaw2
-    {32768, ofIndex<detuned<95>>, 0, Normalize},                 // 95 DTuneSaw3
-    {49152, ofIndex<detuned<96>>, 0, Normalize},                 // 96 DTuneSaw4
-    {49152, ofIndex<detuned<97>>, 0, Normalize},                 // 97 DTuneSin1
-    {49152, ofIndex<detuned<98>>, 0, Normalize},                 // 98 DTuneSin2
-    {49152, ofIndex<detuned<99>>, 0, Normalize},                 // 99 DTuneSin3
-    {32768, ofIndex<detuned<100>>, 0, Normalize},                // 100 DTuneTri1
-    {49152, ofIndex<detuned<101>>, 0, Normalize},                // 101 DTuneTri2
-    {49152, ofIndex<detuned<102>>, 0, Normalize},                // 102 DTuneTri3
-    {32768, ofIndex<detuned<103>>, 0, Normalize},                // 103 DTuneSqr1
-    {65536, ofIndex<detuned<104>>, 0, Normalize},                // 104 DTuneSqr2
-    {66048, ofIndex<detuned<105>>, 0, Normalize},                // 105 DTuneSqr3
-    {32768, ofIndex<octaveStack<sineAt>>, 0, Normalize},         // 106 SinHrm+
-    {32768, ofIndex<octaveStack<triangleAt>>, 0, Normalize},     // 107 TriHrm+
-    {32768, ofIndex<octaveStack<squareAt>>, 0, Normalize},       // 108 SqrHrm+
-    {32768, ofIndex<octaveStack<sawAt>>, 0, Normalize},          // 109 SawHrm+
-    {65536, ofPhase<saw>, 0, Raw},                               // 110 SawMulti1
-    {65536, ofPhase<saw>, 0, Raw},                               // 111 SawMulti2
-    {65536, ofPhase<saw>, 0, Raw},                               // 112 SawMulti3
-    {65536, ofPhase<saw>, 0, Raw},                               // 113 SawMulti4
-    {65536, ofPhase<saw>, 0, Raw},                               // 114 SawMulti5
-    {65536, ofPhase<saw>, 0, Raw},                               // 115 SawMulti6
-    {65536, ofPhase<saw>, 0, Raw},                               // 116 SawMulti7
-    {65536, ofPhase<saw>, 0, Raw},                               // 117 SawMulti8
-    {65536, ofPhase<sine>, 0, Normalize},                        // 118 SinMulti1
-    {65536, ofPhase<sine>, 0, Normalize},                        // 119 SinMulti2
+    {256, ofPhase<saw>, 0, Raw},                               // 0 Saw
+    {256, ofPhase<softSaw>, 0, Raw},                           // 1 SoftSaw
+    {256, ofPhase<xSaw>, 0, Normalize},                        // 2 XSaw
+    {256, ofPhase<triangle>, 0, Normalize},                    // 3 Triangle
+    {256, ofPhase<triangle2>, 0, Normalize},                   // 4 Triangle2
+    {256, ofPhase<square>, 0, Normalize},                      // 5 Square
+    {256, ofPhase<sine>, 0, Normalize},                        // 6 Sine
+    {256, ofPhase<piecewise<kSmooth, 1>>, 0, Normalize},       // 7 Smooth
+    {256, ofPhase<glass<2>>, 0, Normalize},                    // 8 Glass
+    {256, ofPhase<glass<4>>, 0, Normalize},                    // 9 Glass2
+    {256, ofPhase<sixths<kGlass3>>, 0, Normalize},             // 10 Glass3
+    {256, ofPhase<sixths<kGlass4>>, 0, Normalize},             // 11 Glass4
+    {256, ofPhase<sixths<kSquareGlass>>, 0, Normalize},        // 12 SquareGls
+    {256, ofPhase<piecewise<kMixed, 8>>, 0, Normalize},        // 13 Mixed
+    {256, ofPhase<piecewise<kMixed2, 8>>, 0, Normalize},       // 14 Mixed2
+    {256, ofPhase<byFraction<kXMix>>, 0, Normalize},           // 15 X-Mix
+    {256, ofPhase<sinExp>, 0, Normalize},                      // 16 SinExp
+    {256, ofPhase<sinCos>, 0, Normalize},                      // 17 SinCos
+    {256, ofPhase<sinCosTan>, 0, Normalize},                   // 18 SinCosTan
+    {256, ofPhase<sinCosTan2>, 0, Normalize},                  // 19 SinCosTan2
+    {256, ofPhase<byFraction<kSinCosSqrt>>, 0, Normalize},     // 20 SinCosSqrt
+    {256, ofPhase<cosExp>, 0, Normalize},                      // 21 CosExp
+    {256, ofPhase<byFraction<kCosSqrtTan>>, 0, Normalize},     // 22 CosSqrtTan
+    {256, ofPhase<sqrtExp>, 0, Normalize},                     // 23 SqrtExp
+    {256, ofPhase<sqrtTan>, 0, Normalize},                     // 24 SqrtTan
+    {256, ofPhase<expShape>, 0, Normalize},                    // 25 Exp
+    {256, ofPhase<tanExp>, 0, Normalize},                      // 26 TanExp
+    {256, ofPhase<cotanExp>, 0, Normalize},                    // 27 CotanExp
+    {16000, noise, 0, Normalize},                              // 28 Noise
+    {16000, gaussian, 0, Normalize},                           // 29 Gaussian
+    {256, ofPhase<cosine>, 0, Normalize},                      // 30 Cosine
+    {16000, steppedNoise, 0, Normalize},                       // 31 PNoise1
+    {256, ofPhase<sawSin>, 0, Normalize},                      // 32 SawSin
+    {256, ofIndex<impulse<20>>, 0, Normalize},                 // 33 Impulse2
+    {256, ofIndex<impulse<10>>, 0, Normalize},                 // 34 Impulse
+    {256, ofIndex<halfSin>, 0, Normalize},                     // 35 HalfSin
+    {256, ofPhase<sine>, 0, Normalize},                        // 36 Sine2
+    {256, ofIndex<halfWave>, 0, Normalize},                    // 37 1/2 Wave
+    {256, ofPhase<rampUp>, 32, Normalize},                     // 38 Saw AA
+    {256, ofIndex<mix>, 0, Normalize},                         // 39 Mix
+    {256, ofIndex<sawStack>, 4, Normalize},                    // 40 Mix2
+    {256, ofIndex<mix3>, 0, Normalize},                        // 41 Mix3
+    {16000, ofIndex<noiseTableAt<52>>, 0, Normalize},          // 42 PNoise2
+    {16000, noiseWalk, 0, Normalize},                          // 43 Noise4
+    {16000, skewedNoise, 0, Normalize},                        // 44 Noise5
+    {256, ofPhase<paraSine>, 0, Normalize},                    // 45 ParaSine
+    {256, ofPhase<sine>, 0, Normalize},                        // 46 Sine3
+    {256, ofPhase<cosine>, 0, Normalize},                      // 47 Cosine2
+    {256, ofPhase<xCurve>, 0, Normalize},                      // 48 X-Curve
+    {256, ofPhase<harmSaw1>, 8, Normalize},                    // 49 HarmSaw1
+    {256, ofPhase<harmSaw2>, 64, Normalize},                   // 50 HarmSaw2
+    {256, ofPhase<harmSaw3>, 32, Normalize},                   // 51 HarmSaw3
+    {256, ofPhase<harmSaw4>, 4, Normalize},                    // 52 HarmSaw4
+    {256, ofPhase<mirror<50200, q10, q1>>, 64, Normalize},     // 53 HarmTri1
+    {256, ofPhase<mirror<21600, q7, q7>>, 8, Normalize},       // 54 HarmTri2
+    {256, ofPhase<mirror<62800, q6, q5>>, 8, Normalize},       // 55 HarmTri3
+    {256, ofPhase<mirror<59600, q10, q8>>, 8, Normalize},      // 56 HarmTri4
+    {256, ofPhase<mirror<50200, q4, q2>>, 8, Normalize},       // 57 HarmTri5
+    {256, ofPhase<mirror<58020, q2, q9>>, 8, Normalize},       // 58 HarmTri6
+    {256, ofPhase<mirror<33500, q11, q11>>, 2, Normalize},     // 59 Curved1
+    {256, ofPhase<mirror<74500, q12, q12>>, 2, Normalize},     // 60 Curved2
+    {256, ofPhase<mirror<20500, q13, q13>>, 128, Normalize},   // 61 Curved3
+    {256, ofPhase<mirror<79305, cube, cube>>, 256, Normalize}, // 62 Curved4
+    {256, ofPhase<mirror<89100, fifth, sixth>>, 2, Normalize}, // 63 Curved5
+    {256, ofPhase<mirror<60500, q4, q4>>, 32, Normalize},      // 64 GlisHarm
+    {256, ofPhase<bass1>, 256, Normalize},                     // 65 Bass1
+    {256, ofPhase<bass2>, 512, Normalize},                     // 66 Bass2
+    {256, ofPhase<bass2>, 1024, Normalize},                    // 67 Bass3
+    {256, ofPhase<bass1>, 128, Normalize},                     // 68 Bass4
+    {256, ofPhase<bass2>, 768, Normalize},                     // 69 Bass5
+    {256, ofPhase<bass2>, 1700, Normalize},                    // 70 Bass6
+    {256, ofPhase<bass2>, 2048, Normalize},                    // 71 Bass7
+    {256, ofPhase<bass2>, 3000, Normalize},                    // 72 Bass8
+    {256, ofPhase<square>, 16, Normalize},                     // 73 SmoothSqr1
+    {256, ofPhase<square>, 32, Normalize},                     // 74 SmoothSqr2
+    {256, ofPhase<square>, 64, Normalize},                     // 75 SmoothSqr3
+    {256, ofPhase<square>, 64, Normalize},                     // 76 SmoothSqr4
+    {256, ofPhase<square>, 128, Normalize},                    // 77 SmoothSqr5
+    {256, ofPhase<square>, 256, Normalize},                    // 78 SmoothSqr6
+    {256, ofPhase<square>, 512, Normalize},                    // 79 SmoothSqr7
+    {256, ofPhase<square>, 1024, Normalize},                   // 80 SmoothSqr8
+    {256, ofIndex<sawStack>, 32, Normalize},                   // 81 SawOrgan1
+    {256, ofIndex<sawStack>, 64, Normalize},                   // 82 SawOrgan2
+    {256, ofIndex<sawStack>, 128, Normalize},                  // 83 SawOrgan3
+    {256, ofIndex<sawStack>, 256, Normalize},                  // 84 SawOrgan4
+    {256, ofIndex<noiseTableAt<0>>, 2, Normalize},             // 85 SmRND1
+    {256, ofIndex<noiseTableAt<2048>>, 6, Normalize},          // 86 SmRND2
+    {256, ofIndex<noiseTableAt<1024>>, 12, Scale13},           // 87 SmRND3
+    {256, ofIndex<noiseTableAt<512>>, 32, Normalize},          // 88 SmRND4
+    {256, ofIndex<noiseTableAt<4096>>, 64, Normalize},         // 89 SmRND5
+    {256, ofIndex<noiseTableAt<3098>>, 128, Normalize},        // 90 SmRND6
+    {256, ofIndex<noiseTableAt<1600>>, 256, Normalize},        // 91 SmRND7
+    {256, ofIndex<noiseTableAt<5012>>, 512, Normalize},        // 92 SmRND8
+    {32768, ofIndex<detuned<93>>, 0, Normalize},               // 93 DTuneSaw1
+    {32768, ofIndex<detuned<94>>, 0, Normalize},               // 94 DTuneSaw2
+    {32768, ofIndex<detuned<95>>, 0, Normalize},               // 95 DTuneSaw3
+    {49152, ofIndex<detuned<96>>, 0, Normalize},               // 96 DTuneSaw4
+    {49152, ofIndex<detuned<97>>, 0, Normalize},               // 97 DTuneSin1
+    {49152, ofIndex<detuned<98>>, 0, Normalize},               // 98 DTuneSin2
+    {49152, ofIndex<detuned<99>>, 0, Normalize},               // 99 DTuneSin3
+    {32768, ofIndex<detuned<100>>, 0, Normalize},              // 100 DTuneTri1
+    {49152, ofIndex<detuned<101>>, 0, Normalize},              // 101 DTuneTri2
+    {49152, ofIndex<detuned<102>>, 0, Normalize},              // 102 DTuneTri3
+    {32768, ofIndex<detuned<103>>, 0, Normalize},              // 103 DTuneSqr1
+    {65536, ofIndex<detuned<104>>, 0, Normalize},              // 104 DTuneSqr2
+    {66048, ofIndex<detuned<105>>, 0, Normalize},              // 105 DTuneSqr3
+    {32768, ofIndex<octaveStack<sineAt>>, 0, Normalize},       // 106 SinHrm+
+    {32768, ofIndex<octaveStack<triangleAt>>, 0, Normalize},   // 107 TriHrm+
+    {32768, ofIndex<octaveStack<squareAt>>, 0, Normalize},     // 108 SqrHrm+
+    {32768, ofIndex<octaveStack<sawAt>>, 0, Normalize},        // 109 SawHrm+
+    {65536, ofPhase<saw>, 0, Raw},                             // 110 SawMulti1
+    {65536, ofPhase<saw>, 0, Raw},                             // 111 SawMulti2
+    {65536, ofPhase<saw>, 0, Raw},                             // 112 SawMulti3
+    {65536, ofPhase<saw>, 0, Raw},                             // 113 SawMulti4
+    {65536, ofPhase<saw>, 0, Raw},                             // 114 SawMulti5
+    {65536, ofPhase<saw>, 0, Raw},                             // 115 SawMulti6
+    {65536, ofPhase<saw>, 0, Raw},                             // 116 SawMulti7
+    {65536, ofPhase<saw>, 0, Raw},                             // 117 SawMulti8
+    {65536, ofPhase<sine>, 0, Normalize},                      // 118 SinMulti1
+    {65536, ofPhase<sine>, 0, Normalize},                      // 119 SinMulti2
 };
 
 } // namespace

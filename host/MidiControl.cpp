@@ -6,6 +6,7 @@
 #include "midimap/DefaultMaps.h"
 #include "midimap/MapBlock.h"
 #include "midimap/MapFiles.h"
+#include "midimap/MidiSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,12 +364,15 @@ std::int32_t TMidiControl::ReadMapBlock(std::span<const std::uint8_t> Data, std:
     return brindle::ReadMapBlock(Map, Data, Position);
 }
 
+// Both file commands remember the folder of the file chosen, for the next dialog.
 bool TMidiControl::SaveMapFile(const std::filesystem::path& Path, std::string& Error) {
+    MidiSettings().SetCurrentMapFolder(Path.parent_path());
     std::lock_guard lock(MapMutex);
     return brindle::SaveMapFile(Map, Path, Error);
 }
 
 bool TMidiControl::LoadMapFile(const std::filesystem::path& Path, std::string& Error) {
+    MidiSettings().SetCurrentMapFolder(Path.parent_path());
     std::lock_guard lock(MapMutex);
     return brindle::LoadMapFile(Map, Path, Error);
 }

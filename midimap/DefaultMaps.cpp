@@ -57,4 +57,15 @@ void BuildFullControllerMap(TParamCtrlMap& Map, int SlotCount) {
     Map.EndMapUpdate();
 }
 
+TControllerPick PickControllerForParameter(TParamCtrlMap& Map, std::uint8_t PreferredType) {
+    // The last resort when every list is full.
+    constexpr int kFallbackController = 50;
+    if (const int n = Map.NextFreeNumber(PreferredType); n >= 0)
+        return {PreferredType, n, false};
+    for (std::uint8_t type : {kSourceNRPN, kSourceRPN})
+        if (const int n = Map.NextFreeNumber(type); n >= 0)
+            return {type, n, true};
+    return {kSourceCC, kFallbackController, true};
+}
+
 } // namespace brindle

@@ -255,5 +255,29 @@ TEST(ParamCtrlMap, CopiesAreDeep) {
     EXPECT_EQ(copy.UsedCC.size(), DefaultMap().UsedCC.size());
 }
 
+TEST(ParamCtrlMap, PickingAControllerFallsBackToNrpnThenRpnThenController50) {
+    TParamCtrlMap map = DefaultMap();
+    const TControllerPick cc = PickControllerForParameter(map, kSourceCC);
+    EXPECT_EQ(cc.Type, kSourceCC);
+    EXPECT_EQ(cc.Number, 3);
+    EXPECT_FALSE(cc.FellBack);
+    // Pitch bend is taken in the default map: the next NRPN.
+    const TControllerPick bend = PickControllerForParameter(map, kSourcePitchBend);
+    EXPECT_EQ(bend.Type, kSourceNRPN);
+    EXPECT_EQ(bend.Number, 0);
+    EXPECT_TRUE(bend.FellBack);
+    // Every list full: controller 50.
+    map.BeginMapUpdate();
+    for (int n = 0; n < 16380; ++n) {
+        map.AddTarget(kSourceRPN, kTargetParameter, 20, n);
+        map.AddTarget(kSourceNRPN, kTargetParameter, 20, n);
+    }
+    map.EndMapUpdate();
+    const TControllerPick last = PickControllerForParameter(map, kSourceChanPressure);
+    EXPECT_EQ(last.Type, kSourceCC);
+    EXPECT_EQ(last.Number, 50);
+    EXPECT_TRUE(last.FellBack);
+}
+
 } // namespace
 } // namespace brindle
