@@ -162,6 +162,16 @@ const std::unique_ptr<TCCMapping>& SingleEntry(const TParamCtrlMap& map, std::ui
     }
 }
 
+// Whether reading the block back recreates the entry: list entries come back through their
+// stored targets (those with an index), single entries through any target. Names and tags are
+// written only for these, so a block read and written again gives the same bytes.
+bool Restored(const TCCMapping* entry, bool single) {
+    if (!entry)
+        return false;
+    return std::any_of(entry->Targets.begin(), entry->Targets.end(),
+                       [single](const TParamCtrl& t) { return single || t.TargetIndex >= 0; });
+}
+
 void SetName(TCCMapping* entry, std::string name) {
     if (!entry)
         return;
@@ -187,8 +197,9 @@ std::int32_t WriteMapBlock(const TParamCtrlMap& Map, std::vector<std::uint8_t>& 
     }
     for (std::uint8_t source : kSingleSources) {
         const TCCMapping* entry = SingleEntry(Map, source).get();
-        out.Value<std::uint8_t>(entry ? source : 0);
-        if (!entry)
+        const bool stored = Restored(entry, true);
+        out.Value<std::uint8_t>(stored ? source : 0);
+        if (!stored)
             continue;
         out.Value<std::int32_t>(std::int32_t(entry->Targets.size()));
         for (const TParamCtrl& target : entry->Targets)
@@ -200,7 +211,7 @@ std::int32_t WriteMapBlock(const TParamCtrlMap& Map, std::vector<std::uint8_t>& 
         out.Value<std::int32_t>(0);
         std::int32_t count = 0;
         for (std::size_t n = 0; n < list.size(); ++n) {
-            if (!list[n])
+            if (!Restored(list[n].get(), false))
                 continue;
             const std::string_view name = Trimmed(list[n]->Name);
             if (name.empty())
@@ -213,7 +224,8 @@ std::int32_t WriteMapBlock(const TParamCtrlMap& Map, std::vector<std::uint8_t>& 
     }
     for (std::uint8_t source : kSingleSources) {
         const TCCMapping* entry = SingleEntry(Map, source).get();
-        const std::string_view name = entry ? Trimmed(entry->Name) : std::string_view();
+        const std::string_view name =
+            Restored(entry, true) ? Trimmed(entry->Name) : std::string_view();
         out.Value<std::uint8_t>(name.empty() ? 0 : source);
         if (!name.empty())
             out.ShortString(name);

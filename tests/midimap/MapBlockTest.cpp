@@ -132,6 +132,22 @@ TEST(MapBlock, TargetsWithoutIndexAreKeptOnlyOnSingleSources) {
     EXPECT_EQ(read.ChanPressureEntry->Targets.at(0).TargetIndex, -1);
 }
 
+TEST(MapBlock, EntriesAReadWouldNotRecreateLeaveNoNameOrTag) {
+    // A named CC entry whose only target has no index, and an emptied pitch-bend entry: reading
+    // the block back would drop both, so their names and tag are not written either.
+    TParamCtrlMap map;
+    map.AddTarget(kSourceCC, kTargetAlias, -1, 4);
+    map.GetEntry(kSourceCC, 4)->Name = "Four";
+    map.AddTarget(kSourcePitchBend, kTargetInternal, 130, 0);
+    map.PitchBendEntry->Name = "Bend";
+    map.DeleteTarget(kSourcePitchBend, 0, 0);
+    const TBytes bytes = Block(map);
+    EXPECT_EQ(bytes, Block(TParamCtrlMap()));
+    TParamCtrlMap read;
+    ReadMapBlock(read, bytes);
+    EXPECT_EQ(Block(read), bytes);
+}
+
 TEST(MapBlock, ACurveOffTheDefaultIsWrittenInFull) {
     TParamCtrlMap map;
     map.AddTarget(kSourceCC, kTargetParameter, 30, 2)->CurveMax = 3999;
