@@ -3,6 +3,7 @@
 #include "tools/brindle/Verb.h"
 
 #include "tools/brindle/CompletionVerb.h"
+#include "tools/brindle/EditVerb.h"
 #include "tools/brindle/InfoVerb.h"
 #include "tools/brindle/ParamsVerb.h"
 #include "tools/brindle/RenderVerb.h"
@@ -15,7 +16,7 @@ namespace brindle::cli {
 namespace {
 
 const TVerb* const kVerbs[] = {
-    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kSnapshotVerb, &kCompletionVerb,
+    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kSnapshotVerb, &kEditVerb, &kCompletionVerb,
 };
 
 } // namespace
