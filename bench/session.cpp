@@ -11,10 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -49,11 +53,13 @@ TSettings typicalRack() {
             {"DlyOn", 1},   {"EQ Power Switch", 1}, {"Volume", 127}};
 }
 
-// The largest reverb at its longest pre-delay, for the memory figures.
+// The reverb with the longest lines ("Big2" at the largest room) at its longest pre-delay, for
+// the memory figures.
 TSettings largestReverb() {
     TSettings s = heavyRack();
-    s.push_back({"Reverb Size", 127});
-    s.push_back({"Reverb Delay", 127});
+    s.push_back({"Reverb Mode", 1});
+    s.push_back({"Reverb Size", 1270});
+    s.push_back({"Reverb Delay", 1270});
     return s;
 }
 
@@ -140,15 +146,17 @@ double soxFactor(double audioSeconds) {
         return 0;
     const std::string in = std::string(folder) + "/in.wav", out = std::string(folder) + "/out.wav";
     const std::string make = "sox -n -r 44100 -c 2 -b 16 " + in + " synth " +
+                             std::to_string(audioSeconds) + " pinknoise synth " +
                              std::to_string(audioSeconds) +
-                             " pinknoise synth sine mix 220-880 tremolo 3 40 gain -6";
+                             " sine mix 220-880 tremolo 3 40 gain -6";
     const std::string chain = "sox " + in + " " + out +
                               " reverb chorus 0.7 0.9 55 0.4 0.25 2 -t echo 0.8 0.88 60 0.4 "
                               "phaser 0.89 0.85 1 0.24 2 -t equalizer 1000 1q 3 overdrive 10";
     double seconds = 0;
     if (std::system(make.c_str()) == 0)
         seconds = secondsOf([&] { [[maybe_unused]] int rc = std::system(chain.c_str()); });
-    std::system(("rm -rf " + std::string(folder)).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return seconds > 0 ? audioSeconds / seconds : 0;
 }
 
@@ -176,19 +184,43 @@ long statusKiB(const char* field) {
     return 0;
 }
 
-// Resident and address-space growth per instance, four instances with the largest reverb.
+// Memory one instance adds with the largest reverb running: bytes allocated (glibc's count,
+// reserved line memory included) and resident (pages touched), over four instances.
 std::pair<double, double> memoryPerInstance(float rate) {
     constexpr int kInstances = 4;
-    const long rssBefore = statusKiB("VmRSS:"), sizeBefore = statusKiB("VmSize:");
+    const auto allocated = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd);
+    };
+    const double allocatedBefore = allocated();
+    const long residentBefore = statusKiB("VmRSS:");
     std::vector<std::unique_ptr<TPluginHost>> hosts;
     const TAudio audio(int(rate) * 2);
     for (int i = 0; i < kInstances; ++i) {
         hosts.push_back(start(rate, largestReverb()));
         process(*hosts.back(), audio);
     }
-    const long rssAfter = statusKiB("VmRSS:"), sizeAfter = statusKiB("VmSize:");
-    return {(rssAfter - rssBefore) / 1024.0 / kInstances,
-            (sizeAfter - sizeBefore) / 1024.0 / kInstances};
+    return {(allocated() - allocatedBefore) / 1048576.0 / kInstances,
+            (statusKiB("VmRSS:") - residentBefore) / 1024.0 / kInstances};
+}
+
+// Each rate's figures come from a child process of its own, started before anything else runs,
+// so no memory freed by another measurement is reused and hides the growth.
+void reportMemory() {
+    for (float rate : {44100.0f, 96000.0f}) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            const auto [allocated, resident] = memoryPerInstance(rate);
+            std::printf("memory per instance at %5.0f Hz: %7.1f MiB allocated, %7.1f MiB "
+                        "resident\n",
+                        rate, allocated, resident);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
 }
 
 } // namespace
@@ -196,6 +228,7 @@ std::pair<double, double> memoryPerInstance(float rate) {
 int main(int argc, char** argv) {
     pluginPath = argc > 1 ? argv[1] : BRINDLE_SO_PATH;
     std::printf("brindle.so: %s\n", pluginPath.c_str());
+    reportMemory();
     {
         // Load once before measuring, so the first figure does not include the library load.
         auto warm = start(44100.0f, typicalRack());
@@ -216,11 +249,5 @@ int main(int argc, char** argv) {
     for (int n : {1, 2, 4, 8})
         std::printf("%d instance(s) on %d thread(s): %6.2fx the throughput of one\n", n, n,
                     throughput(n, part) / one);
-    for (float rate : {44100.0f, 96000.0f}) {
-        const auto [resident, address] = memoryPerInstance(rate);
-        std::printf("memory per instance at %5.0f Hz: %7.1f MiB resident, %7.1f MiB address "
-                    "space\n",
-                    rate, resident, address);
-    }
     return 0;
 }

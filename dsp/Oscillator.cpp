@@ -90,9 +90,24 @@ void TDSPOscillator::DropStandby() {
         Upkeep();
 }
 
+void TDSPOscillator::Carry(const TDSPBaseOscillator& From, TDSPBaseOscillator& To) {
+    // Read first: From and To may be the same member.
+    const double amplitude = From.Amplitude, note = From.Note, startPhase = From.StartPhase;
+    // The band-limited saw stores three times the amplitude it was given.
+    const bool fromBlit = dynamic_cast<const TDSPBlitOscillator*>(&From) != nullptr;
+    To.SetAmplitude(fromBlit ? amplitude / 3.0 : amplitude);
+    // The frequency passes by its note number, so a Transpose of the new member applies.
+    To.SetNote(note);
+    To.StartPhase = startPhase;
+}
+
 void TDSPOscillator::Rebuild(bool Always) {
-    if (!Always && Fresh && BuiltWave == WaveIndex)
+    if (!Always && Fresh && BuiltWave == WaveIndex) {
+        // Not stepped since it was built for this wave: a new member would be this one with the
+        // carried values set again (its setters keep no history), so they are set in place.
+        Carry(*Inner, *Inner);
         return;
+    }
     Ready = false;
     const bool audio = OnAudioThread();
     std::unique_ptr<TDSPBaseOscillator> member;
@@ -100,12 +115,7 @@ void TDSPOscillator::Rebuild(bool Always) {
         member = Standby.Take(std::size_t(WaveIndex));
     if (!member)
         member = MakeMember(WaveIndex);
-    // The band-limited saw stores three times the amplitude it was given.
-    const bool oldIsBlit = dynamic_cast<const TDSPBlitOscillator*>(Inner.get()) != nullptr;
-    member->SetAmplitude(oldIsBlit ? Inner->Amplitude / 3.0 : Inner->Amplitude);
-    // The frequency passes by its note number, so a Transpose of the new member applies.
-    member->SetNote(Inner->Note);
-    member->StartPhase = Inner->StartPhase;
+    Carry(*Inner, *member);
     std::swap(Inner, member);
     if (audio)
         Standby.Retire(std::move(member)); // freed by the next Upkeep
@@ -144,6 +154,7 @@ void TDSPOscillator::SetRateInfo(TDSPRateInfo* Info) {
 void TDSPOscillator::SetUseBuffers(bool Value) {
     TDSPControl::SetUseBuffers(Value);
     Inner->SetUseBuffers(Value);
+    Fresh = false;
     DropStandby();
 }
 

@@ -60,9 +60,11 @@ public:
 private:
     static constexpr int kWaveIndexCount = 128;
 
-    // A new member of WaveIndex; unless Always, a member that is still as built (same wave, not
-    // stepped since) stays, since rebuilding it would give the same member again.
+    // A new member of WaveIndex carrying amplitude, note and start phase over; unless Always, a
+    // member that is still as built (same wave, not stepped since) takes the carried values in
+    // place instead, which gives the same member without making one.
     void Rebuild(bool Always = false);
+    static void Carry(const TDSPBaseOscillator& From, TDSPBaseOscillator& To);
     // A fresh member of wave Wave attached like the current one.
     std::unique_ptr<TDSPBaseOscillator> MakeMember(int Wave);
     void DropStandby();

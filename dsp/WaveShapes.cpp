@@ -83,7 +83,7 @@ struct TSegment {
 };
 constexpr double kEnd = 1e9;
 
-template <auto& Segments, double Scale> double piecewise(double x) {
+template <auto& Segments, int Scale> double piecewise(double x) {
     const double c = Scale * x;
     for (const TSegment& s : Segments)
         if (c < s.Below)
@@ -365,13 +365,20 @@ double q6(double y) {
 double q7(double y) {
     return 1.0 - q6(1.0 - y);
 }
-template <double K> double qWobble(double y) {
+// (A plain parameter rather than a floating-point template argument, which clang 14 lacks.)
+double qWobble(double y, double k) {
     const double a = 0.955 * y;
-    return a + 0.06 * std::sin(kTwoPi * (1.0 - a)) + K * std::sin(20.0 * a);
+    return a + 0.06 * std::sin(kTwoPi * (1.0 - a)) + k * std::sin(20.0 * a);
 }
-constexpr auto q8 = qWobble<0.102>;
-constexpr auto q9 = qWobble<0.075>;
-constexpr auto q10 = qWobble<0.045>;
+double q8(double y) {
+    return qWobble(y, 0.102);
+}
+double q9(double y) {
+    return qWobble(y, 0.075);
+}
+double q10(double y) {
+    return qWobble(y, 0.045);
+}
 double q11(double y) {
     return std::sin(kPi * y / 2.0);
 }
@@ -392,8 +399,10 @@ double sixth(double y) {
 }
 
 // Mirror curve: a = 2x + Offset (wrapped below 2) rises through Rise(a) on 0 .. 1 and falls
-// through Fall(a - 1) on 1 .. 2.
-template <double Offset, double (*Fall)(double), double (*Rise)(double)> double mirror(double x) {
+// through Fall(a - 1) on 1 .. 2. Offset is given in units of 1e-7 (clang 14 takes no
+// floating-point template arguments); the quotient is the same double as the decimal literal.
+template <long OffsetE7, double (*Fall)(double), double (*Rise)(double)> double mirror(double x) {
+    constexpr double Offset = double(OffsetE7) / 10000000.0;
     double a = 2.0 * x + Offset;
     if (a > 2.0)
         a -= 2.0;
@@ -500,7 +509,7 @@ double fade(int i, int n, int fadeIn, int fadeOut) {
 template <int Id> double detuned(int i, int n) {
     const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
     const long k = long(i) + p.CounterOffset;
-    auto component = [&p, k](int modulus, int divisor) {
+    auto component = [&](int modulus, int divisor) {
         return p.Shape(wrap1(double(k % modulus) / divisor + 0.5));
     };
     double voices = 0.0;
@@ -534,14 +543,14 @@ constexpr TWaveRecipe kCatalogue[kWaveCount] = {
     {256, ofPhase<triangle2>, 0, Normalize},                     // 4 Triangle2
     {256, ofPhase<square>, 0, Normalize},                        // 5 Square
     {256, ofPhase<sine>, 0, Normalize},                          // 6 Sine
-    {256, ofPhase<piecewise<kSmooth, 1.0>>, 0, Normalize},       // 7 Smooth
+    {256, ofPhase<piecewise<kSmooth, 1>>, 0, Normalize},         // 7 Smooth
     {256, ofPhase<glass<2>>, 0, Normalize},                      // 8 Glass
     {256, ofPhase<glass<4>>, 0, Normalize},                      // 9 Glass2
     {256, ofPhase<sixths<kGlass3>>, 0, Normalize},               // 10 Glass3
     {256, ofPhase<sixths<kGlass4>>, 0, Normalize},               // 11 Glass4
     {256, ofPhase<sixths<kSquareGlass>>, 0, Normalize},          // 12 SquareGls
-    {256, ofPhase<piecewise<kMixed, 8.0>>, 0, Normalize},        // 13 Mixed
-    {256, ofPhase<piecewise<kMixed2, 8.0>>, 0, Normalize},       // 14 Mixed2
+    {256, ofPhase<piecewise<kMixed, 8>>, 0, Normalize},          // 13 Mixed
+    {256, ofPhase<piecewise<kMixed2, 8>>, 0, Normalize},         // 14 Mixed2
     {256, ofPhase<byFraction<kXMix>>, 0, Normalize},             // 15 X-Mix
     {256, ofPhase<sinExp>, 0, Normalize},                        // 16 SinExp
     {256, ofPhase<sinCos>, 0, Normalize},                        // 17 SinCos
@@ -580,18 +589,18 @@ constexpr TWaveRecipe kCatalogue[kWaveCount] = {
     {256, ofPhase<harmSaw2>, 64, Normalize},                     // 50 HarmSaw2
     {256, ofPhase<harmSaw3>, 32, Normalize},                     // 51 HarmSaw3
     {256, ofPhase<harmSaw4>, 4, Normalize},                      // 52 HarmSaw4
-    {256, ofPhase<mirror<0.502, q10, q1>>, 64, Normalize},       // 53 HarmTri1
-    {256, ofPhase<mirror<0.216, q7, q7>>, 8, Normalize},         // 54 HarmTri2
-    {256, ofPhase<mirror<0.628, q6, q5>>, 8, Normalize},         // 55 HarmTri3
-    {256, ofPhase<mirror<0.596, q10, q8>>, 8, Normalize},        // 56 HarmTri4
-    {256, ofPhase<mirror<0.502, q4, q2>>, 8, Normalize},         // 57 HarmTri5
-    {256, ofPhase<mirror<0.5802, q2, q9>>, 8, Normalize},        // 58 HarmTri6
-    {256, ofPhase<mirror<0.335, q11, q11>>, 2, Normalize},       // 59 Curved1
-    {256, ofPhase<mirror<0.745, q12, q12>>, 2, Normalize},       // 60 Curved2
-    {256, ofPhase<mirror<0.205, q13, q13>>, 128, Normalize},     // 61 Curved3
-    {256, ofPhase<mirror<0.79305, cube, cube>>, 256, Normalize}, // 62 Curved4
-    {256, ofPhase<mirror<0.891, fifth, sixth>>, 2, Normalize},   // 63 Curved5
-    {256, ofPhase<mirror<0.605, q4, q4>>, 32, Normalize},        // 64 GlisHarm
+    {256, ofPhase<mirror<5020000, q10, q1>>, 64, Normalize},     // 53 HarmTri1
+    {256, ofPhase<mirror<2160000, q7, q7>>, 8, Normalize},       // 54 HarmTri2
+    {256, ofPhase<mirror<6280000, q6, q5>>, 8, Normalize},       // 55 HarmTri3
+    {256, ofPhase<mirror<5960000, q10, q8>>, 8, Normalize},      // 56 HarmTri4
+    {256, ofPhase<mirror<5020000, q4, q2>>, 8, Normalize},       // 57 HarmTri5
+    {256, ofPhase<mirror<5802000, q2, q9>>, 8, Normalize},       // 58 HarmTri6
+    {256, ofPhase<mirror<3350000, q11, q11>>, 2, Normalize},     // 59 Curved1
+    {256, ofPhase<mirror<7450000, q12, q12>>, 2, Normalize},     // 60 Curved2
+    {256, ofPhase<mirror<2050000, q13, q13>>, 128, Normalize},   // 61 Curved3
+    {256, ofPhase<mirror<7930500, cube, cube>>, 256, Normalize}, // 62 Curved4
+    {256, ofPhase<mirror<8910000, fifth, sixth>>, 2, Normalize}, // 63 Curved5
+    {256, ofPhase<mirror<6050000, q4, q4>>, 32, Normalize},      // 64 GlisHarm
     {256, ofPhase<bass1>, 256, Normalize},                       // 65 Bass1
     {256, ofPhase<bass2>, 512, Normalize},                       // 66 Bass2
     {256, ofPhase<bass2>, 1024, Normalize},                      // 67 Bass3

@@ -5,7 +5,6 @@
 #include "editor/Theme.h"
 
 #include <array>
-#include <optional>
 
 namespace brindle {
 namespace {
@@ -15,6 +14,15 @@ constexpr const char* kThemeNames[kThemeCount] = {"Legacy Tovera Theme", "Gray T
                                                   "Gray Tovera Theme 2", "Teal Tovera Theme",
                                                   "Blue Tovera Theme"};
 constexpr std::uint8_t kBoldUnderline = kFontBold | kFontUnderline;
+
+// A font as a table row (plain data, so the tables need no start-up code).
+struct TFontRow {
+    const char* Name = nullptr;
+    int Size = 0;
+    std::uint8_t Style = 0;
+    TColor Color{204, 204, 204};
+    TFont Font() const { return {Name, Size, Style, Color}; }
+};
 
 // ---- Surfaces ----
 
@@ -96,11 +104,11 @@ struct TValueEditRow {
     const char* Name;
     const char* OffImage;
     const char* OnImage;
-    TFont CaptionFont; // colour from the theme's row
-    TFont ValueFont;
+    TFontRow CaptionFont; // colour from the theme's row
+    TFontRow ValueFont;
 };
 
-const std::array<TValueEditRow, 6> kValueEdits{{
+constexpr std::array<TValueEditRow, 6> kValueEdits{{
     {"Small ValueEdit",
      "SPTHEMESILVER_VALUEEDITDEFAULTOFFSMALL",
      "SPTHEMESILVER_VALUEEDITDEFAULTONSMALL",
@@ -157,10 +165,10 @@ struct TButtonRow {
     const char* Name;
     const char* OffImage;
     const char* OnImage;
-    TFont OffFont, OnFont; // colours set below
+    TFontRow OffFont, OnFont; // colours set below
 };
 
-const std::array<TButtonRow, 3> kButtons{{
+constexpr std::array<TButtonRow, 3> kButtons{{
     {"Small Default Button",
      "SPTHEMESILVER_BUTTONDEFAULTOFFSMALL",
      "SPTHEMESILVER_BUTTONDEFAULTONSMALL",
@@ -196,11 +204,11 @@ const std::array<TButtonColours, kThemeCount> kButtonColours{{
 struct TFaderRow {
     const char* Name;
     const char* Image;
-    TFont CaptionFont;
-    std::optional<TFont> ValueFont;
+    TFontRow CaptionFont;
+    TFontRow ValueFont; // none for knobs
 };
 
-const std::array<TFaderRow, 3> kKnobs{{
+constexpr std::array<TFaderRow, 3> kKnobs{{
     {"Small Default Knob", "SPTHEMESILVER_KNOBDEFAULTSMALL", {"Small Fonts", 7, 0, G(204)}, {}},
     {"Default Knob", "SPTHEMESILVER_KNOBDEFAULT", {"Trebuchet Ms", 8, 0, G(204)}, {}},
     {"Big Default Knob",
@@ -210,19 +218,19 @@ const std::array<TFaderRow, 3> kKnobs{{
 }};
 constexpr int kKnobFrames = 48;
 
-const std::array<TFaderRow, 3> kVertSliders{{
+constexpr std::array<TFaderRow, 3> kVertSliders{{
     {"Small Default Fader",
      "SPTHEMESILVER_SLIDERDEFAULTVSMALL",
      {"Small Fonts", 7, 0, G(204)},
-     TFont{"Small Fonts", 7, 0, G(204)}},
+     TFontRow{"Small Fonts", 7, 0, G(204)}},
     {"Medium Default Fader",
      "SPTHEMESILVER_SLIDERDEFAULTV",
      {"Arial", 8, 0, G(204)},
-     TFont{"Small Fonts", 7, 0, G(204)}},
+     TFontRow{"Small Fonts", 7, 0, G(204)}},
     {"Big Default Fader",
      "SPTHEMESILVER_SLIDERDEFAULTVBIG",
      {"Arial", 8, kFontBold, G(204)},
-     TFont{"Arial", 8, 0, G(204)}},
+     TFontRow{"Arial", 8, 0, G(204)}},
 }};
 constexpr const char* kHorzSliderImages[3] = {"SPTHEMESILVER_SLIDERDEFAULTHSMALL",
                                               "SPTHEMESILVER_SLIDERDEFAULTH",
@@ -232,10 +240,10 @@ struct TSwitchRow {
     const char* Name;
     const char* OffImage;
     const char* OnImage;
-    TFont OffFont, OnFont;
+    TFontRow OffFont, OnFont;
 };
 
-const std::array<TSwitchRow, 3> kSwitches{{
+constexpr std::array<TSwitchRow, 3> kSwitches{{
     {"Small Default Switch",
      "SPTHEMESILVER_SWITCHDEFAULTOFFSMALL",
      "SPTHEMESILVER_SWITCHDEFAULTONSMALL",
@@ -256,10 +264,10 @@ const std::array<TSwitchRow, 3> kSwitches{{
 struct TLabelRow {
     const char* Name;
     const char* Image;
-    TFont TextFont;
+    TFontRow TextFont;
 };
 
-const std::array<TLabelRow, 3> kLabels{{
+constexpr std::array<TLabelRow, 3> kLabels{{
     {"Default Small Label",
      "SPTHEMESILVER_LABELDEFAULTSMALL",
      {"Trebuchet Ms", 9, kFontBold, G(204)}},
@@ -272,17 +280,19 @@ struct TMeterRow {
     const char* Image;
 };
 
-const TFont kMeterFonts[3] = {
+constexpr TFontRow kMeterFonts[3] = {
     {"Small Fonts", 7, 0, G(255)}, {"Arial", 8, 0, G(255)}, {"Trebuchet Ms", 9, kFontBold, G(255)}};
-const std::array<TMeterRow, 3> kLeds{{{"Small Default Led", "SPTHEMESILVER_LEDDEFAULTSMALL"},
-                                      {"Medium Default Led", "SPTHEMESILVER_LEDDEFAULT"},
-                                      {"Big Default Led", "SPTHEMESILVER_LEDDEFAULTBIG"}}};
-const std::array<TMeterRow, 3> kVertMeters{{{"Small Default VU", "SPTHEMESILVER_VUDEFAULTVSMALL"},
-                                            {"Medium Default VU", "SPTHEMESILVER_VUDEFAULTV"},
-                                            {"Big Default VU", "SPTHEMESILVER_VUDEFAULTVBIG"}}};
-const std::array<TMeterRow, 3> kHorzMeters{{{"Small Default VU", "SPTHEMESILVER_VUDEFAULTHSMALL"},
-                                            {"Medium Default VU", "SPTHEMESILVER_VUDEFAULTH"},
-                                            {"Big Default VU", "SPTHEMESILVER_VUDEFAULTHBIG"}}};
+constexpr std::array<TMeterRow, 3> kLeds{{{"Small Default Led", "SPTHEMESILVER_LEDDEFAULTSMALL"},
+                                          {"Medium Default Led", "SPTHEMESILVER_LEDDEFAULT"},
+                                          {"Big Default Led", "SPTHEMESILVER_LEDDEFAULTBIG"}}};
+constexpr std::array<TMeterRow, 3> kVertMeters{
+    {{"Small Default VU", "SPTHEMESILVER_VUDEFAULTVSMALL"},
+     {"Medium Default VU", "SPTHEMESILVER_VUDEFAULTV"},
+     {"Big Default VU", "SPTHEMESILVER_VUDEFAULTVBIG"}}};
+constexpr std::array<TMeterRow, 3> kHorzMeters{
+    {{"Small Default VU", "SPTHEMESILVER_VUDEFAULTHSMALL"},
+     {"Medium Default VU", "SPTHEMESILVER_VUDEFAULTH"},
+     {"Big Default VU", "SPTHEMESILVER_VUDEFAULTHBIG"}}};
 constexpr int kLedFrames = 10, kMeterFrames = 25;
 
 // ---- Building ----
@@ -326,7 +336,7 @@ void AddValueEdits(TSPTheme& Theme, int Index) {
         edit->Name = row.Name;
         Update(edit->PrimaryStyle, [&](TSPThemeControlStyle& P) {
             P.LoadFromResource(row.OffImage, "gif");
-            P.Font = row.CaptionFont;
+            P.Font = row.CaptionFont.Font();
             P.Font.Color = c.Caption;
             if (c.OnFactor != 0.0f) {
                 P.Procedural = true;
@@ -337,7 +347,7 @@ void AddValueEdits(TSPTheme& Theme, int Index) {
         });
         Update(edit->SecondaryStyle, [&](TSPThemeControlStyle& S) {
             S.LoadFromResource(row.OnImage, "gif");
-            S.Font = row.ValueFont;
+            S.Font = row.ValueFont.Font();
             S.Font.Color = c.ValueOn;
             S.OffTextColor = c.ValueOff;
             if (c.OnFactor != 0.0f) {
@@ -356,11 +366,11 @@ void AddButtons(TSPTheme& Theme, int Index) {
     for (const TButtonRow& row : kButtons) {
         auto button = std::make_unique<TSPThemeButton>();
         button->Name = row.Name;
-        const auto setup = [&](TSPThemeControlStyle& Style, const char* Image, TFont Font,
+        const auto setup = [&](TSPThemeControlStyle& Style, const char* Image, TFontRow Font,
                                TColor FontColour, TColor OffText, TColor Fill, int Sign) {
             Update(Style, [&](TSPThemeControlStyle& S) {
                 S.LoadFromResource(Image, "gif");
-                S.Font = Font;
+                S.Font = Font.Font();
                 S.Font.Color = FontColour;
                 S.OffTextColor = OffText;
                 if (c.Gradient != 0) {
@@ -388,7 +398,7 @@ void AddKnobs(TSPTheme& Theme) {
         Update(knob->PrimaryStyle, [&](TSPThemeControlStyle& P) {
             P.LoadFromResource(row.Image, "gif");
             P.FrameCount = kKnobFrames;
-            P.Font = row.CaptionFont;
+            P.Font = row.CaptionFont.Font();
         });
         Theme.List(TThemeList::Knobs).Add(std::move(knob));
     }
@@ -405,12 +415,12 @@ void AddSliders(TSPTheme& Theme, bool Horizontal) {
         Update(slider->PrimaryStyle, [&](TSPThemeControlStyle& P) {
             P.LoadFromResource(Horizontal ? kHorzSliderImages[i] : row.Image, "gif");
             P.FrameCount = kKnobFrames;
-            P.Font = row.CaptionFont;
+            P.Font = row.CaptionFont.Font();
             if (Horizontal)
                 P.HAlign = 0, P.VAlign = 1;
         });
         Update(slider->SecondaryStyle, [&](TSPThemeControlStyle& S) {
-            S.Font = *row.ValueFont;
+            S.Font = row.ValueFont.Font();
             if (Horizontal)
                 S.HAlign = 2, S.VAlign = 1;
         });
@@ -425,11 +435,11 @@ void AddSwitches(TSPTheme& Theme) {
         control->Name = row.Name;
         Update(control->PrimaryStyle, [&](TSPThemeControlStyle& P) {
             P.LoadFromResource(row.OffImage, "gif");
-            P.Font = row.OffFont;
+            P.Font = row.OffFont.Font();
         });
         Update(control->SecondaryStyle, [&](TSPThemeControlStyle& S) {
             S.LoadFromResource(row.OnImage, "gif");
-            S.Font = row.OnFont;
+            S.Font = row.OnFont.Font();
         });
         Theme.List(TThemeList::Switches).Add(std::move(control));
     }
@@ -443,7 +453,8 @@ void AddLabels(TSPTheme& Theme) {
             P.LoadFromResource(row.Image, "gif");
             P.TileHorz = P.TileVert = true;
         });
-        Update(label->SecondaryStyle, [&](TSPThemeControlStyle& S) { S.Font = row.TextFont; });
+        Update(label->SecondaryStyle,
+               [&](TSPThemeControlStyle& S) { S.Font = row.TextFont.Font(); });
         Theme.List(TThemeList::Labels).Add(std::move(label));
     }
 }
@@ -459,7 +470,7 @@ void AddMeters(TSPTheme& Theme, TThemeList Which, const std::array<TMeterRow, 3>
             P.LoadFromResource(Rows[i].Image, "gif");
             P.FrameCount = Frames;
             P.Transparent = true;
-            P.Font = kMeterFonts[i];
+            P.Font = kMeterFonts[i].Font();
         });
         Theme.List(Which).Add(std::move(meter));
     }

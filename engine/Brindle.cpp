@@ -4,6 +4,10 @@
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
 #include "engine/EngineParams.h"
+#include "resources/Resources.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +15,47 @@
 #include <mutex>
 
 namespace brindle {
+
+namespace {
+
+// A run of plug-in parameter indices, both ends included.
+struct TIndexRun {
+    int First;
+    int Last;
+};
+
+struct TGroupRow {
+    std::int32_t ID;
+    const char* Name;
+    std::initializer_list<TIndexRun> Members;
+};
+
+// The sub-preset groups, in definition order; members ascending as listed.
+const TGroupRow kSubPresetGroups[] = {
+    {10, "Reverb", {{22, 44}, {311, 312}}},
+    {12, "Chorus", {{134, 162}}},
+    {11, "Distortion", {{45, 83}, {325, 326}}},
+    {13, "XFilter", {{163, 214}}},
+    {15, "Phaser", {{84, 108}}},
+    {14, "Delay", {{109, 133}}},
+    {16, "Eq", {{215, 232}}},
+    {17, "Fx", {{10, 300}}},
+};
+
+// Programs stored before this version predate parameters 325 and 326 (the distortion's last
+// two), which then take their defaults.
+constexpr int kDistortionExtrasVersion = 12;
+constexpr int kDistortionExtras[] = {325, 326};
+
+// Engine block: "GFXi", version, tuner note, tuner waveform; from version 2 also the current
+// program. The bank form holds no current program otherwise, and hosts that reopen a project
+// select program 0 before they hand the chunk back, so the sound a user had selected would be
+// lost. Readers of version 1 read the first two values and stop, so older readers still load it.
+constexpr const char* kEngineMagic = "GFXi";
+constexpr std::int16_t kEngineBlockVersion = 2;
+constexpr std::int16_t kCurrentProgramVersion = 2;
+
+} // namespace
 
 TBrindle::TBrindle() {
     PluginName = kBrindleName;
@@ -122,6 +167,57 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
     tree.SelectPage(page);
     std::lock_guard paint(GuiLock());
     return tree.PaintAll().WritePng(static_cast<const char*>(Ptr)) ? 1 : 0;
+}
+
+void TBrindle::RegisterSubPresetGroups() {
+    if (!SubPresets.Groups().empty())
+        return;
+    for (const TGroupRow& row : kSubPresetGroups) {
+        SubPresets.AddSubPresetGroup(row.ID, row.Name);
+        for (const TIndexRun& run : row.Members)
+            for (int index = run.First; index <= run.Last; ++index)
+                SubPresets.AddGroupParam(row.ID, index);
+    }
+}
+
+void TBrindle::WriteEngineBlock(TByteWriter& Stream) const {
+    Stream.Raw(kEngineMagic);
+    Stream.I16(kEngineBlockVersion);
+    Stream.I32(Tuner.Note);
+    Stream.I32(Tuner.Wave);
+    Stream.I32(GetCurrentProgram());
+}
+
+std::function<void()> TBrindle::ReadEngineBlock(TByteReader& Stream) {
+    if (!Stream.Expect(kEngineMagic))
+        return {};
+    std::int16_t version = 0;
+    std::int32_t note = 0, wave = 0;
+    if (!Stream.I16(version) || !Stream.I32(note))
+        return {};
+    const bool hasWave = Stream.I32(wave);
+    std::int32_t program = -1;
+    if (!(version >= kCurrentProgramVersion && hasWave && Stream.I32(program)))
+        program = -1;
+    // A note outside MIDI's range would put the tone beyond any audible (or finite) frequency.
+    note = std::clamp(note, 0, 127);
+    return [this, note, wave, hasWave, program] {
+        Tuner.SetNote(note);
+        if (hasWave)
+            Tuner.SetWaveform(wave);
+        if (IsProgramIndex(program))
+            SetProgram(program);
+    };
+}
+
+void TBrindle::ProgramLoaded(int Index, int Version) {
+    if (Version < kDistortionExtrasVersion)
+        for (int param : kDistortionExtras)
+            SetParamDefault(Index, param);
+}
+
+std::span<const std::uint8_t> TBrindle::FactoryBank() const {
+    return FindResource("FACTORYBANKFXB");
 }
 
 } // namespace brindle

@@ -1,6 +1,8 @@
 #pragma once
 // The concrete effect: its identity (names, vendor, version, unique ID, parameter count, editor
-// size) on top of the engine, and its editor's control tree.
+// size) on top of the engine, its parts of the stored state (the sub-preset groups, the engine
+// block with the tuner values, the fix-ups of programs from older versions and the factory bank
+// the library carries) and its editor's control tree.
 
 #include "engine/OrvaneSynthBase.h"
 
@@ -44,6 +46,13 @@ private:
     std::unique_ptr<TEditorLayout> TreeOwner;
     std::unique_ptr<TEditorWindow> EditorWindow;
     std::atomic<TEditorLayout*> Tree{nullptr};
+
+protected:
+    void RegisterSubPresetGroups() override;
+    void WriteEngineBlock(TByteWriter& Stream) const override;
+    std::function<void()> ReadEngineBlock(TByteReader& Stream) override;
+    void ProgramLoaded(int Index, int Version) override;
+    std::span<const std::uint8_t> FactoryBank() const override;
 };
 
 } // namespace brindle

@@ -111,9 +111,10 @@ void TOrvaneGFXSynth::Upkeep() {
 
 void TOrvaneGFXSynth::ApplyRateInfo() {
     const int S = RateInfo->MsLength;
-    // Rings made for shorter sub-blocks would hand the chain input the host has not written
-    // yet; they are remade with the longer lag.
-    if (S > Rings.Lag)
+    // The rings' lag is one sub-block of the new rate: shorter rings would hand the chain input
+    // the host has not written yet, longer ones would keep a lag (and a latency) a new instance
+    // does not have. What they held was audio of the old rate.
+    if (S != Rings.Lag)
         Rings.Allocate(S);
     InputFrames.assign(std::size_t(2 * S), 0.0);
     OutputFrames.assign(std::size_t(2 * S), 0.0);

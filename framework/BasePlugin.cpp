@@ -339,16 +339,6 @@ bool TDSPBasePlugin::CopyProgram(int Target) {
     return true;
 }
 
-std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& /*Stream*/,
-                                        bool /*ProgramOnly*/) {
-    // The chunk format is written by the program bank layer; until then the state is empty.
-    return 0;
-}
-
-void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> /*Data*/, bool /*ProgramOnly*/) {
-    RefreshPending.store(true);
-}
-
 void TDSPBasePlugin::BeginBulkUpdate() {
     Lock();
     ++BulkUpdateDepth;

@@ -8,8 +8,11 @@
 // audio block (a writer never waits for a block to end).
 
 #include "dsp/DSPControl.h"
+#include "framework/ByteStream.h"
 #include "framework/ParamChangeQueue.h"
 #include "framework/ParamInfo.h"
+#include "framework/Settings.h"
+#include "framework/SubPresets.h"
 
 #include <array>
 #include <atomic>
@@ -97,10 +100,39 @@ public:
     bool CopyProgram(int Target);
     int ProgramCount() const { return int(Programs.size()); }
 
-    // State chunk. The program form when ProgramOnly, the bank form otherwise; answers the bytes
-    // written. Reading marks every parameter for a refresh at the next block.
+    // State chunk (StateChunk.cpp). The program form when ProgramOnly, the bank form
+    // otherwise; answers the bytes written. Writing takes no lock. Reading parses everything
+    // first, shows its messages, then applies what it read under the lock and marks every
+    // parameter for a refresh at the next block; no parameter hook runs. Host threads.
+    static constexpr std::int16_t kChunkVersion = 28;
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
+    void WriteProgramBlock(int Index, TByteWriter& Stream) const;
+    void ReadProgramBlock(int Index, TByteReader& Stream);
+    // A loaded value (already within 0..1) into program Program and, for a NotInProgram
+    // parameter, into its slot; no hook runs. Under the lock.
+    void StoreLoadedValue(int Program, int Index, float Value);
+
+    // Preset files (PresetFiles.cpp). Loaders read what they can and report a file they cannot
+    // read through the user-interface service; savers write the file safely and throw
+    // TFileError (one line: the path and the reason) when they cannot, leaving the old file.
+    void LoadBankFile(const std::string& Path);
+    void LoadBankStream(std::span<const std::uint8_t> Data);
+    void SaveBankFile(const std::string& Path);
+    std::vector<std::uint8_t> BankFileBytes();
+    void LoadPresetFile(const std::string& Path);
+    void LoadPresetStream(std::span<const std::uint8_t> Data);
+    void SavePresetFile(const std::string& Path);
+    std::vector<std::uint8_t> PresetFileBytes();
+    void ImportOldBank(const std::string& Path);
+    void ImportOldBankStream(std::span<const std::uint8_t> Data);
+    // The bank an instance starts with: the one named in the settings file, else the factory
+    // bank, guarded by the attempt flag so a bank that crashed a load is not tried again.
+    virtual void LoadDefaultBank();
+    // Loads the previous (< 0), a random (0) or the next (> 0) preset file of the preset
+    // folder.
+    void LoadRandomPreset(int Direction);
+    int RandomPresetPosition = 0;
 
     // The instance lock (recursive): the whole audio block, bulk updates, parameter application
     // and sample-rate changes of this instance hold it; other instances never wait on it.
@@ -154,6 +186,10 @@ public:
     std::array<char, 4> UniqueIDChars{};
     bool ProgramsAreChunks = true;
     bool RandomPresetMenu = true;
+    // The four options kept per instance in the bank chunk.
+    TInstanceOptions Options;
+    // The sub-preset groups the plug-in defines, with their lists.
+    TSubPresetGroups SubPresets{*this};
 
     int NumParams = 0;
     int NumPrograms = kDefaultNumPrograms;
@@ -161,6 +197,24 @@ public:
 protected:
     // The work of UpkeepOffAudio, under the upkeep lock (not the instance lock).
     virtual void Upkeep() {}
+    // The blocks of the bank chunk that belong to other layers. Each reader only parses and
+    // answers the work that applies what it read (run later under the lock), or nothing.
+    //
+    // Controller map block ("PcMp"): the one place where the map is written and read. Until
+    // the controller map exists, an empty block is written and a stored block is skipped.
+    // The reader leaves the position unchanged when the block does not start with "PcMp".
+    virtual void WriteControllerMapBlock(TByteWriter& Stream) const;
+    virtual std::function<void()> ReadControllerMapBlock(TByteReader& Stream);
+    // Every controller mapped as older versions did ("Map as it was").
+    virtual void BuildFullControllerMap() {}
+    // The engine's own block at the end of the bank form.
+    virtual void WriteEngineBlock(TByteWriter& /*Stream*/) const {}
+    virtual std::function<void()> ReadEngineBlock(TByteReader& /*Stream*/) { return {}; }
+    // Program Index was read from a block of Version. Under the lock.
+    virtual void ProgramLoaded(int /*Index*/, int /*Version*/) {}
+    // The factory bank carried by the library, or nothing.
+    virtual std::span<const std::uint8_t> FactoryBank() const { return {}; }
+
     // Start of a block: the host time information and tempo. Audio thread.
     virtual void UpdateHostTime() {}
 

@@ -1,6 +1,8 @@
 #include "host/PluginX.h"
 
 #include "dsp/AudioThread.h"
+#include "framework/Folders.h"
+#include "framework/Settings.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
 #include "host/TestHooks.h"
@@ -79,7 +81,16 @@ void TDSPPLuginX::setAudioMaster(vst::AudioMasterCallback AudioMaster) {
     MessageHookInstalled = true;
     Effect.numParams = NumParams;
 
+    // The settings file is reopened at every instance creation; the global options are read
+    // at the first one only.
+    static std::once_flag loadFolders;
+    std::call_once(loadFolders, CreateLoadFolders);
+    OpenSettings();
+    ReadGlobalOptionsOnce();
+    CreateInstanceFolders();
+
     BuildParamDescriptions();
+    RegisterSubPresetGroups();
     MarkInputAudio();
 
     LoadDefaultBank();

@@ -57,11 +57,10 @@ protected:
     virtual void ParamsRegistered() {}
     // Places the parameters' editor controls into the descriptors.
     virtual void RegisterEditorLayout() {}
+    // Defines the instance's sub-preset groups and their member parameters.
+    virtual void RegisterSubPresetGroups() {}
     // Builds the controller map an instance starts with.
     virtual void BuildDefaultControllerMap() {}
-    // Loads the bank an instance starts with; until a bank is loaded every program holds the
-    // defaults.
-    virtual void LoadDefaultBank() {}
     // Sizes the input and output rings for the record's channel counts.
     virtual void AllocateRings(int /*Inputs*/, int /*Outputs*/) {}
     // Marks the instance's stereo input channel as carrying audio.

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Checks the exports and session files of scripts/daw-check; prints one PASS/FAIL line.
 
+  compare.py reference LABEL EXPORT.wav SOURCE_L.wav SOURCE_R.wav
+      PASS when the export equals the mono source files channel by channel (within -120 dBFS)
+      after the region's 64-sample fade-in: the track without the plug-in checks Ardour's path.
+  compare.py sane FILE.wav
+      Exit status 1 when a sample is not finite or beyond +-4 (a corrupted export).
   compare.py chunk LABEL SESSION.ardour
       PASS when the session file holds a non-empty chunk for the (first) Linux VST plug-in.
   compare.py align LABEL WITH.wav WITHOUT.wav [FROM]
@@ -169,7 +174,35 @@ def chunk(label, session_file):
     return 0 if ok else 1
 
 
+def reference(label, export_path, *source_paths):
+    """The track without the plug-in must export exactly the region's source files, after the
+    region's default 64-sample fade-in."""
+    _, _, a = read_wav(export_path)
+    sources = [read_wav(p)[2][0] for p in source_paths]
+    diff = db(max_diff(a, sources, start=64))
+    ok = diff <= -120.0 and len(a) == len(sources)
+    print(f"{'PASS' if ok else 'FAIL'} {label}: max difference {fmt_db(diff)} from sample 64 "
+          f"(after the region's fade-in; limit -120 dBFS)")
+    return 0 if ok else 1
+
+
+def sane(path):
+    """Exit status 0 when every sample is finite and within +-4: a corrupted export (Ardour 7.3's
+    session tool sometimes writes values like 1e23) is not worth comparing."""
+    _, _, channels = read_wav(path)
+    for ch in channels:
+        for v in ch:
+            if not (-4.0 <= v <= 4.0):
+                print(f"{path}: sample value {v}")
+                return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) >= 5 and argv[1] == "reference":
+        return reference(argv[2], argv[3], *argv[4:])
+    if len(argv) == 3 and argv[1] == "sane":
+        return sane(argv[2])
     if len(argv) >= 4 and argv[1] == "chunk":
         return chunk(argv[2], argv[3])
     if len(argv) >= 5 and argv[1] == "align":

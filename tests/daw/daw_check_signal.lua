@@ -5,9 +5,10 @@ ardour {
 	license     = "MIT",
 	author      = "Brindle",
 	description = [[Test signal of scripts/daw-check: a 2400-sample priming tone at the start, then
-every 24000 samples a one-sample click of 0.5 at offset 4000 and a decaying tone burst (440 Hz left,
-550 Hz right at 48 kHz) at offset 12000, for the first 192000 samples, then silence. Replaces its
-input; counts samples from its creation.]]
+every 24000 samples a one-sample click of 0.5 at offset 4000 and a 2400-sample tone burst of 0.3
+(440 Hz left, 550 Hz right) at offset 12000, for the first 192000 samples, then silence. The bursts
+start and end on large samples, clear of Brindle's -66 dBFS sub-block gate. Replaces its input;
+counts samples from its creation.]]
 }
 
 function dsp_ioconfig ()
@@ -36,7 +37,7 @@ function dsp_run (ins, outs, n_samples)
 					v = 0.5
 				elseif k >= 12000 and k < 14400 then
 					local n = k - 12000
-					v = 0.3 * math.sin (2 * math.pi * freq * n / rate) * (1 - n / 2400)
+					v = 0.3 * math.cos (2 * math.pi * freq * n / rate)
 				end
 			end
 			b[i] = v

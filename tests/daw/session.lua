@@ -10,9 +10,9 @@
 --       new session: a track "fx" with Brindle and reverb and delay settings changed; exports
 --       OUT_DIR/before.wav, writes the plug-in's parameter values to OUT_DIR/params-before.txt,
 --       saves and closes the session.
---   ardour7-lua session.lua state-reload SESSION_DIR OUT_DIR
+--   ardour7-lua session.lua state-reload SESSION_DIR OUT_DIR NAME
 --       opens that session again (a new process: a fresh plug-in instance restored from the
---       session file), writes OUT_DIR/params-after.txt and exports OUT_DIR/after.wav.
+--       session file), writes OUT_DIR/params-NAME.txt and exports OUT_DIR/NAME.wav.
 --
 -- Each run makes at most one export: a second export in the same process of Ardour 7.3's
 -- session tool corrupts its heap now and then (seen with and without Brindle in the session:
@@ -28,8 +28,9 @@ local SIGNAL_NAME = "Brindle Check Signal"
 local PRESET_ID = "5a1e0b3c-0000-4000-8000-000000000001" -- tests/daw/daw-check.preset
 local LENGTH = 288000 -- samples exported: 4 s of signal then silence for the tails
 
-local mode, dir, out, rate = arg[1], arg[2], arg[3], tonumber (arg[4] or "48000")
-assert (mode and dir and out, "usage: session.lua MODE SESSION_DIR OUT_DIR [RATE]")
+local mode, dir, out = arg[1], arg[2], arg[3]
+local rate = tonumber (arg[4]) or 48000
+assert (mode and dir and out, "usage: session.lua MODE SESSION_DIR OUT_DIR [RATE|NAME]")
 
 -- Plug-ins run only while the transport rolls (an export rolls it): otherwise they process the
 -- backend's idle cycles, as many as the wall-clock time lets through, and time-varying state
@@ -191,8 +192,9 @@ elseif mode == "state-reload" then
 	assert (load_session (dir, "state"), "cannot open session " .. dir)
 	local proc = find_brindle (route_named ("fx"))
 	settle ()
-	write_params (proc, out .. "/params-after.txt")
-	export ("after")
+	local name = arg[4] or "after"
+	write_params (proc, out .. "/params-" .. name .. ".txt")
+	export (name)
 	close_session ()
 else
 	error ("unknown mode " .. mode)

@@ -129,8 +129,9 @@ class SoundFaults : public PluginTest {};
 // ---------------------------------------------------------------------------------------------
 // Sample-rate change.
 
-// An instance that ran at 44.1 kHz and then moved to 96 kHz renders exactly what a new instance
-// at 96 kHz renders: every length, coefficient and time constant that counts samples follows.
+// An instance that ran at one rate and then moved to another (up or down) renders exactly what a
+// new instance at the new rate renders, with the same latency: every length, coefficient and
+// time constant that counts samples follows.
 TEST_F(SoundFaults, ARateChangeRendersLikeANewInstanceAtThatRate) {
     const TCase cases[] = {
         {"reverb",
@@ -153,26 +154,32 @@ TEST_F(SoundFaults, ARateChangeRendersLikeANewInstanceAtThatRate) {
           {LimEnabled, 1},
           {LimThreshold, 200},
           {PreShift, 100}}},
+        {"chorus and delay", {{DlyOn, 1}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
         {"modulation", {{DlyOn, 1}, {ModOn, 1}, {Src1, 1}, {Dst1, 56}, {Lfo1Frq, 40}, {ChrsOn, 1}}},
     };
     const TStereo before = music(8820);
     const TStereo after = music(48000);
-    for (const TCase& c : cases) {
-        TInstance moved;
-        start(moved, 44100.0f);
-        apply(moved, c.Settings);
-        run(moved, before);
-        moved.Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
-        const TStereo got = run(moved, after);
+    const float rates[][2] = {{44100.0f, 96000.0f}, {96000.0f, 48000.0f}};
+    for (const auto& rate : rates)
+        for (const TCase& c : cases) {
+            const std::string name = std::string(c.Name) + ", " + std::to_string(int(rate[0])) +
+                                     " to " + std::to_string(int(rate[1])) + " Hz";
+            TInstance moved;
+            start(moved, rate[0]);
+            apply(moved, c.Settings);
+            run(moved, before);
+            moved.Dispatch(effSetSampleRate, 0, 0, nullptr, rate[1]);
+            const TStereo got = run(moved, after);
 
-        TInstance fresh;
-        start(fresh, 96000.0f);
-        apply(fresh, c.Settings);
-        const TStereo want = run(fresh, after);
+            TInstance fresh;
+            start(fresh, rate[1]);
+            apply(fresh, c.Settings);
+            const TStereo want = run(fresh, after);
 
-        ASSERT_GT(firstAbove(want, 0.01), 0) << c.Name;
-        expectSame(got, want, 0, c.Name);
-    }
+            ASSERT_GT(firstAbove(want, 0.01), 0) << name;
+            expectSame(got, want, 0, name);
+            EXPECT_EQ(moved.Effect->initialDelay, fresh.Effect->initialDelay) << name;
+        }
 }
 
 // One comb, no diffusers, no pre-delay to speak of: a click comes back after the comb's length,

@@ -159,7 +159,9 @@ TEST_F(PluginTest, TwoInstancesAreIndependent) {
     Plugin->Dispatch(effSetProgramName, 0, 0, name);
     second.Dispatch(effSetProgram, 0, 5);
     EXPECT_EQ(Plugin->Text(effGetProgramName), "First");
-    EXPECT_EQ(second.Text(effGetProgramName), "");
+    char secondFirst[64] = {};
+    second.Dispatch(effGetProgramNameIndexed, 0, 0, secondFirst);
+    EXPECT_STREQ(secondFirst, "Default"); // the factory bank's, untouched by the rename
     EXPECT_EQ(Plugin->Dispatch(effGetProgram), 0);
     EXPECT_EQ(second.Dispatch(effGetProgram), 5);
 

@@ -35,7 +35,7 @@ void trace() {
     void* frames[32];
     const int n = backtrace(frames, 32);
     backtrace_symbols_fd(frames, n, 2);
-    write(2, "----\n", 5);
+    [[maybe_unused]] const auto written = write(2, "----\n", 5);
     counting = true;
 }
 

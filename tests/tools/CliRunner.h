@@ -41,18 +41,30 @@ inline std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
+// Appends a blank and Arg quoted for the shell (appending, as GCC 12 warns falsely about
+// "literal" + std::string&& at -O2).
+inline void AddArgument(std::string& command, const std::string& arg) {
+    command += ' ';
+    command += Quote(arg);
+}
+
 // Runs Program (the built command unless given) with Args; Environment holds NAME=VALUE
 // settings for the child only.
 inline TRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment = {}) {
     const std::string out = TempPath("run.out"), err = TempPath("run.err");
-    std::string command = "env BRINDLE_HOME=" + Quote(TempPath("home"));
+    std::string command = "env";
+    AddArgument(command, "BRINDLE_HOME=" + TempPath("home"));
     for (const auto& setting : environment)
-        command += " " + Quote(setting);
-    command += " " + Quote(program);
+        AddArgument(command, setting);
+    AddArgument(command, program);
     for (const auto& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+        AddArgument(command, arg);
+    command += " >";
+    command += Quote(out);
+    command += " 2>";
+    command += Quote(err);
+    command += " </dev/null";
     const int status = std::system(command.c_str());
     TRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

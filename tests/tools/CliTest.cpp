@@ -133,6 +133,9 @@ TEST(Cli, ParamsNameShowsOneParameterInFull) {
     EXPECT_NE(byIndex.Out.find("a number 0..1270, or as the display shows it: 0%..100%"),
               std::string::npos)
         << byIndex.Out;
+    const TRun two = RunCli({"params", "Volume", "Pan"});
+    EXPECT_EQ(two.ExitCode, 1);
+    EXPECT_NE(two.Err.find("one parameter at a time"), std::string::npos) << two.Err;
     const TRun typo = RunCli({"params", "Reverb Tme"});
     EXPECT_EQ(typo.ExitCode, 1);
     EXPECT_EQ(typo.Err, "brindle: params: unknown parameter 'Reverb Tme'; did you mean "

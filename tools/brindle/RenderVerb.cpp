@@ -3,6 +3,7 @@
 #include "engine/EngineParamTable.h"
 #include "tools/brindle/AudioFile.h"
 #include "tools/brindle/PluginHost.h"
+#include "tools/brindle/PresetSteps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,7 +88,8 @@ const TOption* const kSettingOptions[] = {&kSetOption, &kSetNormOption};
 const TOption* const kRenderOptions[] = {
     &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,        &kMaxTailOption,
     &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
-    &kFloatOption,  &kPcm24Option,     &kPcm16Option,
+    &kFloatOption,  &kPcm24Option,     &kPcm16Option,       &kProgramOption,     &kFxbOption,
+    &kFxpOption,    &kSaveFxpOption,
 };
 
 // The demo chain: effects on, five units with audible settings, output at unity.
@@ -118,7 +120,7 @@ void ApplySetting(TParamCatalog& params, const std::string& text, bool normalize
 }
 
 void ApplyDemoChain(TRenderJob& job) {
-    if (job.Demo && job.Params.IsBrindle())
+    if (job.Demo && job.Params.IsBrindle() && !ChoosesPreset(job.Line))
         for (const auto& [name, value] : kDemoChain)
             ApplySetting(job.Params, std::string(name) + "=" + value, false);
 }
@@ -150,9 +152,8 @@ void WarnUnitsWithoutPower(TRenderJob& job) {
 
 // The steps around the core, in the order they prepare.
 const TRenderStep kRenderSteps[] = {
-    {ApplyDemoChain, nullptr},
-    {ApplySettings, nullptr},
-    {WarnUnitsWithoutPower, nullptr},
+    {LoadPresets, nullptr}, {ApplyDemoChain, nullptr},        {ApplySettings, nullptr},
+    {SavePreset, nullptr},  {WarnUnitsWithoutPower, nullptr},
 };
 
 class TProgress {
@@ -340,7 +341,9 @@ const TVerb kRenderVerb = {
     "The output file appears only when it is complete; it never replaces IN, and with OUT "
     "alone (the demo) it replaces no existing file unless --force is given. Warnings on stderr "
     "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
-    "input without frames, a tail cut at its cap, an output above full scale.",
+    "input without frames, a tail cut at its cap, an output above full scale. The sound can "
+    "come from a program (--program, by number or name), a bank (--fxb) or a preset (--fxp) "
+    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset.",
     kRenderOptions,
     1,
     2,

@@ -1,4 +1,4 @@
-// Leak-checker settings of sanitizer builds of the `brindle` command and of the editor tests
+// Leak-checker settings of sanitizer builds of the `brindle` command and of the tests that paint
 // (the runtime looks these functions up; other builds never call them). fontconfig, which the
 // plug-in's editor uses through cairo to find its faces, keeps a few pattern allocations
 // unreferenced until the process ends; they are the library's, not the plug-in's. cairo keeps

@@ -2,6 +2,7 @@
 
 #include "tools/brindle/Verb.h"
 
+#include "tools/brindle/BankVerb.h"
 #include "tools/brindle/CompletionVerb.h"
 #include "tools/brindle/EditVerb.h"
 #include "tools/brindle/InfoVerb.h"
@@ -16,7 +17,8 @@ namespace brindle::cli {
 namespace {
 
 const TVerb* const kVerbs[] = {
-    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kSnapshotVerb, &kEditVerb, &kCompletionVerb,
+    &kInfoVerb,     &kParamsVerb, &kRenderVerb,     &kBankVerb,
+    &kSnapshotVerb, &kEditVerb,   &kCompletionVerb,
 };
 
 } // namespace

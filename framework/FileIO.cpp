@@ -1,0 +1,111 @@
+#include "framework/FileIO.h"
+
+#include "framework/ByteStream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brindle {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what, int error) {
+    throw TFileError(path + ": " + what + " (" + std::strerror(error) + ")");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(Path, "cannot open", errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno ? errno : EISDIR;
+        ::close(fd);
+        Fail(Path, "not a readable file", error);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            Fail(Path, "read failed", error);
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data) {
+    const std::filesystem::path target(Path);
+    const std::string folder =
+        target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    std::string pattern = folder + "/." + target.filename().string() + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        Fail(Path, "cannot create a file in " + folder, errno);
+    const auto discard = [&](const std::string& what, int error) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        Fail(Path, what, error);
+    };
+    std::size_t done = 0;
+    while (done < Data.size()) {
+        const ssize_t n = ::write(fd, Data.data() + done, Data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            discard("write failed, the old file is unchanged", n < 0 ? errno : ENOSPC);
+        done += std::size_t(n);
+    }
+    // Readable by the user's other programs, like a file made by any editor.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::fsync(fd) != 0)
+        discard("flush to disk failed, the old file is unchanged", errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(pattern.c_str());
+        Fail(Path, "write failed, the old file is unchanged", error);
+    }
+    if (::rename(pattern.c_str(), Path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pattern.c_str());
+        Fail(Path, "cannot replace the file, the old file is unchanged", error);
+    }
+}
+
+bool FileExists(const std::string& Path) {
+    struct stat info {};
+    return !Path.empty() && ::stat(Path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool MakeFolders(const std::string& Path) {
+    std::error_code ec;
+    std::filesystem::create_directories(Path, ec);
+    return std::filesystem::is_directory(Path, ec);
+}
+
+std::string FileBaseName(const std::string& Path) {
+    return std::filesystem::path(Path).stem().string();
+}
+
+std::string FileExtensionLower(const std::string& Path) {
+    return LowerCase(std::filesystem::path(Path).extension().string());
+}
+
+} // namespace brindle

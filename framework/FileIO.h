@@ -1,0 +1,33 @@
+#pragma once
+// Whole-file reads and safe writes. A write goes to a temporary file in the target's folder,
+// is flushed to disk and then renamed over the target, so a crash, a full disk or a failing
+// folder never leaves a half-written file and the old file stays whole until the new one is
+// complete.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brindle {
+
+// A file that could not be read or written; what() is one line: the path and the reason.
+class TFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's bytes; throws TFileError when it cannot be read.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
+// Replaces (or creates) Path with Data; throws TFileError and leaves any old file unchanged.
+void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data);
+bool FileExists(const std::string& Path);
+// Creates the folder and its missing parents; false when it cannot.
+bool MakeFolders(const std::string& Path);
+// The file name without folder and extension.
+std::string FileBaseName(const std::string& Path);
+// The extension with its dot, lower-cased ("" when there is none).
+std::string FileExtensionLower(const std::string& Path);
+
+} // namespace brindle

@@ -1,0 +1,362 @@
+// Bank and preset files of TDSPBasePlugin: the VST containers (.fxb, .fxp) in their chunk
+// variants ("FBCh", "FPCh"; always written) and plain-parameter variants ("FxBk", "FxCk"; read),
+// the import of old .pch banks, the default bank and the random preset.
+//
+// Container headers are big-endian, as are the floats of the plain variants:
+//   bank   "CcnK", byte size, fx magic, version 1, fx ID, fx version, program count,
+//          128 reserved bytes; chunk variant: chunk size, chunk (160-byte header)
+//   preset "CcnK", byte size, fx magic, version 1, fx ID, fx version, parameter count,
+//          28-byte name; chunk variant: chunk size, chunk (60-byte header)
+// The byte size counts the bytes after its own field.
+
+#include "framework/BasePlugin.h"
+
+#include "framework/FileIO.h"
+#include "framework/Folders.h"
+#include "framework/PresetFolder.h"
+#include "framework/UserInterface.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+namespace brindle {
+
+namespace {
+
+constexpr std::size_t kBankHeaderSize = 156;  // up to the chunk size field
+constexpr std::size_t kPresetHeaderSize = 56; // up to the chunk size field
+constexpr std::size_t kNameFieldSize = 28;
+constexpr std::size_t kStoredNameLength = 26; // preset name characters written
+constexpr std::size_t kReservedSize = 128;
+constexpr std::size_t kFxMagicPlainMarker = 9; // 'x' of "FxBk" / "FxCk"
+
+// Old .pch banks: names are fixed fields of a length byte and the characters.
+constexpr std::size_t kOldTitleField = 65;
+constexpr std::size_t kOldNameField = 129;
+constexpr int kOldSkippedValues = 4;
+constexpr int kOldFirstParam = 10;
+
+bool IsPlain(std::span<const std::uint8_t> data) {
+    return data.size() > kFxMagicPlainMarker && data[kFxMagicPlainMarker] == 'x';
+}
+
+// A fixed field: one length byte, then at most Size - 1 characters.
+bool ReadOldName(TByteReader& in, std::size_t size, std::string& name) {
+    std::span<const std::uint8_t> field;
+    if (!in.Raw(size, field))
+        return false;
+    const std::size_t length = std::min<std::size_t>(field[0], size - 1);
+    name.assign(reinterpret_cast<const char*>(field.data()) + 1, length);
+    return true;
+}
+
+void ShowFileError(const TFileError& error) {
+    UserInterface().ShowMessage(error.what());
+}
+
+// The fields both containers start with: chunk magic, byte size (patched when the rest is
+// written), fx magic, format version 1, fx ID, fx version, and the program or parameter count.
+void WriteContainerStart(TByteWriter& out, std::string_view fxMagic, std::int32_t id,
+                         std::int32_t version, std::int32_t count) {
+    out.Raw("CcnK");
+    out.I32BE(0);
+    out.Raw(fxMagic);
+    out.I32BE(1);
+    out.I32BE(id);
+    out.I32BE(version);
+    out.I32BE(count);
+}
+
+std::string Describe(const std::exception& error) {
+    return error.what();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> TDSPBasePlugin::BankFileBytes() {
+    bool allBlank = true;
+    for (const TDSPPluginProgram& program : Programs)
+        allBlank = allBlank && TrimBlanks(program.Name).empty();
+    if (allBlank && !Programs.empty())
+        Programs[0].Name = "Default";
+    std::vector<std::uint8_t> chunk;
+    WriteChunk(chunk, false);
+    std::vector<std::uint8_t> bytes;
+    TByteWriter out(bytes);
+    WriteContainerStart(out, "FBCh", UniqueID, FxVersion, NumPrograms);
+    out.Zeros(kReservedSize);
+    out.I32BE(std::int32_t(chunk.size()));
+    out.Raw(chunk);
+    out.PatchI32BE(4, std::int32_t(bytes.size() - 8));
+    return bytes;
+}
+
+std::vector<std::uint8_t> TDSPBasePlugin::PresetFileBytes() {
+    std::vector<std::uint8_t> chunk;
+    WriteChunk(chunk, true);
+    std::vector<std::uint8_t> bytes;
+    TByteWriter out(bytes);
+    WriteContainerStart(out, "FPCh", UniqueID, FxVersion, NumParams);
+    const std::string name = GetProgramName(GetCurrentProgram());
+    out.FixedString(std::string_view(name).substr(0, kStoredNameLength), kNameFieldSize);
+    out.I32BE(std::int32_t(chunk.size()));
+    out.Raw(chunk);
+    out.PatchI32BE(4, std::int32_t(bytes.size() - 8));
+    return bytes;
+}
+
+void TDSPBasePlugin::SaveBankFile(const std::string& Path) {
+    WriteFileAtomically(Path, BankFileBytes());
+}
+
+void TDSPBasePlugin::SavePresetFile(const std::string& Path) {
+    WriteFileAtomically(Path, PresetFileBytes());
+}
+
+void TDSPBasePlugin::LoadBankStream(std::span<const std::uint8_t> Data) {
+    TByteReader in(Data);
+    if (!IsPlain(Data)) {
+        std::span<const std::uint8_t> header;
+        std::int32_t size = 0;
+        if (!in.Raw(kBankHeaderSize, header) || !in.I32BE(size))
+            return; // ends inside the header: nothing to read
+        const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
+        ReadChunk(Data.subspan(in.Position(), take), false);
+        return;
+    }
+    // Plain-parameter bank: parse every program record, then apply inside a bulk update.
+    std::int32_t count = 0;
+    if (!in.Skip(24) || !in.I32BE(count) || !in.Skip(kBankHeaderSize - 28))
+        return;
+    struct TRecord {
+        std::string Name;
+        std::vector<float> Values;
+    };
+    std::vector<TRecord> records;
+    for (std::int32_t i = 0; i < count && in.Remaining() >= kPresetHeaderSize; ++i) {
+        TRecord record;
+        std::int32_t params = 0;
+        in.Skip(24);
+        in.I32BE(params);
+        in.FixedString(kNameFieldSize, record.Name);
+        for (std::int32_t j = 0; j < params; ++j) {
+            float value = 0.0f;
+            if (!in.F32BE(value))
+                break;
+            if (j < NumParams)
+                record.Values.push_back(value);
+        }
+        if (IsProgramIndex(i))
+            records.push_back(std::move(record));
+    }
+    const int previous = GetCurrentProgram();
+    BeginBulkUpdate();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SetProgram(int(i));
+        SetProgramName(int(i), records[i].Name);
+        for (std::size_t j = 0; j < records[i].Values.size(); ++j)
+            SetParamNormalized(int(j), records[i].Values[j]);
+    }
+    SetProgram(previous);
+    EndBulkUpdate();
+    MarkFullRefresh();
+}
+
+void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
+    TByteReader in(Data);
+    std::span<const std::uint8_t> magic, fxMagic;
+    std::int32_t params = 0;
+    std::string name;
+    if (!in.Raw(4, magic) || !in.Skip(4) || !in.Raw(4, fxMagic) || !in.Skip(12) ||
+        !in.I32BE(params) || !in.FixedString(kNameFieldSize, name))
+        return;
+    const auto is = [](std::span<const std::uint8_t> bytes, std::string_view text) {
+        return std::equal(bytes.begin(), bytes.end(), text.begin(), text.end());
+    };
+    if (!is(magic, "CcnK"))
+        return;
+    const int current = GetCurrentProgram();
+    if (!IsPlain(Data)) {
+        std::int32_t size = 0;
+        if (!is(fxMagic, "FPCh") || !in.I32BE(size))
+            return;
+        // Some writers put 4 more bytes before the program block.
+        TByteReader ahead(Data.subspan(in.Position()));
+        if (ahead.Skip(4) && ahead.Peek("PgCn"))
+            in.Skip(4);
+        SetProgramName(current, name);
+        const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
+        ReadChunk(Data.subspan(in.Position(), take), true);
+        SetProgramName(current, name);
+        return;
+    }
+    if (!is(fxMagic, "FxCk"))
+        return;
+    std::vector<float> values;
+    for (std::int32_t j = 0; j < params && j < NumParams; ++j) {
+        float value = 0.0f;
+        if (!in.F32BE(value))
+            break;
+        values.push_back(value);
+    }
+    BeginBulkUpdate();
+    SetProgramName(current, name);
+    for (std::size_t j = 0; j < values.size(); ++j)
+        SetParamNormalized(int(j), values[j]);
+    EndBulkUpdate();
+    MarkFullRefresh();
+}
+
+void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
+    TByteReader in(Data);
+    if (!in.Expect("XDSPORPR"))
+        return;
+    const std::size_t afterMagic = in.Position();
+    std::string style;
+    std::int32_t version = 0;
+    if (in.FixedString(8, style) && TrimBlanks(style) == "newstyle")
+        in.I32(version);
+    else
+        in.Seek(afterMagic); // those 8 bytes belong to the title
+    std::string title;
+    std::int32_t presets = 0, valueCount = 0;
+    if (!ReadOldName(in, kOldTitleField, title) || !in.I32(presets) || !in.I32(valueCount))
+        return;
+    struct TRecord {
+        int Index;
+        std::string Name;
+        std::vector<std::int32_t> Values;
+    };
+    std::vector<TRecord> records;
+    for (std::int32_t i = 0; i < presets; ++i) {
+        TRecord record{int(i), {}, {}};
+        if (!ReadOldName(in, kOldNameField, record.Name))
+            break;
+        for (std::int32_t k = 0; k < valueCount; ++k) {
+            std::int32_t value = 0;
+            if (!in.I32(value))
+                break;
+            record.Values.push_back(value);
+        }
+        const std::string_view trimmed = TrimBlanks(record.Name);
+        if (IsProgramIndex(i) && !trimmed.empty() && trimmed != "!e")
+            records.push_back(std::move(record));
+        if (in.AtEnd())
+            break;
+    }
+    BeginBulkUpdate();
+    for (const TRecord& record : records) {
+        SetProgramName(record.Index, record.Name);
+        for (std::size_t k = kOldSkippedValues; k < record.Values.size(); ++k) {
+            const int param = int(k) - kOldSkippedValues + kOldFirstParam;
+            const TParamInfo* info = GetParamInfo(param);
+            if (!info)
+                continue;
+            const double span = double(info->IntMax) - double(info->IntMin);
+            const double v = span != 0.0 ? (double(record.Values[k]) - info->IntMin) / span : 0.0;
+            StoreLoadedValue(record.Index, param, float(std::clamp(v, 0.0, 1.0)));
+        }
+    }
+    EndBulkUpdate();
+    MarkFullRefresh();
+}
+
+void TDSPBasePlugin::ImportOldBank(const std::string& Path) {
+    try {
+        ImportOldBankStream(ReadFileBytes(Path));
+    } catch (const TFileError& error) {
+        ShowFileError(error);
+    }
+}
+
+void TDSPBasePlugin::LoadBankFile(const std::string& Path) {
+    const std::string extension = FileExtensionLower(Path);
+    try {
+        if (FileExists(Path) && extension != ".pch") {
+            BankName = FileBaseName(Path);
+            LoadBankStream(ReadFileBytes(Path));
+            return;
+        }
+        const std::string oldPath =
+            extension == ".pch" ? Path
+                                : std::filesystem::path(Path).replace_extension(".pch").string();
+        if (FileExists(oldPath)) {
+            ImportOldBank(oldPath);
+            BankName = FileBaseName(Path);
+            if (extension != ".pch") {
+                // The converted bank replaces the old file only once it is safely written.
+                SaveBankFile(Path);
+                std::filesystem::remove(oldPath);
+            }
+            return;
+        }
+        if (extension == ".fxb") {
+            BankName = FileBaseName(Path);
+            SaveBankFile(Path);
+        }
+    } catch (const TFileError& error) {
+        ShowFileError(error);
+    } catch (const std::filesystem::filesystem_error& error) {
+        UserInterface().ShowMessage(Describe(error));
+    }
+}
+
+void TDSPBasePlugin::LoadPresetFile(const std::string& Path) {
+    if (!FileExists(Path))
+        return;
+    try {
+        LoadPresetStream(ReadFileBytes(Path));
+    } catch (const TFileError& error) {
+        ShowFileError(error);
+    }
+}
+
+void TDSPBasePlugin::LoadDefaultBank() {
+    using namespace settings;
+    TSettingsFile& file = Settings();
+    const std::string key(TrimBlanks(PluginName));
+    std::string path = file.ReadString(kDefaultBanks, key, "");
+    if (!file.ReadBool(kDefaultBankAttempt, key, true)) {
+        // The last attempt to load that bank never finished: forget it, and clear the flag
+        // too, or every bank chosen later would be forgotten the same way.
+        if (!path.empty())
+            file.WriteString(kDefaultBanks, key, "");
+        file.WriteBool(kDefaultBankAttempt, key, true);
+        path.clear();
+    }
+    if (!path.empty() && FileExists(path)) {
+        file.WriteBool(kDefaultBankAttempt, key, false);
+        LoadBankFile(path);
+        file.WriteBool(kDefaultBankAttempt, key, true);
+        return;
+    }
+    if (!path.empty())
+        file.WriteString(kDefaultBanks, key, ""); // the stored bank is gone
+    LoadBankStream(FactoryBank());
+    BankName = "Default Bank";
+}
+
+void TDSPBasePlugin::LoadRandomPreset(int Direction) {
+    const std::vector<std::string> list = CollectPresetFiles(PresetFolder(PluginName));
+    if (list.empty())
+        return;
+    const int last = int(list.size()) - 1;
+    int position = RandomPresetPosition;
+    if (Direction < 0) {
+        position = position - 1 < 0 ? last : position - 1;
+    } else if (Direction > 0) {
+        position = position + 1 > last ? 0 : position + 1;
+    } else {
+        std::mt19937 random(
+            std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        position = std::uniform_int_distribution<int>(0, last)(random);
+    }
+    RandomPresetPosition = std::clamp(position, 0, last);
+    std::lock_guard lock(LockObject());
+    LoadPresetFile(list[std::size_t(RandomPresetPosition)]);
+}
+
+} // namespace brindle

@@ -1,0 +1,229 @@
+#include "framework/Settings.h"
+
+#include "framework/FileIO.h"
+#include "framework/Folders.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <span>
+
+namespace brindle {
+
+struct TSettingsFile::TKeyFile {
+    GKeyFile* Keys = g_key_file_new();
+    ~TKeyFile() { g_key_file_free(Keys); }
+};
+
+namespace {
+
+// A GLib error's message, freeing the error.
+std::string TakeError(GError*& error) {
+    std::string text = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+constexpr GKeyFileFlags kKeepEverything =
+    GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
+
+} // namespace
+
+TSettingsFile::TSettingsFile() = default;
+TSettingsFile::~TSettingsFile() = default;
+
+void TSettingsFile::Open(const std::string& Path) {
+    std::lock_guard lock(Mutex);
+    File = std::make_unique<TKeyFile>();
+    FilePath = Path;
+    Error.clear();
+    Corrupt = false;
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(File->Keys, Path.c_str(), kKeepEverything, &error)) {
+        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+        Error = missing ? std::string() : Path + ": " + TakeError(error);
+        g_clear_error(&error);
+        // A file that exists but does not parse is kept aside on the first write.
+        Corrupt = !missing && FileExists(Path);
+        g_key_file_free(File->Keys);
+        File->Keys = g_key_file_new();
+    }
+}
+
+void TSettingsFile::Close() {
+    std::lock_guard lock(Mutex);
+    File.reset();
+    FilePath.clear();
+}
+
+bool TSettingsFile::IsOpen() const {
+    std::lock_guard lock(Mutex);
+    return File != nullptr;
+}
+
+std::string TSettingsFile::LastError() const {
+    std::lock_guard lock(Mutex);
+    return Error;
+}
+
+std::string TSettingsFile::ReadString(const std::string& Section, const std::string& Key,
+                                      const std::string& Default) const {
+    std::lock_guard lock(Mutex);
+    if (!File)
+        return Default;
+    gchar* value = g_key_file_get_value(File->Keys, Section.c_str(), Key.c_str(), nullptr);
+    if (!value)
+        return Default;
+    std::string text(value);
+    g_free(value);
+    return text;
+}
+
+int TSettingsFile::ReadInteger(const std::string& Section, const std::string& Key,
+                               int Default) const {
+    const std::string text = ReadString(Section, Key, "");
+    if (text.empty())
+        return Default;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    const bool whole = end != text.c_str() && *end == '\0';
+    return whole && value >= INT32_MIN && value <= INT32_MAX ? int(value) : Default;
+}
+
+bool TSettingsFile::ReadBool(const std::string& Section, const std::string& Key,
+                             bool Default) const {
+    const std::string text = ReadString(Section, Key, "");
+    if (text == "1" || text == "true")
+        return true;
+    if (text == "0" || text == "false")
+        return false;
+    return Default;
+}
+
+bool TSettingsFile::WriteString(const std::string& Section, const std::string& Key,
+                                const std::string& Value) {
+    std::lock_guard lock(Mutex);
+    if (!File)
+        return false;
+    g_key_file_set_value(File->Keys, Section.c_str(), Key.c_str(), Value.c_str());
+    return Flush();
+}
+
+bool TSettingsFile::WriteInteger(const std::string& Section, const std::string& Key, int Value) {
+    return WriteString(Section, Key, std::to_string(Value));
+}
+
+bool TSettingsFile::WriteBool(const std::string& Section, const std::string& Key, bool Value) {
+    return WriteString(Section, Key, Value ? "1" : "0");
+}
+
+bool TSettingsFile::Flush() {
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(File->Keys, &length, nullptr);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data),
+                                              std::size_t(length));
+    try {
+        MakeFolders(SettingsFolder());
+        if (Corrupt) {
+            std::rename(FilePath.c_str(), (FilePath + ".corrupt").c_str());
+            Corrupt = false;
+        }
+        WriteFileAtomically(FilePath, bytes);
+        Error.clear();
+    } catch (const TFileError& failure) {
+        Error = failure.what();
+    }
+    g_free(data);
+    return Error.empty();
+}
+
+TSettingsFile& Settings() {
+    static TSettingsFile file;
+    return file;
+}
+
+void OpenSettings() {
+    Settings().Open(SettingsFilePath());
+}
+
+TGlobalOptions& GlobalOptions() {
+    static TGlobalOptions options;
+    return options;
+}
+
+void ReadGlobalOptionsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using namespace settings;
+        TSettingsFile& file = Settings();
+        TGlobalOptions& options = GlobalOptions();
+        options.ModResolution = file.ReadInteger(kVST, kModResolution, 1);
+        options.TempoSync = file.ReadInteger(kVST, kTempoSync, 2);
+        options.ResetMode = file.ReadInteger(kVST, kResetMode, 1);
+        options.Theme = file.ReadInteger(kVST, kTheme, 100);
+    });
+}
+
+int TInstanceOptions::EffectiveModResolution() const {
+    const int global = GlobalOptions().ModResolution.load();
+    if (global == TGlobalOptions::kForceAllTo1ms)
+        return 1;
+    return ModResolution != 0 ? ModResolution : global;
+}
+
+int TInstanceOptions::EffectiveResetMode() const {
+    return ResetMode != 0 ? ResetMode : GlobalOptions().ResetMode.load();
+}
+
+int TInstanceOptions::EffectiveTempoSync() const {
+    return TempoSync != 0 ? TempoSync : GlobalOptions().TempoSync.load();
+}
+
+int TInstanceOptions::EffectiveTheme() const {
+    return Theme != 0 ? Theme : GlobalOptions().Theme.load();
+}
+
+void TInstanceOptions::ChooseResetMode(int Value) {
+    ResetMode = std::int16_t(Value >= 1 && Value <= 3 ? Value : 0);
+}
+
+void TInstanceOptions::ChooseTheme(int Value) {
+    Theme = std::uint8_t(Value >= 1 && Value <= 6 ? Value : 0);
+}
+
+void TInstanceOptions::ChooseTempoSync(int Value) {
+    if (Value >= 0 && Value <= 6) {
+        TempoSync = std::uint8_t(Value);
+        SetGlobalTempoSync(GlobalOptions().TempoSync.load());
+        return;
+    }
+    TempoSync = 0;
+    SetGlobalTempoSync(2);
+}
+
+void TInstanceOptions::ChooseModResolution(int Value) {
+    ModResolution = std::uint8_t(Value >= 1 && Value <= 12 ? Value : 0);
+    SetGlobalModResolution(GlobalOptions().ModResolution.load());
+}
+
+void SetGlobalModResolution(int Value) {
+    GlobalOptions().ModResolution = Value;
+    Settings().WriteInteger(settings::kVST, settings::kModResolution, Value);
+}
+
+void SetGlobalTempoSync(int Value) {
+    GlobalOptions().TempoSync = Value;
+    Settings().WriteInteger(settings::kVST, settings::kTempoSync, Value);
+}
+
+void SetGlobalResetMode(int Value) {
+    GlobalOptions().ResetMode = Value;
+    Settings().WriteInteger(settings::kVST, settings::kResetMode, Value);
+}
+
+void SetGlobalTheme(int Value) {
+    GlobalOptions().Theme = Value;
+    Settings().WriteInteger(settings::kVST, settings::kTheme, Value);
+}
+
+} // namespace brindle

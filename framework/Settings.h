@@ -1,0 +1,117 @@
+#pragma once
+// The settings file shared by every instance (System/DSPXVSTSettings.ini), the four global
+// options read from it once per process, and the per-instance options with the rules that
+// combine them.
+//
+// The file is an INI file read and written with GLib's GKeyFile, which keeps sections, keys and
+// comments it does not know. Every write replaces the file at once (written safely, see
+// FileIO.h). When the file cannot be opened, parsed or written, reads answer their defaults and
+// the options keep working for the running process.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace brindle {
+
+// Section and key names of the settings file.
+namespace settings {
+inline constexpr const char* kVST = "VST";
+inline constexpr const char* kModResolution = "GPROCMODRES";
+inline constexpr const char* kTempoSync = "GTEMPOSYNCOPT";
+inline constexpr const char* kResetMode = "RESETCCXMODE";
+inline constexpr const char* kTheme = "SPGUITHEME";
+inline constexpr const char* kBrowsePresets = "BROWSEPRESETS";
+inline constexpr const char* kDefaultBanks = "DEFAULTFXBBANKS";
+inline constexpr const char* kDefaultBankAttempt = "DEFAULTFXBBANKATTEMPT";
+inline constexpr const char* kControllerMaps = "CCMAPS";
+inline constexpr const char* kCurrentDir = "CURRENTDIR";
+} // namespace settings
+
+class TSettingsFile {
+public:
+    TSettingsFile();
+    ~TSettingsFile();
+
+    // Closes the open file, if any, and opens Path. A missing file is an empty one (created on
+    // the first write); an unreadable or corrupt one gives defaults, and the first write keeps
+    // the corrupt file beside the new one as Path + ".corrupt".
+    void Open(const std::string& Path);
+    void Close();
+    bool IsOpen() const;
+    const std::string& Path() const { return FilePath; }
+    // The reason of the last failed read or write, or empty.
+    std::string LastError() const;
+
+    std::string ReadString(const std::string& Section, const std::string& Key,
+                           const std::string& Default) const;
+    int ReadInteger(const std::string& Section, const std::string& Key, int Default) const;
+    bool ReadBool(const std::string& Section, const std::string& Key, bool Default) const;
+    // Each write replaces the file on disk; false when it could not be written (the value is
+    // still kept for the running process).
+    bool WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
+    bool WriteInteger(const std::string& Section, const std::string& Key, int Value);
+    bool WriteBool(const std::string& Section, const std::string& Key, bool Value);
+
+private:
+    bool Flush();
+
+    struct TKeyFile;
+    mutable std::mutex Mutex;
+    std::unique_ptr<TKeyFile> File;
+    std::string FilePath;
+    std::string Error;
+    bool Corrupt = false;
+};
+
+// The process-wide settings file.
+TSettingsFile& Settings();
+// Opens the settings file of the base folder (every instance creation does this).
+void OpenSettings();
+
+// Global options, read by the audio thread without a lock.
+struct TGlobalOptions {
+    static constexpr int kForceAllTo1ms = 255;
+    std::atomic<int> ModResolution{1}; // 1..12 ms, or 255
+    std::atomic<int> TempoSync{2};     // 1..6
+    std::atomic<int> ResetMode{1};     // 1..3
+    std::atomic<int> Theme{100};       // 100..105
+};
+TGlobalOptions& GlobalOptions();
+// Reads the four "VST" keys into the globals at the first call in a process; later calls do
+// nothing.
+void ReadGlobalOptionsOnce();
+
+// The four options each instance keeps in its bank chunk; 0 means "use the global option".
+struct TInstanceOptions {
+    std::int16_t ResetMode = 0;     // 1 before, 2 after program change, 3 leave as is
+    std::uint8_t Theme = 0;         // 1..6
+    std::uint8_t TempoSync = 0;     // 1..6
+    std::uint8_t ModResolution = 0; // 1..12 ms
+
+    // 1 when the global value forces 1 ms; else the instance's value when set, else the
+    // global one. Computed on each call, so it follows every change of either value.
+    int EffectiveModResolution() const;
+    int EffectiveResetMode() const;
+    int EffectiveTempoSync() const;
+    int EffectiveTheme() const;
+
+    // The per-instance option commands of the plug-in menu. A value outside an option's range
+    // selects "use the global option"; for tempo sync it also puts the global option back to 2,
+    // and every tempo-sync or modulation-resolution choice writes the global value to the file.
+    void ChooseResetMode(int Value);
+    void ChooseTheme(int Value);
+    void ChooseTempoSync(int Value);
+    void ChooseModResolution(int Value);
+};
+
+// Option commands of the plug-in menu, as plain operations. The global ones write the settings
+// file (when one is open) and apply to every instance at once.
+void SetGlobalModResolution(int Value);
+void SetGlobalTempoSync(int Value);
+void SetGlobalResetMode(int Value);
+void SetGlobalTheme(int Value);
+
+} // namespace brindle

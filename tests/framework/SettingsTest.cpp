@@ -1,0 +1,147 @@
+// The settings file and the options: defaults, keys with blanks, keeping what the file holds,
+// write-through, the once-per-process read, the effective-value rules, unusable files.
+
+#include "StateFixture.h"
+
+#include "framework/Folders.h"
+#include "framework/Settings.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace brindle::test {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST_F(StateTest, FolderLayoutUnderTheBaseFolder) {
+    EXPECT_EQ(BaseFolder(), Home.string() + "/");
+    EXPECT_EQ(SettingsFilePath(), Home.string() + "/System/DSPXVSTSettings.ini");
+    EXPECT_EQ(PresetFolder(" Brindle V 1.01 "), Home.string() + "/Presets/fx/Brindle V 1.01/");
+    EXPECT_EQ(SubPresetFolder("Seq64 Steps"), Home.string() + "/Presets/SubPresets/Seq64x/");
+    MakePlugin();
+    for (const char* folder : {"System", "Presets/data/ccmaps", "Presets/fx/Brindle V 1.01"})
+        EXPECT_TRUE(std::filesystem::is_directory(Home / folder)) << folder;
+}
+
+TEST_F(StateTest, SettingsKeepTheRestOfTheFileAndWriteThrough) {
+    WriteText(SettingsFilePath(), "# kept comment\n[OTHERPLUGIN]\nSome Key.x=abc\n");
+    OpenSettings();
+    ASSERT_TRUE(Settings().WriteString(settings::kBrowsePresets, "Brindle V 1.01", "/tmp/x y"));
+    ASSERT_TRUE(Settings().WriteBool(settings::kDefaultBankAttempt, "Brindle V 1.01", false));
+    const std::string text = ReadText(SettingsFilePath());
+    EXPECT_NE(text.find("# kept comment"), std::string::npos);
+    EXPECT_NE(text.find("Some Key.x=abc"), std::string::npos);
+    EXPECT_NE(text.find("Brindle V 1.01=/tmp/x y"), std::string::npos);
+    EXPECT_NE(text.find("[DEFAULTFXBBANKATTEMPT]\nBrindle V 1.01=0"), std::string::npos);
+    // A second opening (another instance) reads what was written.
+    OpenSettings();
+    EXPECT_EQ(Settings().ReadString(settings::kBrowsePresets, "Brindle V 1.01", ""), "/tmp/x y");
+    EXPECT_EQ(Settings().ReadInteger("CCMAPPINGSDLG", "LEFT", -10000), -10000);
+}
+
+TEST_F(StateTest, GlobalOptionsAreReadOncePerProcessWithDefaults) {
+    WriteText(SettingsFilePath(), "[OTHER]\nx=1\n"); // no "VST" section
+    OpenSettings();
+    ReadGlobalOptionsOnce();
+    EXPECT_EQ(GlobalOptions().ModResolution, 1);
+    EXPECT_EQ(GlobalOptions().TempoSync, 2);
+    EXPECT_EQ(GlobalOptions().ResetMode, 1);
+    EXPECT_EQ(GlobalOptions().Theme, 100);
+    // A later instance does not read the section again.
+    WriteText(SettingsFilePath(), "[VST]\nGPROCMODRES=7\nSPGUITHEME=103\n");
+    MakePlugin();
+    EXPECT_EQ(GlobalOptions().ModResolution, 1);
+    EXPECT_EQ(GlobalOptions().Theme, 100);
+}
+
+TEST_F(StateTest, ForceAllTo1msAndBack) {
+    OpenSettings();
+    TInstanceOptions own{0, 0, 0, 6}, global{};
+    SetGlobalModResolution(TGlobalOptions::kForceAllTo1ms);
+    EXPECT_EQ(own.EffectiveModResolution(), 1);
+    EXPECT_EQ(global.EffectiveModResolution(), 1);
+    SetGlobalModResolution(4);
+    EXPECT_EQ(own.EffectiveModResolution(), 6);
+    EXPECT_EQ(global.EffectiveModResolution(), 4);
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kModResolution, 0), 4);
+    SetGlobalModResolution(1);
+}
+
+TEST_F(StateTest, InstanceOptionsFallBackToTheGlobalOnes) {
+    OpenSettings();
+    TInstanceOptions options{};
+    SetGlobalResetMode(3);
+    SetGlobalTempoSync(5);
+    SetGlobalTheme(104);
+    EXPECT_EQ(options.EffectiveResetMode(), 3);
+    EXPECT_EQ(options.EffectiveTempoSync(), 5);
+    EXPECT_EQ(options.EffectiveTheme(), 104);
+    options = {2, 6, 1, 0};
+    EXPECT_EQ(options.EffectiveResetMode(), 2);
+    EXPECT_EQ(options.EffectiveTempoSync(), 1);
+    EXPECT_EQ(options.EffectiveTheme(), 6);
+    SetGlobalResetMode(1);
+    SetGlobalTempoSync(2);
+    SetGlobalTheme(100);
+}
+
+TEST_F(StateTest, InstanceOptionCommands) {
+    OpenSettings();
+    TInstanceOptions options{};
+    options.ChooseResetMode(2);
+    EXPECT_EQ(options.ResetMode, 2);
+    options.ChooseResetMode(0); // "Use the global option"
+    EXPECT_EQ(options.EffectiveResetMode(), GlobalOptions().ResetMode.load());
+    options.ChooseModResolution(12);
+    EXPECT_EQ(options.EffectiveModResolution(), 12);
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kModResolution, 0), 1);
+    SetGlobalTempoSync(4);
+    options.ChooseTempoSync(3);
+    EXPECT_EQ(options.EffectiveTempoSync(), 3);
+    options.ChooseTempoSync(9); // outside the choices: instance 0, global 2
+    EXPECT_EQ(options.TempoSync, 0);
+    EXPECT_EQ(GlobalOptions().TempoSync, 2);
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kTempoSync, 0), 2);
+    options.ChooseTheme(7);
+    EXPECT_EQ(options.Theme, 0);
+}
+
+TEST_F(StateTest, CorruptSettingsGiveDefaultsAndAreKeptAside) {
+    WriteText(SettingsFilePath(), "[VST\nGPROCMODRES=4\n\x01\x02 not an ini file\n");
+    OpenSettings();
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kModResolution, 1), 1);
+    EXPECT_NE(Settings().LastError(), "");
+    auto plugin = MakePlugin();
+    EXPECT_EQ(plugin->BankName, "Default Bank");
+    ASSERT_TRUE(Settings().WriteInteger(settings::kVST, settings::kTheme, 102));
+    EXPECT_TRUE(FileExists(SettingsFilePath() + ".corrupt"));
+    EXPECT_NE(ReadText(SettingsFilePath()).find("SPGUITHEME=102"), std::string::npos);
+}
+
+TEST_F(StateTest, UnwritableSettingsFolderLeavesAWorkingPlugin) {
+    // The base folder lies below a plain file: nothing can be created or written there.
+    WriteText(Path("file"), "x");
+    setenv("BRINDLE_HOME", Path("file/home").c_str(), 1);
+    auto plugin = MakePlugin();
+    EXPECT_FALSE(Settings().WriteInteger(settings::kVST, settings::kTheme, 102));
+    EXPECT_NE(Settings().LastError(), "");
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kTheme, 100), 102); // kept in memory
+    FillBank(*plugin);
+    auto copy = MakePlugin();
+    copy->ReadChunk(Chunk(*plugin, false), false);
+    EXPECT_EQ(copy->GetProgramName(5), "Program 5");
+}
+
+} // namespace
+} // namespace brindle::test

@@ -1,0 +1,44 @@
+#pragma once
+// Bank and preset files on the host's side, as a DAW handles them: reads a .fxb or .fxp file,
+// checks that it is whole and meant for the loaded plug-in, and hands its content over through
+// the effect record (effSetChunk for the chunk variants, programs and setParameter for the
+// plain ones); writes the current program as a chunk-variant .fxp.
+
+#include "tools/brindle/PluginHost.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brindle::cli {
+
+struct TFxProgram {
+    std::string Name;
+    std::vector<float> Values;
+};
+
+struct TFxFile {
+    enum TKind { BankChunk, BankPlain, PresetChunk, PresetPlain };
+    std::string Path;
+    TKind Kind = BankChunk;
+    std::int32_t FxID = 0;
+    std::string Name;                 // presets: the program name of the header
+    std::vector<std::uint8_t> Chunk;  // chunk variants
+    std::vector<TFxProgram> Programs; // plain variants (one for a preset)
+    bool IsBank() const { return Kind == BankChunk || Kind == BankPlain; }
+};
+
+// Reads and checks a file; throws THostError ("PATH: reason") when it is missing, is no VST
+// bank or preset, is cut short, or holds a chunk that is not Brindle's.
+TFxFile ReadFxFile(const std::string& Path);
+// Loads File into the plug-in; throws THostError when it was made for another plug-in.
+void LoadFxFile(TPluginHost& Host, const TFxFile& File);
+// Selects a program by number or by name; throws THostError when there is no such program.
+void SelectProgram(TPluginHost& Host, const std::string& NumberOrName);
+// Writes the current program (effGetChunk index 1) as a chunk-variant preset file. The file
+// appears only when it is complete.
+void SavePresetFile(TPluginHost& Host, const std::string& Path);
+// The name of program Index (effGetProgramNameIndexed).
+std::string ProgramName(TPluginHost& Host, int Index);
+
+} // namespace brindle::cli

@@ -1,0 +1,52 @@
+#include "tools/brindle/PresetSteps.h"
+
+#include "tools/brindle/PresetContainers.h"
+
+namespace brindle::cli {
+
+const TOption kProgramOption = {.Name = "--program",
+                                .Value = "N|NAME",
+                                .Help = "select program N (0..127) or the program of that name\n"
+                                        "(the factory bank's, or that of --fxb)",
+                                .Needs = "a program number or name"};
+const TOption kFxbOption = {.Name = "--fxb",
+                            .Value = "FILE",
+                            .Help = "load a bank file (.fxb) before the other settings",
+                            .Needs = "a bank file"};
+const TOption kFxpOption = {.Name = "--fxp",
+                            .Value = "FILE",
+                            .Help = "load a preset file (.fxp) into the current program",
+                            .Needs = "a preset file"};
+const TOption kSaveFxpOption = {.Name = "--save-fxp",
+                                .Value = "OUT.fxp",
+                                .Help = "save the current program, after the --set options, as\n"
+                                        "a preset file",
+                                .Needs = "a preset file name"};
+
+bool ChoosesPreset(const TCommandLine& Line) {
+    return Line.Has(kProgramOption) || Line.Has(kFxbOption) || Line.Has(kFxpOption);
+}
+
+void LoadPresets(TRenderJob& Job) {
+    if (const auto bank = Job.Line.Text(kFxbOption)) {
+        const TFxFile file = ReadFxFile(*bank);
+        if (!file.IsBank())
+            throw THostError(*bank + ": a preset file, not a bank (use --fxp)");
+        LoadFxFile(Job.Host, file);
+    }
+    if (const auto program = Job.Line.Text(kProgramOption))
+        SelectProgram(Job.Host, *program);
+    if (const auto preset = Job.Line.Text(kFxpOption)) {
+        const TFxFile file = ReadFxFile(*preset);
+        if (file.IsBank())
+            throw THostError(*preset + ": a bank file, not a preset (use --fxb)");
+        LoadFxFile(Job.Host, file);
+    }
+}
+
+void SavePreset(TRenderJob& Job) {
+    if (const auto path = Job.Line.Text(kSaveFxpOption))
+        SavePresetFile(Job.Host, *path);
+}
+
+} // namespace brindle::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The render steps that choose the sound from programs and preset files (--fxb, --program,
+// --fxp) and save the sound that was set up as a preset (--save-fxp), with their options.
+
+#include "tools/brindle/RenderVerb.h"
+
+namespace brindle::cli {
+
+extern const TOption kProgramOption;
+extern const TOption kFxbOption;
+extern const TOption kFxpOption;
+extern const TOption kSaveFxpOption;
+
+// Whether the line chooses its sound from a program or a preset file (the demo chain is then
+// left out).
+bool ChoosesPreset(const TCommandLine& Line);
+// Loads --fxb, selects --program, loads --fxp into the current program, in that order.
+void LoadPresets(TRenderJob& Job);
+// Writes the current program, as the settings left it, to --save-fxp.
+void SavePreset(TRenderJob& Job);
+
+} // namespace brindle::cli
