@@ -139,6 +139,8 @@ void TOrvaneGFXSynth::ProcessBlock(float** Inputs, float** Outputs, std::int32_t
         float* outputs[2] = {Outputs[0] + done, Outputs[1] + done};
         RunHostChunk(inputs, outputs, n, Replacing);
     }
+    // Events stamped after the last sub-block (up to the late window) apply at the block's end.
+    Midi().FeedRest();
 }
 
 void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames,
@@ -146,10 +148,9 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
     if (Rings.WriteInput(Inputs, Frames))
         IdleCounter = 0;
     const int S = RateInfo->MsLength;
-    int offset = 0;
     while (Rings.NeedsSubBlock(Frames)) {
         Rings.ReadSubBlock(InputFrames.data(), S);
-        FeedMidi(offset, offset + S);
+        Midi().FeedSubBlock(S);
         if (IsMuted() || IdleCounter >= IdleLimit()) {
             ++IdleCounter;
             Rings.WriteSubBlock(nullptr, S);
@@ -157,9 +158,7 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
             RunSubBlock(S);
             Rings.WriteSubBlock(OutputFrames.data(), S);
         }
-        offset += S;
     }
-    FeedMidi(offset, offset + 64000);
     if (Rings.ReadOutput(Outputs, Frames, !Replacing))
         IdleCounter = 0;
 }
@@ -264,12 +263,52 @@ void TOrvaneGFXSynth::OutputStage(int S) {
     }
 }
 
+// Output gains from "Volume" and "Pan" with the MIDI expression, volume, pan and balance. A MIDI
+// volume (pan) that drives the parameter itself is not counted twice: its factor follows the
+// parameter instead.
 void TOrvaneGFXSynth::VolumePanChanged() {
-    // Without MIDI controller state the expression, MIDI volume, MIDI pan and balance factors
-    // are neutral: the targets follow "Volume" and "Pan" alone.
+    TMidiControllerState& midi = Midi().State();
     const double volume = GetParamNormalized(kParamVolume);
     const double pan = GetParamNormalized(kParamPan);
-    VolumePan.SetTargets((1.0 - pan) * 2.0 * volume, pan * 2.0 * volume, RateInfo->MsLength);
+    double v = volume * midi.Factor(kInternalExpression);
+    if (Midi().VolumeByParameter())
+        midi.SetFactor(kInternalVolume, volume);
+    else
+        v *= midi.Factor(kInternalVolume);
+    double left = (1.0 - pan) * 2.0;
+    double right = pan * 2.0;
+    if (Midi().PanByParameter()) {
+        midi.SetFactor(kInternalPan, pan);
+    } else {
+        const double m = midi.Factor(kInternalPan);
+        left *= (1.0 - m) * 2.0;
+        right *= m * 2.0;
+    }
+    VolumePan.SetTargets(left * midi.BalanceLeft * v, right * midi.BalanceRight * v,
+                         RateInfo->MsLength);
+}
+
+void TOrvaneGFXSynth::NoteOn(int Channel, int Key, int Velocity) {
+    IdleCounter = 0;
+    TDSPPLuginX::NoteOn(Channel, Key, Velocity);
+}
+
+void TOrvaneGFXSynth::NoteOff(int Channel, int Key, int Velocity) {
+    IdleCounter = 0;
+    TDSPPLuginX::NoteOff(Channel, Key, Velocity);
+}
+
+// The framework's defaults, then the engine's switches, resets and levels on NRPN 0 to 62.
+void TOrvaneGFXSynth::BuildDefaultControllerMap(TParamCtrlMap& Map) {
+    TDSPPLuginX::BuildDefaultControllerMap(Map);
+    static constexpr std::int16_t kNrpnParams[] = {
+        10,  22,  29,  30,  31,  45,  46,  47,  48,  83,  84,  85,  86,  87,  100, 101,
+        102, 103, 108, 109, 111, 112, 121, 122, 123, 124, 131, 133, 134, 135, 136, 137,
+        162, 163, 206, 210, 211, 214, 215, 216, 217, 218, 221, 222, 223, 224, 225, 232,
+        301, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
+    static_assert(std::size(kNrpnParams) == 63);
+    for (std::int16_t index : kNrpnParams)
+        Map.AddTarget(kSourceNRPN, kTargetParameter, index, Map.NextFreeNumber(kSourceNRPN));
 }
 
 // ---------------------------------------------------------------------------------------------

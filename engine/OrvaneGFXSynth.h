@@ -78,8 +78,12 @@ protected:
     void UpdateHostTime() override;
     void SampleRateChanged() override;
     void Upkeep() override;
-    // Decodes the queued MIDI events stamped in [From, To) of the host block. Audio thread.
-    virtual void FeedMidi(int /*From*/, int /*To*/) {}
+    void BuildDefaultControllerMap(TParamCtrlMap& Map) override;
+
+public:
+    // Notes are no voices here, but they count as activity: the chain wakes up. Audio thread.
+    void NoteOn(int Channel, int Key, int Velocity) override;
+    void NoteOff(int Channel, int Key, int Velocity) override;
 
 private:
     void ApplyRateInfo();

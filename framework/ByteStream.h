@@ -50,6 +50,8 @@ public:
     std::size_t Position() const { return Pos; }
     std::size_t Size() const { return Bytes.size(); }
     std::size_t Remaining() const { return Bytes.size() - Pos; }
+    // The bytes from the position to the end.
+    std::span<const std::uint8_t> Rest() const { return Bytes.subspan(Pos); }
     bool AtEnd() const { return Pos >= Bytes.size(); }
     // Moves to an absolute position (clamped to the end).
     void Seek(std::size_t Position) { Pos = Position < Bytes.size() ? Position : Bytes.size(); }

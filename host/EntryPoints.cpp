@@ -9,13 +9,6 @@
 
 namespace brindle {
 
-#ifdef BRINDLE_TEST_HOOKS
-TTestHooks& TestHooks() {
-    static TTestHooks hooks;
-    return hooks;
-}
-#endif
-
 namespace {
 
 // Records what the code inside an entry runs under, for the tests.

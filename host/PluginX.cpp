@@ -1,11 +1,15 @@
 #include "host/PluginX.h"
 
 #include "dsp/AudioThread.h"
+#include "framework/ByteStream.h"
 #include "framework/Folders.h"
 #include "framework/Settings.h"
 #include "framework/StandardParams.h"
 #include "host/EntryPoints.h"
 #include "host/TestHooks.h"
+#include "midimap/DefaultMaps.h"
+#include "midimap/MapBlock.h"
+#include "midimap/MidiSettings.h"
 
 #include <cstring>
 #include <mutex>
@@ -114,7 +118,7 @@ void TDSPPLuginX::BuildParamDescriptions() {
     ParamsRegistered();
     CopyDefaultsToSlots();
     InitPrograms(true);
-    BuildDefaultControllerMap();
+    ResetControllerMap();
     // Standard parameters are instance-wide: take their state from the slots now.
     for (int i = kParamVolume; i <= kParamBypass; ++i)
         ParamChanged(i);
@@ -179,6 +183,12 @@ void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleF
                            bool Replacing) {
     std::lock_guard lock(LockObject());
     TAudioThreadScope audioThread;
+    // The MIDI queue is emptied at the end of every block entry, processed or not.
+    MidiControl.BeginBlock();
+    struct TEndMidi {
+        TMidiControl& Midi;
+        ~TEndMidi() { Midi.EndBlock(); }
+    } endMidi{MidiControl};
     if (!Inputs)
         return;
 #ifdef BRINDLE_TEST_HOOKS
@@ -200,6 +210,103 @@ void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t Sam
                                bool Replacing) {
     if (Replacing)
         AudioEffect::processReplacing(Inputs, Outputs, SampleFrames);
+}
+
+std::int32_t TDSPPLuginX::processEvents(vst::VstEvents* Events) {
+    if (Events) {
+        std::lock_guard lock(LockObject());
+        MidiControl.QueueEvents(*Events);
+    }
+    return 1;
+}
+
+void TDSPPLuginX::BuildDefaultControllerMap(TParamCtrlMap& Map) {
+    AddDefaultTargets(Map);
+}
+
+void TDSPPLuginX::WriteControllerMapBlock(TByteWriter& Stream) const {
+    std::vector<std::uint8_t> block;
+    MidiControl.WriteMapBlock(block);
+    Stream.Raw(block);
+}
+
+std::function<void()> TDSPPLuginX::ReadControllerMapBlock(TByteReader& Stream) {
+    const std::span<const std::uint8_t> rest = Stream.Rest();
+    TParamCtrlMap parsed; // finds the block's length and proves it reads
+    const std::int32_t length = ReadMapBlock(parsed, rest);
+    if (length <= 0)
+        return {};
+    Stream.Skip(length);
+    return [this, block = std::vector<std::uint8_t>(rest.begin(), rest.begin() + length)] {
+        MidiControl.ReadMapBlock(block);
+    };
+}
+
+void TDSPPLuginX::BuildFullControllerMap() {
+    MidiControl.BuildFullMap(NumParams);
+}
+
+void TDSPPLuginX::ResetControllerMap() {
+    MidiControl.ResetControllerMap([this](TParamCtrlMap& map) { BuildDefaultControllerMap(map); });
+}
+
+void TDSPPLuginX::ShowControllerNumbers(const TParamCtrlMap& Map) {
+    for (TParamSlot& slot : Slots)
+        slot.CCNumber = slot.RPNNumber = slot.NRPNNumber = -1;
+    const std::pair<std::uint8_t, std::int16_t TParamSlot::*> fields[] = {
+        {kSourceCC, &TParamSlot::CCNumber},
+        {kSourceRPN, &TParamSlot::RPNNumber},
+        {kSourceNRPN, &TParamSlot::NRPNNumber}};
+    for (auto [source, field] : fields) {
+        const auto& list = *Map.List(source);
+        for (const TUsedIndex& pair : *Map.Used(source)) {
+            const TParamCtrl& target =
+                list[std::size_t(pair.Number)]->Targets[std::size_t(pair.Target)];
+            if (target.TargetKind == kTargetParameter && target.ShowInSlot &&
+                std::size_t(target.TargetIndex) < Slots.size())
+                Slots[std::size_t(target.TargetIndex)].*field = std::int16_t(pair.Number);
+        }
+    }
+}
+
+void TDSPPLuginX::InternalControllerChanged(int /*Channel*/, int Number) {
+    MidiControl.DeriveInternal(Number);
+    const unsigned effect = MidiControl.UpdateFactors(Number);
+    if (effect & kFactorVolume)
+        ParamChanged(kParamVolume);
+    if (effect & kFactorPan)
+        ParamChanged(kParamPan);
+    if (effect & kFactorTuning)
+        TuningChanged();
+}
+
+void TDSPPLuginX::ResetAllControllers() {
+    std::lock_guard lock(LockObject());
+    MidiControl.ResetAllControllers();
+}
+
+void TDSPPLuginX::BeginProgramChange() {
+    TDSPVSTBase::BeginProgramChange();
+    if (Options.EffectiveResetMode() == kResetBeforeProgramChange)
+        ResetAllControllers();
+}
+
+void TDSPPLuginX::EndProgramChange() {
+    TDSPVSTBase::EndProgramChange();
+    if (Options.EffectiveResetMode() == kResetAfterProgramChange)
+        ResetAllControllers();
+}
+
+void TDSPPLuginX::NoteOn(int /*Channel*/, int /*Key*/, int /*Velocity*/) {
+#ifdef BRINDLE_TEST_HOOKS
+    TestHooks().Midi.NoteOns.fetch_add(1);
+#endif
+}
+
+void TDSPPLuginX::NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/) {
+#ifdef BRINDLE_TEST_HOOKS
+    TestHooks().Midi.NoteOffs.fetch_add(1);
+#endif
 }
 
 void TDSPPLuginX::SetLatency(int Samples) {

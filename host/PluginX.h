@@ -4,6 +4,7 @@
 // and the frame of every audio block (instance lock, suspend, block begin and end).
 
 #include "framework/HostTime.h"
+#include "host/MidiControl.h"
 #include "host/VSTBase.h"
 
 #include <string>
@@ -30,6 +31,9 @@ public:
     void SetProgram(int Index) override;
     void HandleMessage(int Message) override;
 
+    // Queues the list's MIDI events for the next block. Host threads.
+    std::int32_t processEvents(vst::VstEvents* Events) override;
+
     void process(float** Inputs, float** Outputs, std::int32_t SampleFrames) override;
     void processReplacing(float** Inputs, float** Outputs, std::int32_t SampleFrames) override;
 
@@ -41,6 +45,32 @@ public:
     // The transport the host reported at the start of the current block (nothing valid when it
     // did not answer).
     const THostTime& HostTime() const { return Transport; }
+    // MIDI control: the queue, the decoder and router, the controller map and state.
+    TMidiControl& Midi() { return MidiControl; }
+    const TMidiControl& Midi() const { return MidiControl; }
+    // Hook after internal controller Number changed (by a controller message or a reset): the
+    // derived value, then the combined factors with the volume, pan and tuning they feed. Audio
+    // thread, or under the lock.
+    virtual void InternalControllerChanged(int Channel, int Number);
+    // Resets the MIDI controller state under the lock.
+    void ResetAllControllers();
+    // The reset-controller rule runs inside the program-change brackets.
+    void BeginProgramChange() override;
+    void EndProgramChange() override;
+    // Clears the map and builds the default one.
+    void ResetControllerMap();
+    // Writes the controller numbers of the map's Parameter targets shown in slots into the
+    // parameter slots. Thread of the map edit.
+    void ShowControllerNumbers(const TParamCtrlMap& Map);
+    void ClearFullRefreshPending() { ClearFullRefresh(); }
+
+    // Voice and pitch hooks of the router; this plug-in has no voices, so they do nothing.
+    virtual void NoteOn(int /*Channel*/, int /*Key*/, int /*Velocity*/);
+    virtual void NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/);
+    virtual void ResetVoices(int /*Channel*/) {}
+    virtual void KeyPressureChanged(int /*Key*/) {}
+    virtual void PitchBendChanged() {}
+    virtual void TuningChanged() {}
 
     // Identity: the plug-in kind, the stereo output pairs, the editor panel.
     int PlugKind = kPlugKindInstrument;
@@ -59,8 +89,8 @@ protected:
     virtual void RegisterEditorLayout() {}
     // Defines the instance's sub-preset groups and their member parameters.
     virtual void RegisterSubPresetGroups() {}
-    // Builds the controller map an instance starts with.
-    virtual void BuildDefaultControllerMap() {}
+    // Adds the default targets to a cleared controller map; a plug-in adds its own after them.
+    virtual void BuildDefaultControllerMap(TParamCtrlMap& Map);
     // Sizes the input and output rings for the record's channel counts.
     virtual void AllocateRings(int /*Inputs*/, int /*Outputs*/) {}
     // Marks the instance's stereo input channel as carrying audio.
@@ -73,6 +103,11 @@ protected:
                               bool Replacing);
 
     void UpdateHostTime() override;
+    // The controller map inside the bank chunk: written from the map, parsed on the caller's
+    // thread and applied with the rest of the chunk.
+    void WriteControllerMapBlock(TByteWriter& Stream) const override;
+    std::function<void()> ReadControllerMapBlock(TByteReader& Stream) override;
+    void BuildFullControllerMap() override;
     // The delay from input to output the host compensates (initialDelay); a change after attach
     // tells the host to read the record again.
     void SetLatency(int Samples);
@@ -87,6 +122,7 @@ private:
     bool Bypassed = false;
     bool MessageHookInstalled = false;
     THostTime Transport;
+    TMidiControl MidiControl{*this};
 };
 
 } // namespace brindle

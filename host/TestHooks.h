@@ -3,10 +3,53 @@
 // in release builds). Tests reach it through the exported symbol brindle_test_hooks, which
 // exists only in such builds; no host call path can arm it.
 
+#include "host/AEffect.h"
+
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace brindle {
+
+class TMidiControllerState;
+
+// What the MIDI router received, and access to an instance's controller map and state.
+struct TMidiTestHooks {
+    static constexpr int kTraceLength = 4096;
+
+    // Messages in the order the router got them (kind, data1, data2, channel); the audio thread
+    // writes, a test reads after the block.
+    std::atomic<int> TraceCount{0};
+    std::array<std::array<std::int16_t, 4>, kTraceLength> Trace{};
+    std::atomic<int> NoteOns{0}, NoteOffs{0};
+
+    void Record(std::int16_t Kind, std::int16_t Data1, std::int16_t Data2, std::int16_t Channel) {
+        const int i = TraceCount.load();
+        if (i >= kTraceLength)
+            return;
+        Trace[std::size_t(i)] = {Kind, Data1, Data2, Channel};
+        TraceCount.store(i + 1);
+    }
+    void Reset() {
+        TraceCount.store(0);
+        NoteOns.store(0);
+        NoteOffs.store(0);
+    }
+
+    // Map edits as the user-interface thread makes them, and reads of the instance's state.
+    std::int32_t (*ReadMapBlock)(vst::AEffect*, const std::uint8_t* Data,
+                                 std::size_t Size) = nullptr;
+    std::int32_t (*WriteMapBlock)(vst::AEffect*, std::vector<std::uint8_t>* Stream) = nullptr;
+    bool (*SaveMapFile)(vst::AEffect*, const char* Path) = nullptr;
+    bool (*LoadMapFile)(vst::AEffect*, const char* Path) = nullptr;
+    void (*BuildFullMap)(vst::AEffect*) = nullptr;
+    void (*ResetMap)(vst::AEffect*) = nullptr;
+    bool (*ControllerState)(vst::AEffect*, TMidiControllerState* Copy) = nullptr;
+    // Instance mode 0..3, global mode 1..3.
+    void (*SetResetModes)(vst::AEffect*, int Instance, int Global) = nullptr;
+    std::uint64_t (*DroppedEvents)(vst::AEffect*) = nullptr;
+};
 
 struct TTestHooks {
     // Armed by a test: the next dispatcher operation (or setParameter) throws.
@@ -17,6 +60,7 @@ struct TTestHooks {
     // The x87 control word and MXCSR seen inside the most recent entry call.
     std::atomic<std::uint16_t> SeenControlWord{0};
     std::atomic<std::uint32_t> SeenMxcsr{0};
+    TMidiTestHooks Midi;
 };
 
 #ifdef BRINDLE_TEST_HOOKS

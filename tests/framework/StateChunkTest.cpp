@@ -3,6 +3,9 @@
 
 #include "StateFixture.h"
 
+#include "midimap/MapBlock.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <random>
@@ -25,7 +28,13 @@ std::string TextAt(const std::vector<std::uint8_t>& b, std::size_t at, std::size
 }
 
 constexpr std::size_t kCoreSize = 5 + 2 + 4 * 2;
-constexpr std::size_t kEmptyMapSize = 4 + 2 + 3 * 4 + 3 + 3 * 4 + 3;
+// The length of the controller map block that follows the core block (the instance's map).
+std::size_t MapBlockSize(const std::vector<std::uint8_t>& b) {
+    TParamCtrlMap map;
+    const std::int32_t length = ReadMapBlock(map, b, kCoreSize);
+    EXPECT_GT(length, 0);
+    return std::size_t(std::max(length, 0));
+}
 
 TEST_F(StateTest, BankChunkIsLaidOutFieldByField) {
     auto plugin = MakePlugin();
@@ -47,7 +56,7 @@ TEST_F(StateTest, BankChunkIsLaidOutFieldByField) {
     EXPECT_EQ(I16At(b, 13), 9);
     EXPECT_EQ(TextAt(b, kCoreSize, 4), "PcMp");
     EXPECT_EQ(I16At(b, kCoreSize + 4), 2);
-    std::size_t at = kCoreSize + kEmptyMapSize;
+    std::size_t at = kCoreSize + MapBlockSize(b);
     ASSERT_EQ(I32At(b, at), kPrograms);
     at += 4;
     for (int p = 0; p < kPrograms; ++p) {
@@ -300,7 +309,7 @@ TEST_F(StateTest, TruncatedChunksKeepWhatWasRead) {
     const auto fresh = Chunk(*MakePlugin(), false);
     auto plugin = MakePlugin();
     // Cut inside program 2's values: programs 0 and 1 are whole, program 2 partly read.
-    const std::size_t programStart = kCoreSize + kEmptyMapSize + 4;
+    const std::size_t programStart = kCoreSize + MapBlockSize(saved) + 4;
     const std::size_t blockSize = 4 + 2 + 4 + 9 + 4 + 4 * kParams;
     const std::size_t cut = programStart + 2 * blockSize + 4 + 2 + 4 + 9 + 4 + 4 * 100;
     plugin->ReadChunk(std::span(saved).first(cut), false);

@@ -1,17 +1,21 @@
 // `brindle render` end to end: a generated file through the plug-in loaded by the command, the
 // output's length, content and format, clear failures that leave no partial output behind,
-// files the command must never replace, settings in the display's words and the warnings.
+// files the command must never replace, settings in the display's words, the warnings, and MIDI
+// from a generated MIDI file and from the command line.
 
 #include "tools/CliRunner.h"
+#include "midimap/MapBlock.h"
 #include "tools/brindle/AudioFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -295,6 +299,158 @@ TEST(Render, WarnsWhereTheResultWouldSurprise) {
     std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
     EXPECT_GT(peak, 1.0f);
     EXPECT_NE(loud.Err.find(std::string("peaks at ") + level), std::string::npos) << loud.Err;
+}
+
+// A standard MIDI file of the given type with one track of (tick, bytes) events at 480 ticks a
+// quarter note and 120 beats a minute: 960 ticks a second.
+struct TMidiFileWriter {
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> Events;
+    std::vector<std::uint8_t> Bytes(int type = 0) const {
+        std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+        int last = 0;
+        for (const auto& [tick, bytes] : Events) {
+            int delta = tick - last;
+            last = tick;
+            std::vector<std::uint8_t> vlq = {std::uint8_t(delta & 127)};
+            while (delta >>= 7)
+                vlq.insert(vlq.begin(), std::uint8_t(0x80 | (delta & 127)));
+            track.insert(track.end(), vlq.begin(), vlq.end());
+            track.insert(track.end(), bytes.begin(), bytes.end());
+        }
+        track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+        std::vector<std::uint8_t> file = {
+            'M', 'T', 'h',  'd',  0,   0,   0,   6,  0, std::uint8_t(type),
+            0,   1,   0x01, 0xE0, 'M', 'T', 'r', 'k'};
+        const std::uint32_t n = std::uint32_t(track.size());
+        for (int shift : {24, 16, 8, 0})
+            file.push_back(std::uint8_t(n >> shift));
+        file.insert(file.end(), track.begin(), track.end());
+        return file;
+    }
+    void Write(const std::string& path, int type = 0) const {
+        const auto bytes = Bytes(type);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST(RenderMidi, AControllerAtASecondChangesTheOutputFromItsSubBlockOn) {
+    const std::string in = makeInput("cc_in.wav", 2 * 44100), out = TempPath("cc_out.wav");
+    const TRun run =
+        RunCli(renderArgs({"--set", "Volume=127", "--cc", "1:7=0@1.0", "--tail", "0", in, out}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
+    ASSERT_EQ(output.Frames(), input.Frames());
+    // Unchanged up to the sub-block of second 1 (heard one lag later), silent after the volume
+    // ramp of three sub-blocks.
+    for (long long i = 4 * kLag; i < 44100 - kLag; ++i)
+        ASSERT_NEAR(output.Interleaved[std::size_t(2 * i)],
+                    input.Interleaved[std::size_t(2 * (i - kLag))], 1e-6)
+            << i;
+    for (long long i = 44100 + 5 * kLag; i < output.Frames(); ++i)
+        ASSERT_EQ(output.Interleaved[std::size_t(2 * i)], 0.0f) << i;
+}
+
+TEST(RenderMidi, AMapFileRoutesItsControllerFromTheFirstBlock) {
+    // The map puts controller 20 on "Volume"; the default map has no target there.
+    brindle::TParamCtrlMap map;
+    map.AddTarget(brindle::kSourceCC, brindle::kTargetParameter, 0, 20);
+    map.Rebuild();
+    std::vector<std::uint8_t> block;
+    brindle::WriteMapBlock(map, block);
+    const std::string ccm = TempPath("volume.ccm");
+    std::ofstream(ccm, std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+    const std::string in = makeInput("map_in.wav", 2 * 44100);
+    for (const bool withMap : {false, true}) {
+        std::vector<std::string> args = {"--set", "Volume=127", "--cc", "1:20=0@1.0",
+                                         "--tail", "0"};
+        if (withMap)
+            args.insert(args.end(), {"--map", ccm});
+        const std::string out = TempPath(withMap ? "map_on.wav" : "map_off.wav");
+        args.insert(args.end(), {in, out});
+        const TRun run = RunCli(renderArgs(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const AudioData output = ReadAudioFile(out);
+        double late = 0.0;
+        for (long long i = 44100 + 5 * kLag; i < output.Frames(); ++i)
+            late = std::max(late, double(std::abs(output.Interleaved[std::size_t(2 * i)])));
+        if (withMap)
+            EXPECT_EQ(late, 0.0);
+        else
+            EXPECT_GT(late, 0.1);
+    }
+}
+
+TEST(RenderMidi, AMidiFileSweepsTheReverbMixAndTheWetLevelFollows) {
+    // NRPN 4 drives "Reverb Mix" in the default map: select it, then step its data entry from 0
+    // to 127 over four seconds.
+    TMidiFileWriter midi;
+    midi.Events.push_back({0, {0xB0, 99, 0}});
+    midi.Events.push_back({0, {0xB0, 98, 4}});
+    for (int k = 0; k <= 40; ++k)
+        midi.Events.push_back({k * 96, {0xB0, 6, std::uint8_t(k * 127 / 40)}});
+    for (int type : {0, 1}) {
+        const std::string mid = TempPath("sweep" + std::to_string(type) + ".mid");
+        midi.Write(mid, type);
+        const std::string in = makeInput("sweep_in.wav", 4 * 44100), out = TempPath("sweep.wav");
+        const TRun run =
+            RunCli(renderArgs({"--set", "Volume=127", "--set", "FxPower=On", "--set",
+                               "Reverb On=On", "--midi", mid, "--tail", "0", in, out}));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
+        // The wet part (output less the delayed dry input) in four windows of half a second.
+        std::vector<double> wet;
+        for (double second : {0.25, 1.25, 2.25, 3.25}) {
+            double sum = 0.0;
+            const long long from = (long long)(second * 44100), to = from + 44100 / 2;
+            for (long long i = from; i < to; ++i) {
+                const double d = output.Interleaved[std::size_t(2 * i)] -
+                                 input.Interleaved[std::size_t(2 * (i - kLag))];
+                sum += d * d;
+            }
+            wet.push_back(std::sqrt(sum / double(to - from)));
+        }
+        for (std::size_t k = 1; k < wet.size(); ++k)
+            EXPECT_GT(wet[k], wet[k - 1]) << "type " << type << " window " << k;
+        EXPECT_GT(wet.back(), 3.0 * wet.front()) << "type " << type;
+    }
+}
+
+TEST(RenderMidi, BadMidiInputSaysWhyInOneLine) {
+    const std::string in = makeInput("bad_in.wav", 1000), out = TempPath("bad_out.wav");
+    const std::string foreign = TempPath("foreign.mid");
+    std::ofstream(foreign) << "RIFF\x10\0\0\0WAVEfmt ";
+    TMidiFileWriter midi;
+    midi.Events.push_back({0, {0xB0, 7, 0}});
+    const std::string type2 = TempPath("type2.mid");
+    midi.Write(type2, 2);
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {{"--midi", foreign}, 1, "foreign.mid: not a standard MIDI file"},
+        {{"--midi", TempPath("missing.mid")}, 1, "missing.mid: No such file"},
+        {{"--midi", type2}, 1, "MIDI file type 2 is not supported"},
+        {{"--cc", "17:7=0@1"}, 1, "CH 1..16"},
+        {{"--cc", "1:7=128@1"}, 1, "NUM and VALUE 0..127"},
+        {{"--cc", "1:7=64"}, 2, "--cc"},
+        {{"--map", foreign}, 1, "foreign.mid: not a controller map"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.push_back(in);
+        args.push_back(out);
+        const TRun run = RunCli(renderArgs(args));
+        EXPECT_EQ(run.ExitCode, c.Exit) << c.Args[1];
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        if (c.Exit == 1) {
+            EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 } // namespace

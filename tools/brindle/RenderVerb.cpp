@@ -2,6 +2,7 @@
 
 #include "engine/EngineParamTable.h"
 #include "tools/brindle/AudioFile.h"
+#include "tools/brindle/MidiStep.h"
 #include "tools/brindle/PluginHost.h"
 #include "tools/brindle/PresetSteps.h"
 
@@ -90,6 +91,7 @@ const TOption* const kRenderOptions[] = {
     &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
     &kFloatOption,  &kPcm24Option,     &kPcm16Option,       &kProgramOption,     &kFxbOption,
     &kFxpOption,    &kSaveFxpOption,
+    &kMidiOption,   &kCcOption,        &kMapOption,
 };
 
 // The demo chain: effects on, five units with audible settings, output at unity.
@@ -154,6 +156,7 @@ void WarnUnitsWithoutPower(TRenderJob& job) {
 const TRenderStep kRenderSteps[] = {
     {LoadPresets, nullptr}, {ApplyDemoChain, nullptr},        {ApplySettings, nullptr},
     {SavePreset, nullptr},  {WarnUnitsWithoutPower, nullptr},
+    {PrepareMidi, nullptr},
 };
 
 class TProgress {
@@ -343,7 +346,10 @@ const TVerb kRenderVerb = {
     "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
     "input without frames, a tail cut at its cap, an output above full scale. The sound can "
     "come from a program (--program, by number or name), a bank (--fxb) or a preset (--fxp) "
-    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset.",
+    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset. MIDI reaches the "
+    "plug-in as a host sends it, through effProcessEvents before each block: the events of a "
+    "standard MIDI file with --midi, single controllers with --cc 1:7=64@2.5 (channel 1, "
+    "controller 7, value 64, at 2.5 s), after a controller map loaded with --map.",
     kRenderOptions,
     1,
     2,

@@ -1,0 +1,199 @@
+#include "tools/brindle/MidiStep.h"
+
+#include "host/AEffect.h"
+#include "host/VstEventList.h"
+#include "midimap/MapBlock.h"
+#include "tools/brindle/PluginHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include <glib.h>
+#include <smf.h>
+
+namespace brindle::cli {
+
+namespace {
+
+bool IsControllerEvent(std::string_view text) {
+    return text.find(':') != std::string_view::npos && text.find('=') != std::string_view::npos &&
+           text.find('@') != std::string_view::npos;
+}
+
+// libsmf reports its reasons through GLib's log; the last one explains a failed load.
+struct TLogCapture {
+    std::string Last;
+    GLogFunc Previous;
+    gpointer PreviousData;
+    TLogCapture() {
+        Previous = g_log_set_default_handler(&TLogCapture::Handler, this);
+        PreviousData = nullptr;
+    }
+    ~TLogCapture() { g_log_set_default_handler(Previous, PreviousData); }
+    static void Handler(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        if (message)
+            static_cast<TLogCapture*>(self)->Last = message;
+    }
+};
+
+// Channel messages only: note, pressure, controller, program and pitch-bend messages carry the
+// status and up to two data bytes; meta events, system exclusive and system messages are left
+// out.
+bool IsChannelMessage(const smf_event_t& event) {
+    if (event.midi_buffer_length < 2 || event.midi_buffer_length > 3)
+        return false;
+    const unsigned status = event.midi_buffer[0];
+    return status >= 0x80 && status < 0xF0;
+}
+
+// The events of one host block as the list effProcessEvents takes; null when there are none.
+vst::VstEvents* BlockEvents(TVstEventList& list, const std::vector<TTimedMidi>& events,
+                            std::size_t& next, long long position, int frames) {
+    list.Clear();
+    for (; next < events.size() && events[next].Frame < position + frames; ++next)
+        list.Add(int(std::max(0LL, events[next].Frame - position)), events[next].Bytes[0],
+                 events[next].Bytes[1], events[next].Bytes[2]);
+    return list.Empty() ? nullptr : list.List();
+}
+
+// The map file's block goes to the plug-in inside its state, the way a host restores a project:
+// the state is read, its map block replaced, and the state set again.
+void LoadMap(TRenderJob& job, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    const std::vector<std::uint8_t> map((std::istreambuf_iterator<char>(in)), {});
+    TParamCtrlMap check;
+    if (ReadMapBlock(check, map) != std::int32_t(map.size()))
+        throw std::runtime_error(path + ": not a controller map (.ccm) file");
+    void* data = nullptr;
+    const auto size = job.Host.Dispatch(vst::effGetChunk, 0, 0, &data);
+    const std::span<const std::uint8_t> state(static_cast<const std::uint8_t*>(data),
+                                              data && size > 0 ? std::size_t(size) : 0);
+    // The map block is the first place in the state where a whole block reads.
+    for (std::size_t at = 0; at + 4 <= state.size(); ++at) {
+        if (std::memcmp(state.data() + at, "PcMp", 4) != 0)
+            continue;
+        TParamCtrlMap old;
+        const std::int32_t length = ReadMapBlock(old, state, at);
+        if (length <= 0)
+            continue;
+        std::vector<std::uint8_t> replaced(state.begin(), state.begin() + std::ptrdiff_t(at));
+        replaced.insert(replaced.end(), map.begin(), map.end());
+        replaced.insert(replaced.end(), state.begin() + std::ptrdiff_t(at) + length, state.end());
+        job.Host.Dispatch(vst::effSetChunk, 0, std::intptr_t(replaced.size()), replaced.data());
+        return;
+    }
+    throw std::runtime_error(path + ": the plug-in's state carries no controller map to replace");
+}
+
+} // namespace
+
+const TOption kMidiOption = {.Name = "--midi",
+                             .Value = "FILE.mid",
+                             .Help = "play a standard MIDI file (type 0 or 1) into the plug-in,\n"
+                                     "each event at its time by the file's tempo map"};
+const TOption kCcOption = {.Name = "--cc",
+                           .Value = "CH:NUM=VALUE@SECONDS",
+                           .Help = "send controller NUM (0..127) with VALUE (0..127) on MIDI\n"
+                                   "channel CH (1..16) at SECONDS into the render; repeatable",
+                           .Needs = "CH:NUM=VALUE@SECONDS",
+                           .Check = IsControllerEvent};
+const TOption kMapOption = {
+    .Name = "--map", .Value = "FILE.ccm", .Help = "load a controller map file before any audio"};
+
+TTimedMidi ParseControllerEvent(const std::string& Text, int SampleRate) {
+    const std::size_t colon = Text.find(':'), eq = Text.find('='), at = Text.find('@');
+    double channel = 0, number = 0, value = 0, seconds = 0;
+    const bool parsed =
+        colon < eq && eq < at && ParseNumber(std::string_view(Text).substr(0, colon), channel) &&
+        ParseNumber(std::string_view(Text).substr(colon + 1, eq - colon - 1), number) &&
+        ParseNumber(std::string_view(Text).substr(eq + 1, at - eq - 1), value) &&
+        ParseNumber(std::string_view(Text).substr(at + 1), seconds);
+    const auto whole = [](double x, double lo, double hi) {
+        return x == std::floor(x) && x >= lo && x <= hi;
+    };
+    if (!parsed || !whole(channel, 1, 16) || !whole(number, 0, 127) || !whole(value, 0, 127) ||
+        !(seconds >= 0 && seconds < 1e6))
+        throw std::runtime_error("--cc " + Text +
+                                 ": needs CH:NUM=VALUE@SECONDS with CH 1..16, NUM and VALUE "
+                                 "0..127 and SECONDS 0 or more");
+    TTimedMidi event{std::llround(seconds * SampleRate),
+                     {(unsigned char)(0xB0 | (int(channel) - 1)), (unsigned char)(number),
+                      (unsigned char)(value)}};
+    return event;
+}
+
+std::vector<TTimedMidi> ReadMidiFile(const std::string& Path, int SampleRate) {
+    // The header is checked here first: libsmf does not free what it made when it refuses a
+    // file.
+    std::ifstream probe(Path, std::ios::binary);
+    if (!probe)
+        throw std::runtime_error(Path + ": " + std::strerror(errno));
+    unsigned char header[14] = {};
+    probe.read(reinterpret_cast<char*>(header), sizeof header);
+    if (probe.gcount() < std::streamsize(sizeof header) || std::memcmp(header, "MThd", 4) != 0)
+        throw std::runtime_error(Path + ": not a standard MIDI file (no MThd header)");
+    const int format = header[8] << 8 | header[9];
+    if (format > 1)
+        throw std::runtime_error(Path + ": MIDI file type " + std::to_string(format) +
+                                 " is not supported (types 0 and 1 are)");
+    smf_t* smf = nullptr;
+    std::string reason;
+    {
+        TLogCapture log;
+        smf = smf_load(Path.c_str());
+        reason = log.Last;
+    }
+    if (!smf)
+        throw std::runtime_error(Path + ": not a standard MIDI file" +
+                                 (reason.empty() ? std::string() : " (" + reason + ")"));
+    std::unique_ptr<smf_t, void (*)(smf_t*)> owner(smf, smf_delete);
+    std::vector<TTimedMidi> events;
+    TLogCapture log;
+    smf_rewind(smf);
+    while (smf_event_t* event = smf_get_next_event(smf)) {
+        if (smf_event_is_metadata(event) || !IsChannelMessage(*event))
+            continue;
+        TTimedMidi timed{std::llround(event->time_seconds * SampleRate), {0, 0, 0}};
+        std::memcpy(timed.Bytes, event->midi_buffer, std::size_t(event->midi_buffer_length));
+        events.push_back(timed);
+    }
+    return events;
+}
+
+void PrepareMidi(TRenderJob& Job) {
+    const std::vector<std::string> maps = Job.Line.All(kMapOption);
+    if (!maps.empty())
+        LoadMap(Job, maps.back());
+    std::vector<TTimedMidi> events;
+    for (const std::string& path : Job.Line.All(kMidiOption)) {
+        std::vector<TTimedMidi> file = ReadMidiFile(path, Job.SampleRate);
+        events.insert(events.end(), file.begin(), file.end());
+    }
+    for (const std::string& text : Job.Line.All(kCcOption))
+        events.push_back(ParseControllerEvent(text, Job.SampleRate));
+    if (events.empty())
+        return;
+    // Time order; events at the same frame keep the order they were given in.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TTimedMidi& a, const TTimedMidi& b) { return a.Frame < b.Frame; });
+    auto state =
+        std::make_shared<std::pair<std::vector<TTimedMidi>, std::size_t>>(std::move(events), 0);
+    auto list = std::make_shared<TVstEventList>();
+    TPluginHost& host = Job.Host;
+    Job.BeforeBlock.push_back([state, list, &host](long long position, int frames) {
+        if (vst::VstEvents* events =
+                BlockEvents(*list, state->first, state->second, position, frames))
+            host.Dispatch(vst::effProcessEvents, 0, 0, events);
+    });
+}
+
+} // namespace brindle::cli
