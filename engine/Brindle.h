@@ -1,12 +1,18 @@
 #pragma once
 // The concrete effect: its identity (names, vendor, version, unique ID, parameter count, editor
-// size) on top of the engine, and its parts of the stored state: the sub-preset groups, the
-// engine block with the tuner values, the fix-ups of programs from older versions and the
-// factory bank the library carries.
+// size) on top of the engine, its parts of the stored state (the sub-preset groups, the engine
+// block with the tuner values, the fix-ups of programs from older versions and the factory bank
+// the library carries) and its editor's control tree.
 
 #include "engine/OrvaneSynthBase.h"
 
+#include <atomic>
+#include <memory>
+
 namespace brindle {
+
+class TEditorLayout;
+class TEditorWindow;
 
 inline constexpr const char* kBrindleName = "Brindle V 1.01";
 inline constexpr const char* kBrindleVendor = "Zentrope";
@@ -19,9 +25,27 @@ public:
     ~TBrindle() override;
 
     const char* ClassName() const override { return "TBrindle"; }
-    // Answers the snapshot request of the `brindle` command. User-interface thread.
+    // Answers the snapshot requests of the `brindle` command. User-interface thread.
     std::intptr_t vendorSpecific(std::int32_t Index, std::intptr_t Value, void* Ptr,
                                  float Opt) override;
+    // The editor's control tree, built at the first call. User-interface thread.
+    TEditorLayout& EditorTree();
+    // The tree when it exists. Any thread.
+    TEditorLayout* EditorTreeIfBuilt() const { return Tree.load(); }
+
+    // The editor opcodes: a window in the host's X11 window (Window is its id), pumped by idle.
+    bool editOpen(void* Window) override;
+    void editClose() override;
+    void editIdle() override;
+    TEditorWindow* OpenWindow() const { return EditorWindow.get(); }
+
+    void ParamChanged(int Index) override;
+    void EndProgramChange() override;
+
+private:
+    std::unique_ptr<TEditorLayout> TreeOwner;
+    std::unique_ptr<TEditorWindow> EditorWindow;
+    std::atomic<TEditorLayout*> Tree{nullptr};
 
 protected:
     void RegisterSubPresetGroups() override;

@@ -23,6 +23,16 @@ inline constexpr std::int32_t kEffectMagic = FourCC('V', 's', 't', 'P');
 // named by ptr, with the theme number in value. Answers 1 when written. Only the `brindle`
 // command asks it.
 inline constexpr std::int32_t kBrindleSnapshotRequest = FourCC('B', 'r', 'S', 'n');
+// Brindle's own effVendorSpecific request (index): paint the whole editor into the PNG file
+// named by ptr, with the theme number in value and the notebook page number in opt (0..8: the
+// seven unit pages, then "FX" and "FXMod" of the FX Out page). Answers 1 when written.
+inline constexpr std::int32_t kBrindleEditorSnapshotRequest = FourCC('B', 'r', 'E', 'd');
+// Brindle's own effVendorSpecific request (index): show the editor in theme number value.
+// Answers 1 when the theme exists.
+inline constexpr std::int32_t kBrindleEditorThemeRequest = FourCC('B', 'r', 'T', 'h');
+// The page names of the editor snapshot request, by page number.
+inline constexpr const char* kBrindleEditorPages[] = {
+    "Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX", "FXMod"};
 
 struct AEffect;
 
@@ -189,6 +199,8 @@ enum : std::int32_t {
     audioMasterWantMidi = 6,
     audioMasterGetTime = 7,
     audioMasterIOChanged = 13,
+    audioMasterBeginEdit = 43,
+    audioMasterEndEdit = 44,
 };
 
 // Plug-in categories answered by effGetPlugCategory.

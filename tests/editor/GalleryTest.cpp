@@ -47,7 +47,8 @@ TEST(GalleryTest, ThemesLookDifferent) {
 
 TEST(GalleryTest, SnapshotCommandPaintsTheGalleryThroughThePlugin) {
     const std::string out = TempPath("gallery.png");
-    const TRun run = RunCli({"snapshot", out, "--theme", "3", "--plugin", BRINDLE_SO_PATH});
+    const TRun run =
+        RunCli({"snapshot", out, "--gallery", "--theme", "3", "--plugin", BRINDLE_SO_PATH});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGallery gallery(3);
     const TImage written = TImage::ReadPng(out);

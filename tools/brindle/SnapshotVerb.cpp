@@ -1,6 +1,8 @@
 #include "tools/brindle/SnapshotVerb.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace brindle::cli {
@@ -19,32 +21,67 @@ const TOption kThemeOption = {
     "a theme number, 0 to 4"};
 constexpr int kDefaultTheme = 1;
 
+int PageNumber(std::string_view Name) {
+    const auto* begin = std::begin(vst::kBrindleEditorPages);
+    const auto* end = std::end(vst::kBrindleEditorPages);
+    const auto* found = std::find_if(begin, end, [Name](const char* P) { return Name == P; });
+    return found == end ? -1 : int(found - begin);
+}
+
+const TOption kPageOption = {
+    "--page",
+    "NAME",
+    "notebook page shown (default Reverb): Reverb, Chorus,\nDistortion, XFilter, Delay, "
+    "Phaser, EQ, FX or FXMod (FX Out's pages)",
+    false,
+    0.0,
+    0.0,
+    false,
+    "a page name: Reverb, Chorus, Distortion, XFilter, Delay, Phaser, EQ, FX or FXMod",
+    [](std::string_view Value) { return PageNumber(Value) >= 0; }};
+
+const TOption kGalleryOption = {
+    "--gallery", nullptr,
+    "paint the gallery of every control kind and style of the\ntheme instead of the editor"};
+
 int RunSnapshot(const TCommandLine& Line) {
     const std::string& output = Line.Arguments[0];
     const int theme = int(Line.Number(kThemeOption).value_or(kDefaultTheme));
+    const std::string page = Line.Text(kPageOption).value_or("Reverb");
+    const bool gallery = Line.Has(kGalleryOption);
     TPluginHost host(Line.PluginPath(), Line.Host());
     host.Open();
     std::string path = output;
-    if (host.Dispatch(vst::effVendorSpecific, vst::kBrindleSnapshotRequest, theme, path.data()) !=
-        1)
+    const std::intptr_t written =
+        gallery ? host.Dispatch(vst::effVendorSpecific, vst::kBrindleSnapshotRequest, theme,
+                                path.data())
+                : host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorSnapshotRequest, theme,
+                                path.data(), float(PageNumber(page)));
+    if (written != 1)
         throw THostError(output + ": cannot write the picture (or " + host.Path() +
                          " paints no snapshot)");
-    std::printf("%s: theme %d\n", output.c_str(), theme);
+    if (gallery)
+        std::printf("%s: gallery, theme %d\n", output.c_str(), theme);
+    else
+        std::printf("%s: %s page, theme %d\n", output.c_str(), page.c_str(), theme);
     return kExitSuccess;
 }
 
-const TOption* const kSnapshotOptions[] = {&kThemeOption, &kPluginOption, &kHostVersionOption};
+const TOption* const kSnapshotOptions[] = {&kThemeOption, &kPageOption, &kGalleryOption,
+                                           &kPluginOption, &kHostVersionOption};
 
 } // namespace
 
 const TVerb kSnapshotVerb = {
     "snapshot",
     "snapshot [OPTIONS] OUT.png",
-    "paint the editor's controls of a theme into a PNG file",
-    "Loads the plug-in as a host does and asks it to paint a gallery of every control kind and "
-    "style of one editor theme (panel surfaces with captions, knobs at their minimum, middle and "
-    "maximum, vertical and horizontal sliders, switches, buttons, value boxes, labels and the "
-    "placeholder of a control without a look) into OUT.png. Needs no X server.",
+    "paint the plug-in's editor (one notebook page) into a PNG file",
+    "Loads the plug-in as a host does and asks it to paint its whole 772 x 314 editor with the "
+    "current parameter values, one notebook page shown (--page), in one theme, into OUT.png. "
+    "With --gallery it paints a gallery of every control kind and style of the theme instead "
+    "(panel surfaces with captions, knobs at their minimum, middle and maximum, sliders, "
+    "switches, buttons, value boxes, labels and the placeholder of a control without a look). "
+    "Needs no X server.",
     kSnapshotOptions,
     1,
     1,

@@ -1,6 +1,6 @@
 #pragma once
-// The `snapshot` verb: asks the plug-in to paint its editor gallery (every control kind and
-// style of one theme) into a PNG file, headless.
+// The `snapshot` verb: asks the plug-in to paint its whole editor (one notebook page) or its
+// gallery of every control kind and style of one theme into a PNG file, headless.
 
 #include "tools/brindle/Verb.h"
 

@@ -4,6 +4,7 @@
 
 #include "tools/brindle/BankVerb.h"
 #include "tools/brindle/CompletionVerb.h"
+#include "tools/brindle/EditVerb.h"
 #include "tools/brindle/InfoVerb.h"
 #include "tools/brindle/ParamsVerb.h"
 #include "tools/brindle/RenderVerb.h"
@@ -16,7 +17,8 @@ namespace brindle::cli {
 namespace {
 
 const TVerb* const kVerbs[] = {
-    &kInfoVerb, &kParamsVerb, &kRenderVerb, &kBankVerb, &kSnapshotVerb, &kCompletionVerb,
+    &kInfoVerb,     &kParamsVerb, &kRenderVerb,     &kBankVerb,
+    &kSnapshotVerb, &kEditVerb,   &kCompletionVerb,
 };
 
 } // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// The editor of one plug-in instance: the control tree of the whole 772 x 314 editor (top bar,
+// effect bar, the eight unit pages with their sub-pages, one control per displayed parameter),
+// built once from the instance's parameter set. Controls read their values from the parameter
+// model and write them back through the link the instance gives (under its lock, reported to
+// the host as automation during a drag, bracketed by begin/end edit). Parameter changes from any
+// thread reach the controls only through the postback channel. User-interface thread, except
+// ParamChanged and RefreshAll, which any thread may call.
+
+#include "editor/ThemeGUI.h"
+#include "framework/BasePlugin.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// What the editor asks of its plug-in instance and host.
+struct TEditorLink {
+    // Stores a normalised value; Automated: the user drags it, so the host records it.
+    std::function<void(int Index, float Value, bool Automated)> SetValue;
+    std::function<void(int Index)> BeginEdit;
+    std::function<void(int Index)> EndEdit;
+    // Fills the "Menu..." button's menu (nothing when empty).
+    std::function<void(TMenuItem& Menu)> FillPluginMenu;
+    // Fills a "Preset" button's menu with the sub-presets of a unit group.
+    std::function<void(int Group, TMenuItem& Menu)> FillSubPresetMenu;
+};
+
+inline constexpr int kEditorWidth = 772;
+inline constexpr int kEditorHeight = 314;
+// Postback message numbers of the editor.
+inline constexpr std::int32_t kMessageParamChanged = 10001;
+inline constexpr std::int32_t kMessageRefreshAll = 10010;
+// Notebook groups and named regions.
+inline constexpr int kUnitPageGroup = 10;
+inline constexpr int kFxOutPageGroup = 19;
+
+class TEditorLayout {
+public:
+    // Pages SelectPage shows: the seven unit pages 0..6, then 7 and 8, the "FX" and "FXMod"
+    // sub-pages of the FX Out page.
+    static constexpr int kPageCount = 9;
+
+    TEditorLayout(TDSPBasePlugin& Plugin, TEditorLink Link, int Theme, std::string Title);
+    ~TEditorLayout();
+    TEditorLayout(const TEditorLayout&) = delete;
+    TEditorLayout& operator=(const TEditorLayout&) = delete;
+
+    TSPThemeGUIBody& Body() { return *TreeBody; }
+    // The control of a parameter, or none.
+    TSPThemeGUIControl* ControlOf(int Index) const;
+    // Shows page N (see kPageCount); false when there is none.
+    bool SelectPage(int N);
+    // Any thread: posts the repaint of the parameter's control (none during program changes).
+    void ParamChanged(int Index);
+    // Any thread: posts a full refresh of the tree.
+    void RefreshAll();
+    // Re-skins the tree with theme N and refreshes it.
+    void ApplyTheme(int N);
+    int Theme() const { return ThemeNumber; }
+    // Paints the whole tree (as the window shows it) and answers the composite image.
+    const TImage& PaintAll();
+    // Sets Destroying: every later message is ignored.
+    void BeginDestroy();
+
+    // The "Beat" menu choice n (1..24): delay time unit 1 and both delay lengths 30 n.
+    void ChooseBeat(int N);
+    // Number of parameters whose name the layout lists but the parameter set lacks.
+    int MissingParams() const { return Missing; }
+
+private:
+    static void HandleMessage(void* Object, const TPostBackRecord& Record);
+    void BuildPanels(const std::string& Title);
+    void BuildControls();
+    void BuildButtons();
+    TSPThemeGUIControl* MakeControl(int Index, int Code, TSPThemeGUIPanel* Panel);
+
+    TDSPBasePlugin& Plugin;
+    TEditorLink Link;
+    int ThemeNumber = 0;
+    bool Destroying = false;
+    int Missing = 0;
+    std::unique_ptr<TSPThemeGUIBody> TreeBody;
+    std::vector<TSPThemeGUIPanel*> Panels;
+    std::vector<TSPThemeGUIControl*> Controls; // per parameter index
+};
+
+} // namespace brindle

@@ -1,0 +1,232 @@
+#include "editor/EditorWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace brindle {
+
+namespace {
+
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TMouseButton ButtonOf(unsigned int Button) {
+    return Button == Button3   ? TMouseButton::Right
+           : Button == Button2 ? TMouseButton::Middle
+                               : TMouseButton::Left;
+}
+
+} // namespace
+
+struct TEditorWindow::TConnection {
+    Display* Dpy = nullptr;
+    cairo_surface_t* Surface = nullptr;
+    Cursor BlankCursor = 0;
+    // cairo keeps a device per display: finished here, so nothing of it outlives the display.
+    void ReleaseSurface() {
+        if (!Surface)
+            return;
+        cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(Surface));
+        cairo_surface_destroy(Surface);
+        Surface = nullptr;
+        if (device) {
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
+    }
+    ~TConnection() {
+        ReleaseSurface();
+        if (Dpy)
+            XCloseDisplay(Dpy);
+    }
+};
+
+std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsigned long Parent,
+                                                   std::string& Error) {
+    if (Parent == 0) {
+        Error = "no parent window";
+        return nullptr;
+    }
+    auto connection = std::make_unique<TConnection>();
+    connection->Dpy = XOpenDisplay(nullptr);
+    if (!connection->Dpy) {
+        Error = "cannot open the X display";
+        return nullptr;
+    }
+    Display* dpy = connection->Dpy;
+    // The host's error handler stays; only this check may meet a window that is gone.
+    XSync(dpy, False);
+    const auto hostHandler = XSetErrorHandler(IgnoreXErrors);
+    XWindowAttributes parentAttributes{};
+    const Status parentFound = XGetWindowAttributes(dpy, Parent, &parentAttributes);
+    XSync(dpy, False);
+    XSetErrorHandler(hostHandler);
+    if (!parentFound) {
+        Error = "the parent window does not exist";
+        return nullptr;
+    }
+    const int screen = DefaultScreen(dpy);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(dpy, screen);
+    attributes.border_pixel = 0;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | StructureNotifyMask;
+    const ::Window window = XCreateWindow(
+        dpy, Parent, 0, 0, unsigned(Body.Width), unsigned(Body.Height), 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    // XEmbed-friendly: embedders read the version and the mapped flag from this property.
+    const Atom xembedInfo = XInternAtom(dpy, "_XEMBED_INFO", False);
+    const long info[2] = {0, 1};
+    XChangeProperty(dpy, window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    connection->Surface =
+        cairo_xlib_surface_create(dpy, window, DefaultVisual(dpy, screen), Body.Width, Body.Height);
+    XColor black{};
+    const char empty[1] = {0};
+    const Pixmap blank = XCreateBitmapFromData(dpy, window, empty, 1, 1);
+    connection->BlankCursor = XCreatePixmapCursor(dpy, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(dpy, blank);
+    XMapWindow(dpy, window);
+    XFlush(dpy);
+
+    std::unique_ptr<TEditorWindow> editor(new TEditorWindow(Body, std::move(connection), window));
+    return editor;
+}
+
+TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnection> Link,
+                             unsigned long Id)
+    : Body(TreeBody), Connection(std::move(Link)), Window(Id) {
+    std::lock_guard lock(GuiLock());
+    Body.GetWindow = [this] { return static_cast<TGUIWindow*>(this); };
+    Body.OnRepaint = [this] { Body.PaintWindow(); };
+    Body.HintTarget = &Hint;
+    Body.Attached = true;
+    Body.BackgroundDirty = true;
+}
+
+TEditorWindow::~TEditorWindow() {
+    {
+        std::lock_guard lock(GuiLock());
+        Body.Attached = false;
+        Body.GetWindow = nullptr;
+        Body.OnRepaint = nullptr;
+        Body.HintTarget = nullptr;
+        if (TSPThemeGUIControl::CapturedControl &&
+            TSPThemeGUIControl::CapturedControl->Root == &Body)
+            TSPThemeGUIControl::CapturedControl = nullptr;
+    }
+    Display* dpy = Connection->Dpy;
+    Connection->ReleaseSurface();
+    if (!ClosedByServer) {
+        XUnmapWindow(dpy, Window);
+        XDestroyWindow(dpy, Window);
+    }
+    if (Connection->BlankCursor)
+        XFreeCursor(dpy, Connection->BlankCursor);
+    XSync(dpy, False);
+}
+
+void TEditorWindow::Idle() {
+    Display* dpy = Connection->Dpy;
+    while (XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        HandleEvent(&event);
+    }
+    Body.Idle(NowMs());
+    XFlush(dpy);
+}
+
+void TEditorWindow::HandleEvent(const void* Raw) {
+    const XEvent& event = *static_cast<const XEvent*>(Raw);
+    bool handled = false;
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0)
+            Body.PaintWindow();
+        break;
+    case ButtonPress:
+        if (event.xbutton.button <= Button3)
+            Body.MouseDown(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
+                           event.xbutton.x, event.xbutton.y, handled);
+        break;
+    case ButtonRelease:
+        if (event.xbutton.button <= Button3)
+            Body.MouseUp(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
+                         event.xbutton.x, event.xbutton.y, handled);
+        break;
+    case MotionNotify:
+        Body.MouseMove(event.xmotion.state & ShiftMask, event.xmotion.x, event.xmotion.y, handled);
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == Window) {
+            ClosedByServer = true;
+            Body.Attached = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {
+    if (ClosedByServer || !Connection->Surface || Source.Empty())
+        return;
+    cairo_t* cr = cairo_create(Connection->Surface);
+    cairo_rectangle(cr, Area.Left, Area.Top, Area.Width(), Area.Height());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, Source.Handle(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(Connection->Surface);
+    XFlush(Connection->Dpy);
+}
+
+void TEditorWindow::ScreenOrigin(int& X, int& Y) const {
+    ::Window child = 0;
+    X = Y = 0;
+    Display* dpy = Connection->Dpy;
+    XTranslateCoordinates(dpy, Window, DefaultRootWindow(dpy), 0, 0, &X, &Y, &child);
+}
+
+TRect TEditorWindow::ScreenRect() const {
+    Display* dpy = Connection->Dpy;
+    const int screen = DefaultScreen(dpy);
+    return {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
+}
+
+void TEditorWindow::SetPointerPos(int ScreenX, int ScreenY) {
+    Display* dpy = Connection->Dpy;
+    XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, ScreenX, ScreenY);
+    // The warp's own motion event would count as travel: drop pending motion.
+    XSync(dpy, False);
+    XEvent skipped;
+    while (XCheckTypedWindowEvent(dpy, Window, MotionNotify, &skipped)) {
+    }
+}
+
+void TEditorWindow::ShowPointer(bool Visible) {
+    if (Visible == !PointerHidden)
+        return;
+    PointerHidden = !Visible;
+    Display* dpy = Connection->Dpy;
+    if (Visible)
+        XUndefineCursor(dpy, Window);
+    else
+        XDefineCursor(dpy, Window, Connection->BlankCursor);
+}
+
+} // namespace brindle

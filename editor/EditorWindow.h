@@ -1,0 +1,51 @@
+#pragma once
+// The editor's platform window on X11: a borderless child of the window the host hands to the
+// editor-open call, on a display connection of its own (opened only then, so a plug-in scan
+// needs no X server). It shows the control tree's composite image through cairo and feeds it
+// the pointer events; the host's idle call pumps the connection and delivers the postback
+// channel. User-interface thread.
+
+#include "editor/ThemeGUI.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace brindle {
+
+class TEditorWindow : public TGUIWindow {
+public:
+    // Opens the window in Parent (an X11 window id) for Body; nullptr with Error set when the
+    // display or the parent cannot be reached.
+    static std::unique_ptr<TEditorWindow> Open(TSPThemeGUIBody& Body, unsigned long Parent,
+                                               std::string& Error);
+    ~TEditorWindow() override;
+    TEditorWindow(const TEditorWindow&) = delete;
+    TEditorWindow& operator=(const TEditorWindow&) = delete;
+
+    // Handles the pending X events, then delivers the postback channel and updates the hint.
+    void Idle();
+    unsigned long WindowId() const { return Window; }
+    bool Closed() const { return ClosedByServer; }
+
+    void ShowImage(const TImage& Source, const TRect& Area) override;
+    void ScreenOrigin(int& X, int& Y) const override;
+    TRect ScreenRect() const override;
+    void SetPointerPos(int ScreenX, int ScreenY) override;
+    void ShowPointer(bool Visible) override;
+
+private:
+    struct TConnection;
+    TEditorWindow(TSPThemeGUIBody& Body, std::unique_ptr<TConnection> Connection,
+                  unsigned long Window);
+    void HandleEvent(const void* Event);
+
+    TSPThemeGUIBody& Body;
+    std::unique_ptr<TConnection> Connection;
+    unsigned long Window = 0;
+    THintWindow Hint;
+    bool ClosedByServer = false;
+    bool PointerHidden = false;
+};
+
+} // namespace brindle
