@@ -1,5 +1,7 @@
 #include "editor/EditorWindow.h"
 
+#include "editor/LeakChecker.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
@@ -201,6 +203,9 @@ void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {
     if (ClosedByServer || !Connection->Surface || Source.Empty())
         return;
     const TRect pixels = ZoomedRect(Area, ShownZoom);
+    // cairo's Xlib backend keeps a small record of its shared-memory set-up from a display's
+    // first paint past the display's closing (one or two per process, not per window).
+    TLeakCheckerPause ownedByCairo;
     cairo_t* cr = cairo_create(Connection->Surface);
     cairo_rectangle(cr, pixels.Left, pixels.Top, pixels.Width(), pixels.Height());
     cairo_clip(cr);

@@ -39,12 +39,12 @@ const TOption kSecondsOption = {
 
 const TOption kAudioOption = {
     "--audio", nullptr,
-    "play IN (an audio file), or the demo loop without IN, through\nthe plug-in on the sound "
-    "system that runs (JACK, ALSA or\nPulseAudio), over and over"};
+    "play IN (an audio file), or the demo loop without IN,\nthrough the plug-in on the sound "
+    "system that runs\n(JACK, ALSA or PulseAudio), over and over"};
 const TOption kLogHostOption = {
     "--log-host", nullptr,
-    "print the plug-in's calls to the host (begin-edit, automate\nwith the value read back, "
-    "end-edit, size-window) on stdout"};
+    "print the plug-in's calls to the host (begin-edit,\nautomate with the value read back, "
+    "end-edit,\nsize-window) on stdout"};
 
 constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
 constexpr double kDemoSeconds = 8.0;
@@ -145,23 +145,28 @@ std::intptr_t AnswerHostCall(TPluginHost& Host, THostWindow& Window, bool Log, s
     }
 }
 
-// The sound of --audio: IN or the demo loop, through the plug-in, on the first device found.
-// Without a device the editor still opens; the reason is one line on stderr.
+// What --audio plays: IN, or the demo loop without it; nothing without --audio.
+AudioData LoopToPlay(const TCommandLine& Line) {
+    if (!Line.Has(kAudioOption))
+        return {};
+    return Line.Arguments.empty() ? MakeDemoLoop(44100, kDemoSeconds)
+                                  : ReadAudioFile(Line.Arguments[0]);
+}
+
+// The sound of --audio: the loop through the plug-in on the first device found, from
+// construction to destruction. Without a device the editor still opens; the reason is one line
+// on stderr.
 class TEditAudio {
 public:
-    TEditAudio(const TCommandLine& Line, TPluginHost& Host) {
-        if (!Line.Has(kAudioOption))
-            return;
-        Loop = Line.Arguments.empty() ? MakeDemoLoop(44100, kDemoSeconds)
-                                      : ReadAudioFile(Line.Arguments[0]);
-        Feeder = std::make_unique<TLoopFeeder>(
-            Loop.Interleaved, Loop.Channels, Line.Host().BlockSize,
-            [](void* Context, float** Inputs, float** Outputs, std::int32_t Frames) {
-                static_cast<TPluginHost*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
-            },
-            &Host);
+    TEditAudio(const AudioData& Loop, int BlockSize, TPluginHost& Host)
+        : Feeder(
+              Loop.Interleaved, Loop.Channels, BlockSize,
+              [](void* Context, float** Inputs, float** Outputs, std::int32_t Frames) {
+                  static_cast<TPluginHost*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
+              },
+              &Host) {
         std::string message;
-        if (Output.Start(*Feeder, unsigned(Loop.SampleRate), kDeviceBlock, message))
+        if (Output.Start(Feeder, unsigned(Loop.SampleRate), kDeviceBlock, message))
             std::printf("audio: %s\n", message.c_str());
         else
             std::fprintf(stderr, "brindle edit: %s; the editor runs without sound\n",
@@ -172,24 +177,18 @@ public:
     TEditAudio(const TEditAudio&) = delete;
     TEditAudio& operator=(const TEditAudio&) = delete;
 
-    // The session's sample rate: the loop's.
-    static THostOptions Options(const TCommandLine& Line) {
-        THostOptions options = Line.Host();
-        if (Line.Has(kAudioOption) && !Line.Arguments.empty())
-            options.SampleRate = float(ReadAudioFile(Line.Arguments[0]).SampleRate);
-        return options;
-    }
-
 private:
-    AudioData Loop;
-    std::unique_ptr<TLoopFeeder> Feeder;
+    TLoopFeeder Feeder;
     TAudioOutput Output;
 };
 
 int RunEdit(const TCommandLine& Line) {
     if (!Line.Arguments.empty() && !Line.Has(kAudioOption))
         throw std::runtime_error("an input file plays only with --audio");
-    TPluginHost host(Line.PluginPath(), TEditAudio::Options(Line));
+    const AudioData loop = LoopToPlay(Line);
+    THostOptions options = Line.Host();
+    options.SampleRate = float(loop.SampleRate); // the loop's rate, 44100 without one
+    TPluginHost host(Line.PluginPath(), options);
     host.Open();
     if (!(host.Effect().flags & vst::effFlagsHasEditor))
         throw THostError(host.Path() + " has no editor");
@@ -206,9 +205,11 @@ int RunEdit(const TCommandLine& Line) {
                                         std::intptr_t Value, float Opt) {
         return AnswerHostCall(host, window, log, Opcode, Index, Value, Opt);
     };
-    if (Line.Has(kAudioOption))
+    std::unique_ptr<TEditAudio> audio;
+    if (Line.Has(kAudioOption)) {
         host.StartSession();
-    TEditAudio audio(Line, host);
+        audio = std::make_unique<TEditAudio>(loop, options.BlockSize, host);
+    }
     if (host.Dispatch(vst::effEditOpen, 0, 0, window.Handle()) == 0)
         throw THostError(host.Path() + ": the editor did not open");
     vst::ERect* rect = nullptr;
