@@ -1,6 +1,7 @@
 #include "editor/EditorWindow.h"
 
 #include "editor/LeakChecker.h"
+#include "editor/PopupWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -117,9 +118,11 @@ TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnect
     Body.HintTarget = &Hint;
     Body.Attached = true;
     Body.BackgroundDirty = true;
+    TModalWindow::ModalIdle() = [this] { PumpExposures(); };
 }
 
 TEditorWindow::~TEditorWindow() {
+    TModalWindow::ModalIdle() = nullptr;
     {
         std::lock_guard lock(GuiLock());
         Body.Attached = false;
@@ -148,6 +151,7 @@ void TEditorWindow::Idle() {
         XNextEvent(dpy, &event);
         HandleEvent(&event);
     }
+    RunPopups();
     Body.Idle(NowMs());
     XFlush(dpy);
 }
@@ -199,6 +203,58 @@ void TEditorWindow::HandleEvent(const void* Raw) {
     }
 }
 
+void TEditorWindow::RunPopups() {
+    Display* dpy = Connection->Dpy;
+    const auto other = [this](const void* Raw) {
+        const XEvent& event = *static_cast<const XEvent*>(Raw);
+        if (event.type == Expose && event.xexpose.window == Window && event.xexpose.count == 0)
+            Body.PaintWindow();
+    };
+    TPopupMenu& menu = Body.PopupMenu;
+    if (menu.Shown) {
+        int x = menu.ScreenX, y = menu.ScreenY;
+        ZoomedScreenPoint(x, y);
+        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other);
+        menu.Shown = false;
+        if (chosen)
+            menu.Choose(*chosen);
+    }
+    TListPicker& picker = Body.ListPicker;
+    if (picker.Shown) {
+        TMenuItem list;
+        for (std::size_t i = 0; i < picker.Entries.size(); ++i) {
+            TMenuItem& item = list.Add(picker.Entries[i], [&picker, i] { picker.Confirm(int(i)); });
+            item.Checked = int(i) == picker.Selected;
+            item.NewColumn = i > 0 && i % 27 == 0; // as the choice menus
+        }
+        int x = picker.Bounds.Left, y = picker.Bounds.Top;
+        ZoomedScreenPoint(x, y);
+        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other);
+        picker.Shown = false;
+        if (chosen)
+            chosen->Choose();
+    }
+}
+
+void TEditorWindow::ZoomedScreenPoint(int& X, int& Y) const {
+    if (ShownZoom == 100)
+        return;
+    int originX = 0, originY = 0;
+    ScreenOrigin(originX, originY);
+    X = originX + Zoomed(X - originX, ShownZoom);
+    Y = originY + Zoomed(Y - originY, ShownZoom);
+}
+
+void TEditorWindow::PumpExposures() {
+    Display* dpy = Connection->Dpy;
+    XEvent event;
+    bool expose = false;
+    while (XCheckTypedWindowEvent(dpy, Window, Expose, &event))
+        expose = true;
+    if (expose && !ClosedByServer)
+        Body.PaintWindow();
+}
+
 void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {
     if (ClosedByServer || !Connection->Surface || Source.Empty())
         return;
@@ -232,12 +288,8 @@ TRect TEditorWindow::ScreenRect() const {
 
 void TEditorWindow::SetPointerPos(int ScreenX, int ScreenY) {
     Display* dpy = Connection->Dpy;
-    // The tree counts editor pixels from the window's origin.
-    int originX = 0, originY = 0;
-    ScreenOrigin(originX, originY);
-    XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0,
-                 originX + Zoomed(ScreenX - originX, ShownZoom),
-                 originY + Zoomed(ScreenY - originY, ShownZoom));
+    ZoomedScreenPoint(ScreenX, ScreenY);
+    XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, ScreenX, ScreenY);
     // The warp's own motion event would count as travel: drop pending motion.
     XSync(dpy, False);
     XEvent skipped;

@@ -44,6 +44,13 @@ private:
     TEditorWindow(TSPThemeGUIBody& Body, std::unique_ptr<TConnection> Connection,
                   unsigned long Window);
     void HandleEvent(const void* Event);
+    // Shows the body's popup menu or list picker until a choice or dismissal.
+    void RunPopups();
+    // The tree's screen points count editor pixels from the window's origin: the screen point
+    // they stand for at the window's zoom.
+    void ZoomedScreenPoint(int& X, int& Y) const;
+    // Repaints on the window's expose events only (while a modal window runs).
+    void PumpExposures();
 
     TSPThemeGUIBody& Body;
     std::unique_ptr<TConnection> Connection;

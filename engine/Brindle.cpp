@@ -63,6 +63,10 @@ TBrindle::TBrindle() {
     Title = kBrindleName;
     Description = "Multi effect unit with reverb, delay, chorus, flanger, filter and more.";
     WebSite = "https://zentrope.example/brindle/";
+    WebAddress = WebSite;
+    AboutText = Description + " See " + WebAddress +
+                " for latest news and updates.\nBrindle: effects, editor and artwork by the "
+                "Zentrope team; skins drawn with cairo, GIF images decoded by giflib.";
     VendorName = kBrindleVendor;
     FxVersion = 1;
     PlugKind = kPlugKindEffect;
@@ -74,6 +78,8 @@ TBrindle::TBrindle() {
 }
 
 TBrindle::~TBrindle() {
+    if (EditorWindow)
+        DetachDialogService();
     EditorWindow.reset();
     if (TEditorLayout* tree = Tree.exchange(nullptr))
         tree->BeginDestroy();
@@ -97,9 +103,12 @@ TEditorLayout& TBrindle::EditorTree() {
         link.EndEdit = [this](int Index) {
             CallHost(vst::audioMasterEndEdit, Index, 0, nullptr, 0.0f);
         };
-        TreeOwner = std::make_unique<TEditorLayout>(
-            *this, std::move(link), ResolveEffectiveTheme(0, TGlobalThemeSetting::Get()),
-            kBrindleName);
+        link.FillPluginMenu = [this](TMenuItem& Menu) { BuildMenu(Menu, true); };
+        link.FillSubPresetMenu = [this](int Group, TMenuItem& Menu) {
+            SubPresets.BuildGroupMenu(Group, Menu);
+        };
+        TreeOwner =
+            std::make_unique<TEditorLayout>(*this, std::move(link), SelectedTheme(), kBrindleName);
         TreeOwner->SetZoom(EditorZoom());
         Tree.store(TreeOwner.get());
     }
@@ -141,18 +150,23 @@ bool TBrindle::editOpen(void* Window) {
             std::fprintf(stderr, "%s: editor: %s\n", kBrindleName, error.c_str());
             return false;
         }
+        AttachDialogService(EditorWindow->WindowId());
     }
     return TOrvaneSynthBase::editOpen(Window);
 }
 
 void TBrindle::editClose() {
+    if (EditorWindow)
+        DetachDialogService();
     EditorWindow.reset();
     TOrvaneSynthBase::editClose();
 }
 
 void TBrindle::editIdle() {
-    if (EditorWindow && EditorWindow->Closed())
+    if (EditorWindow && EditorWindow->Closed()) {
+        DetachDialogService();
         EditorWindow.reset();
+    }
     // A zoom chosen while the editor shows: the host's window follows the new size.
     if (EditorWindow && FollowEditorZoom())
         CallHost(vst::audioMasterSizeWindow, EditorWidth, EditorHeight, nullptr, 0.0f);

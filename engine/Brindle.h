@@ -19,6 +19,11 @@ inline constexpr const char* kBrindleVendor = "Zentrope";
 inline constexpr int kBrindleEditorWidth = 772;
 inline constexpr int kBrindleEditorHeight = 314;
 
+// The X11 dialogs serve the user-interface service while an editor window is open
+// (BrindleWindows.cpp); Owner is the window they stay above.
+void AttachDialogService(unsigned long Owner);
+void DetachDialogService();
+
 class TBrindle : public TOrvaneSynthBase {
 public:
     TBrindle();
@@ -46,6 +51,15 @@ public:
 
     // The zoom the editor shows at: this instance's own choice, else the global setting.
     int EditorZoom() const;
+    // The windows and editor hooks of the plug-in menu (BrindleWindows.cpp).
+    bool EditorWindowOpen() const override;
+    void SetLearnArmed(bool Armed) override;
+    void ShowParameterDetails(int Index) override;
+    void ShowQuickHelp() override;
+    void OptionsChanged() override;
+    void NotifyEditor() override;
+    // The theme the options select (per instance, else global), as a theme index.
+    int SelectedTheme() const;
 
 private:
     // Puts the tree (and the open window) at EditorZoom(); true when that changed the size.
