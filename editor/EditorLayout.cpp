@@ -643,6 +643,21 @@ void TEditorLayout::ApplyTheme(int N) {
     RefreshAll();
 }
 
+bool TEditorLayout::SetZoom(int Percent) {
+    if (!IsEditorZoom(Percent))
+        return false;
+    std::lock_guard lock(GuiLock());
+    if (TreeBody->Zoom != Percent) {
+        TreeBody->Zoom = Percent;
+        TreeBody->BackgroundDirty = true;
+    }
+    return true;
+}
+
+int TEditorLayout::Zoom() const {
+    return TreeBody->Zoom;
+}
+
 const TImage& TEditorLayout::PaintAll() {
     TSPThemeGUIBody& body = *TreeBody;
     const bool attached = body.Attached;

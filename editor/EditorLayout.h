@@ -64,6 +64,10 @@ public:
     // Re-skins the tree with theme N and refreshes it.
     void ApplyTheme(int N);
     int Theme() const { return ThemeNumber; }
+    // Sets the zoom (100, 150 or 200 %; anything else changes nothing) the images are painted
+    // at; the next paint rebuilds them. False when Percent is not a zoom.
+    bool SetZoom(int Percent);
+    int Zoom() const;
     // Paints the whole tree (as the window shows it) and answers the composite image.
     const TImage& PaintAll();
     // Sets Destroying: every later message is ignored.

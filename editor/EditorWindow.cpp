@@ -1,5 +1,6 @@
 #include "editor/EditorWindow.h"
 
+#include "editor/LeakChecker.h"
 #include "editor/PopupWindow.h"
 
 #include <X11/Xlib.h>
@@ -81,21 +82,22 @@ std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsign
         return nullptr;
     }
     const int screen = DefaultScreen(dpy);
+    const int width = Zoomed(Body.Width, Body.Zoom), height = Zoomed(Body.Height, Body.Zoom);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(dpy, screen);
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             LeaveWindowMask | StructureNotifyMask;
-    const ::Window window = XCreateWindow(
-        dpy, Parent, 0, 0, unsigned(Body.Width), unsigned(Body.Height), 0, CopyFromParent,
-        InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    const ::Window window = XCreateWindow(dpy, Parent, 0, 0, unsigned(width), unsigned(height), 0,
+                                          CopyFromParent, InputOutput, CopyFromParent,
+                                          CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     // XEmbed-friendly: embedders read the version and the mapped flag from this property.
     const Atom xembedInfo = XInternAtom(dpy, "_XEMBED_INFO", False);
     const long info[2] = {0, 1};
     XChangeProperty(dpy, window, xembedInfo, xembedInfo, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
     connection->Surface =
-        cairo_xlib_surface_create(dpy, window, DefaultVisual(dpy, screen), Body.Width, Body.Height);
+        cairo_xlib_surface_create(dpy, window, DefaultVisual(dpy, screen), width, height);
     XColor black{};
     const char empty[1] = {0};
     const Pixmap blank = XCreateBitmapFromData(dpy, window, empty, 1, 1);
@@ -110,7 +112,7 @@ std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsign
 
 TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnection> Link,
                              unsigned long Id)
-    : Body(TreeBody), Connection(std::move(Link)), Window(Id) {
+    : Body(TreeBody), Connection(std::move(Link)), Window(Id), ShownZoom(TreeBody.Zoom) {
     std::lock_guard lock(GuiLock());
     Body.GetWindow = [this] { return static_cast<TGUIWindow*>(this); };
     Body.OnRepaint = [this] { Body.PaintWindow(); };
@@ -159,9 +161,23 @@ void TEditorWindow::Idle() {
     XFlush(dpy);
 }
 
+void TEditorWindow::FollowZoom() {
+    if (ClosedByServer || Body.Zoom == ShownZoom)
+        return;
+    ShownZoom = Body.Zoom;
+    const int width = Zoomed(Body.Width, ShownZoom), height = Zoomed(Body.Height, ShownZoom);
+    Display* dpy = Connection->Dpy;
+    XResizeWindow(dpy, Window, unsigned(width), unsigned(height));
+    cairo_xlib_surface_set_size(Connection->Surface, width, height);
+    Body.BackgroundDirty = true;
+    Body.PaintWindow();
+    XFlush(dpy);
+}
+
 void TEditorWindow::HandleEvent(const void* Raw) {
     const XEvent& event = *static_cast<const XEvent*>(Raw);
     bool handled = false;
+    const auto editor = [this](int Pixel) { return Unzoomed(Pixel, ShownZoom); };
     switch (event.type) {
     case Expose:
         if (event.xexpose.count == 0)
@@ -170,15 +186,16 @@ void TEditorWindow::HandleEvent(const void* Raw) {
     case ButtonPress:
         if (event.xbutton.button <= Button3)
             Body.MouseDown(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
-                           event.xbutton.x, event.xbutton.y, handled);
+                           editor(event.xbutton.x), editor(event.xbutton.y), handled);
         break;
     case ButtonRelease:
         if (event.xbutton.button <= Button3)
             Body.MouseUp(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
-                         event.xbutton.x, event.xbutton.y, handled);
+                         editor(event.xbutton.x), editor(event.xbutton.y), handled);
         break;
     case MotionNotify:
-        Body.MouseMove(event.xmotion.state & ShiftMask, event.xmotion.x, event.xmotion.y, handled);
+        Body.MouseMove(event.xmotion.state & ShiftMask, editor(event.xmotion.x),
+                       editor(event.xmotion.y), handled);
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == Window) {
@@ -200,7 +217,9 @@ void TEditorWindow::RunPopups() {
     };
     TPopupMenu& menu = Body.PopupMenu;
     if (menu.Shown) {
-        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, menu.ScreenX, menu.ScreenY, other);
+        int x = menu.ScreenX, y = menu.ScreenY;
+        ZoomedScreenPoint(x, y);
+        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other);
         menu.Shown = false;
         if (chosen)
             menu.Choose(*chosen);
@@ -213,11 +232,22 @@ void TEditorWindow::RunPopups() {
             item.Checked = int(i) == picker.Selected;
             item.NewColumn = i > 0 && i % 27 == 0; // as the choice menus
         }
-        TMenuItem* chosen = RunPopupMenu(dpy, list, picker.Bounds.Left, picker.Bounds.Top, other);
+        int x = picker.Bounds.Left, y = picker.Bounds.Top;
+        ZoomedScreenPoint(x, y);
+        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other);
         picker.Shown = false;
         if (chosen)
             chosen->Choose();
     }
+}
+
+void TEditorWindow::ZoomedScreenPoint(int& X, int& Y) const {
+    if (ShownZoom == 100)
+        return;
+    int originX = 0, originY = 0;
+    ScreenOrigin(originX, originY);
+    X = originX + Zoomed(X - originX, ShownZoom);
+    Y = originY + Zoomed(Y - originY, ShownZoom);
 }
 
 void TEditorWindow::PumpExposures() {
@@ -233,8 +263,12 @@ void TEditorWindow::PumpExposures() {
 void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {
     if (ClosedByServer || !Connection->Surface || Source.Empty())
         return;
+    const TRect pixels = ZoomedRect(Area, ShownZoom);
+    // cairo's Xlib backend keeps a small record of its shared-memory set-up from a display's
+    // first paint past the display's closing (one or two per process, not per window).
+    TLeakCheckerPause ownedByCairo;
     cairo_t* cr = cairo_create(Connection->Surface);
-    cairo_rectangle(cr, Area.Left, Area.Top, Area.Width(), Area.Height());
+    cairo_rectangle(cr, pixels.Left, pixels.Top, pixels.Width(), pixels.Height());
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, Source.Handle(), 0, 0);
@@ -259,6 +293,7 @@ TRect TEditorWindow::ScreenRect() const {
 
 void TEditorWindow::SetPointerPos(int ScreenX, int ScreenY) {
     Display* dpy = Connection->Dpy;
+    ZoomedScreenPoint(ScreenX, ScreenY);
     XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, ScreenX, ScreenY);
     // The warp's own motion event would count as travel: drop pending motion.
     XSync(dpy, False);

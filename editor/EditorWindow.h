@@ -3,7 +3,9 @@
 // editor-open call, on a display connection of its own (opened only then, so a plug-in scan
 // needs no X server). It shows the control tree's composite image through cairo and feeds it
 // the pointer events; the host's idle call pumps the connection and delivers the postback
-// channel. User-interface thread.
+// channel. At a zoom other than 100 % the window is that much larger: it shows the body's
+// zoomed images as they are and hands the tree pointer positions in editor pixels, so a drag
+// moves a control by the same editor distance at every zoom. User-interface thread.
 
 #include "editor/ThemeGUI.h"
 
@@ -25,6 +27,9 @@ public:
 
     // Handles the pending X events, then delivers the postback channel and updates the hint.
     void Idle();
+    // Follows a change of the body's zoom: resizes the window and shows the tree again.
+    void FollowZoom();
+    int Zoom() const { return ShownZoom; }
     unsigned long WindowId() const { return Window; }
     bool Closed() const { return ClosedByServer; }
 
@@ -41,6 +46,9 @@ private:
     void HandleEvent(const void* Event);
     // Shows the body's popup menu or list picker until a choice or dismissal.
     void RunPopups();
+    // The tree's screen points count editor pixels from the window's origin: the screen point
+    // they stand for at the window's zoom.
+    void ZoomedScreenPoint(int& X, int& Y) const;
     // Repaints on the window's expose events only (while a modal window runs).
     void PumpExposures();
 
@@ -48,6 +56,7 @@ private:
     std::unique_ptr<TConnection> Connection;
     unsigned long Window = 0;
     THintWindow Hint;
+    int ShownZoom = 100;
     bool ClosedByServer = false;
     bool PointerHidden = false;
 };

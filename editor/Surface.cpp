@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace brindle {
@@ -62,6 +63,31 @@ void TRect::Grow(const TRect& Other) {
     Top = std::min(Top, Other.Top);
     Right = std::max(Right, Other.Right);
     Bottom = std::max(Bottom, Other.Bottom);
+}
+
+bool IsEditorZoom(int Percent) {
+    return std::find(std::begin(kZoomSteps), std::end(kZoomSteps), Percent) != std::end(kZoomSteps);
+}
+
+namespace {
+
+int FloorDivide(int A, int B) {
+    return A >= 0 ? A / B : -((-A + B - 1) / B);
+}
+
+} // namespace
+
+int Zoomed(int Editor, int Percent) {
+    return FloorDivide(Editor * Percent, 100);
+}
+
+TRect ZoomedRect(const TRect& R, int Percent) {
+    const auto up = [Percent](int V) { return -FloorDivide(-V * Percent, 100); };
+    return {Zoomed(R.Left, Percent), Zoomed(R.Top, Percent), up(R.Right), up(R.Bottom)};
+}
+
+int Unzoomed(int Image, int Percent) {
+    return FloorDivide(Image * 100, Percent);
 }
 
 int FontPixelHeight(int Points) {
@@ -263,8 +289,11 @@ TImage DecodeGif(std::span<const std::uint8_t> Bytes) {
 
 // ---- TSurface ----
 
-TSurface::TSurface(TImage& Target) : Target(Target), Context(cairo_create(Target.Handle())) {
+TSurface::TSurface(TImage& Target, int Zoom)
+    : Target(Target), ZoomPercent(Zoom), Context(cairo_create(Target.Handle())) {
     cairo_set_antialias(Context, CAIRO_ANTIALIAS_NONE);
+    if (ZoomPercent != 100)
+        cairo_scale(Context, ZoomPercent / 100.0, ZoomPercent / 100.0);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
@@ -408,15 +437,38 @@ void TSurface::DrawImagePart(const TImage& Source, const TRect& Part, int X, int
     cairo_save(Context);
     cairo_rectangle(Context, X, Y, Part.Width(), Part.Height());
     cairo_clip(Context);
-    cairo_set_source_surface(Context, Source.Handle(), X - Part.Left, Y - Part.Top);
-    cairo_paint(Context);
+    if (ZoomPercent == 100) {
+        cairo_set_source_surface(Context, Source.Handle(), X - Part.Left, Y - Part.Top);
+        cairo_paint(Context);
+    } else {
+        // Zoomed: the part alone, its edge pixels repeated outwards, so the smooth filter
+        // blends in neither the strip's next frame nor transparency.
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(
+            Source.Handle(), Part.Left, Part.Top, Part.Width(), Part.Height());
+        cairo_set_source_surface(Context, part, X, Y);
+        cairo_pattern_t* pattern = cairo_get_source(Context);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_paint(Context);
+        cairo_surface_destroy(part);
+    }
     cairo_restore(Context);
 }
 
 void TSurface::CopyFrom(const TImage& Source, const TRect& R) {
     cairo_save(Context);
     cairo_set_operator(Context, CAIRO_OPERATOR_SOURCE);
-    DrawImagePart(Source, R, R.Left, R.Top);
+    if (ZoomPercent == 100) {
+        DrawImagePart(Source, R, R.Left, R.Top);
+    } else {
+        // Both images are zoomed already: a copy of image pixels.
+        const TRect pixels = ZoomedRect(R, ZoomPercent);
+        cairo_identity_matrix(Context);
+        cairo_rectangle(Context, pixels.Left, pixels.Top, pixels.Width(), pixels.Height());
+        cairo_clip(Context);
+        cairo_set_source_surface(Context, Source.Handle(), 0, 0);
+        cairo_paint(Context);
+    }
     cairo_restore(Context);
 }
 

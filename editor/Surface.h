@@ -38,6 +38,16 @@ struct TRect {
     static constexpr TRect None() { return {-1, -1, -1, -1}; }
 };
 
+// The editor zooms the editor supports, in percent.
+inline constexpr int kZoomSteps[] = {100, 150, 200};
+bool IsEditorZoom(int Percent);
+// An editor length or coordinate at a zoom: the image pixel it starts in (rounded down).
+int Zoomed(int Editor, int Percent);
+// The image pixels that cover the editor rectangle R at a zoom.
+TRect ZoomedRect(const TRect& R, int Percent);
+// The editor pixel that covers an image (window) pixel at a zoom.
+int Unzoomed(int Image, int Percent);
+
 // Style bits of a font.
 inline constexpr std::uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4,
                               kFontStrikeOut = 8;
@@ -89,10 +99,12 @@ private:
 // Decodes a GIF file held in memory (the first image) into a 24-bit image; empty on failure.
 TImage DecodeGif(std::span<const std::uint8_t> Bytes);
 
-// A drawing context on an image. Coordinates are image pixels.
+// A drawing context on an image. Coordinates are editor pixels: image pixels at 100 %; at
+// another zoom (the editor's zoom) every operation lands on an image that much larger, text
+// and lines drawn at that size and images scaled smoothly.
 class TSurface {
 public:
-    explicit TSurface(TImage& Target);
+    explicit TSurface(TImage& Target, int ZoomPercent = 100);
     ~TSurface();
     TSurface(const TSurface&) = delete;
     TSurface& operator=(const TSurface&) = delete;
@@ -100,6 +112,7 @@ public:
     TImage& Image() { return Target; }
     int Width() const { return Target.Width(); }
     int Height() const { return Target.Height(); }
+    int Zoom() const { return ZoomPercent; }
 
     void FillRect(const TRect& R, TColor Color);
     // Fills line by line: line i has Color scaled by StartFactor + i * FactorStep, each channel
@@ -126,7 +139,8 @@ public:
     // keyed image are left out.
     void DrawImage(const TImage& Source, int X, int Y);
     void DrawImagePart(const TImage& Source, const TRect& Part, int X, int Y);
-    // Copies the rectangle R from Source (same coordinates) onto this surface.
+    // Copies the rectangle R from Source, an image of the same size as this surface's (both at
+    // this surface's zoom), onto this surface.
     void CopyFrom(const TImage& Source, const TRect& R);
 
     // Limits drawing to R until the matching PopClip.
@@ -135,6 +149,7 @@ public:
 
 private:
     TImage& Target;
+    int ZoomPercent = 100;
     cairo_t* Context;
     TFont CurrentFont;
     TColor TextColor{0, 0, 0};

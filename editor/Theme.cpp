@@ -1,5 +1,7 @@
 #include "editor/Theme.h"
 
+#include "framework/Settings.h"
+
 #include "editor/ThemePaint.h"
 #include "resources/Resources.h"
 
@@ -420,20 +422,20 @@ int ResolveEffectiveTheme(int LocalThemeSetting, int GlobalThemeSetting) {
 
 namespace {
 
-// Until the settings file is wired in, the global setting lives in the process only.
-class TProcessThemeStore : public TGlobalThemeStore {
+// The settings file's global option, read with the other global options once per process.
+class TSettingsThemeStore : public TGlobalThemeStore {
 public:
-    int Read(int Default) override { return Stored.value_or(Default); }
-    void Write(int Value) override { Stored = Value; }
-
-private:
-    std::optional<int> Stored;
+    int Read(int /*Default*/) override {
+        ReadGlobalOptionsOnce();
+        return GlobalOptions().Theme.load();
+    }
+    void Write(int Value) override { SetGlobalTheme(Value); }
 };
 
 struct TGlobalThemeState {
     std::mutex Mutex;
-    TProcessThemeStore ProcessStore;
-    TGlobalThemeStore* Store = &ProcessStore;
+    TSettingsThemeStore SettingsStore;
+    TGlobalThemeStore* Store = &SettingsStore;
     std::optional<int> Value;
 };
 
@@ -447,7 +449,9 @@ TGlobalThemeState& GlobalThemeState() {
 int TGlobalThemeSetting::Get() {
     TGlobalThemeState& state = GlobalThemeState();
     std::lock_guard lock(state.Mutex);
-    if (!state.Value)
+    // The settings' global option is the value itself: a change made there (another menu, a
+    // test) shows at once.
+    if (!state.Value || state.Store == &state.SettingsStore)
         state.Value = state.Store->Read(kGlobalThemeDefault);
     return *state.Value;
 }
@@ -465,7 +469,7 @@ bool TGlobalThemeSetting::Set(int Value) {
 void TGlobalThemeSetting::UseStore(TGlobalThemeStore* Store) {
     TGlobalThemeState& state = GlobalThemeState();
     std::lock_guard lock(state.Mutex);
-    state.Store = Store ? Store : &state.ProcessStore;
+    state.Store = Store ? Store : &state.SettingsStore;
     state.Value.reset();
 }
 

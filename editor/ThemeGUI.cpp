@@ -127,7 +127,7 @@ void TSPThemeGUIControl::Repaint(bool Full) {
     if (Root->BackgroundDirty)
         Root->Rebuild();
     const TRect before = PaintedRect;
-    TSurface surface(Root->Composite);
+    TSurface surface(Root->Composite, Root->Zoom);
     surface.CopyFrom(Root->Background, before);
     Paint(surface);
     // The area the control covered, and more when its captions grew.
@@ -375,12 +375,13 @@ void TSPThemeGUIBody::Rebuild(const std::optional<TRect>& Region) {
         return;
     BackgroundDirty = false;
     std::lock_guard lock(GuiLock());
-    if (Background.Width() != Width || Background.Height() != Height || Background.Empty()) {
-        Background = TImage(Width, Height);
-        Composite = TImage(Width, Height);
+    const int width = Zoomed(Width, Zoom), height = Zoomed(Height, Zoom);
+    if (Background.Width() != width || Background.Height() != height || Background.Empty()) {
+        Background = TImage(width, height);
+        Composite = TImage(width, height);
     }
-    TSurface background(Background);
-    TSurface composite(Composite);
+    TSurface background(Background, Zoom);
+    TSurface composite(Composite, Zoom);
     if (Region) {
         background.PushClip(*Region);
         StaticPass(background, Region);

@@ -35,7 +35,7 @@ inline constexpr std::int32_t kMessageHideHint = 1001;
 class TGUIWindow {
 public:
     virtual ~TGUIWindow() = default;
-    // Shows the rectangle Area of the body's image (editor pixels) in the window.
+    // Shows the rectangle Area (editor pixels) of the body's image (zoomed) in the window.
     virtual void ShowImage(const TImage& Source, const TRect& Area) = 0;
     // Screen position of the editor's pixel (0, 0), and the screen's rectangle.
     virtual void ScreenOrigin(int& X, int& Y) const = 0;
@@ -204,7 +204,9 @@ public:
     TSPThemeGUIBody();
     ~TSPThemeGUIBody() override;
 
+    // Both images are Zoom percent of the body's size; controls paint in editor pixels.
     TImage Background, Composite;
+    int Zoom = 100;
     bool BackgroundDirty = true;
     std::function<TGUIWindow*()> GetWindow;
     std::function<void()> OnRepaint;

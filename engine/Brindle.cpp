@@ -4,6 +4,7 @@
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
 #include "engine/EngineParams.h"
+#include "framework/Settings.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -108,12 +109,36 @@ TEditorLayout& TBrindle::EditorTree() {
         };
         TreeOwner =
             std::make_unique<TEditorLayout>(*this, std::move(link), SelectedTheme(), kBrindleName);
+        TreeOwner->SetZoom(EditorZoom());
         Tree.store(TreeOwner.get());
     }
     return *TreeOwner;
 }
 
+int TBrindle::EditorZoom() const {
+    return OwnZoom != 0 ? OwnZoom : GlobalOptions().EditorZoom.load();
+}
+
+bool TBrindle::FollowEditorZoom() {
+    const int zoom = EditorZoom();
+    EditorWidth = Zoomed(kBrindleEditorWidth, zoom);
+    EditorHeight = Zoomed(kBrindleEditorHeight, zoom);
+    TEditorLayout* tree = Tree.load();
+    if (!tree || tree->Zoom() == zoom)
+        return false;
+    tree->SetZoom(zoom);
+    if (EditorWindow)
+        EditorWindow->FollowZoom();
+    return true;
+}
+
+bool TBrindle::editGetRect(vst::ERect** Rect) {
+    FollowEditorZoom();
+    return TOrvaneSynthBase::editGetRect(Rect);
+}
+
 bool TBrindle::editOpen(void* Window) {
+    FollowEditorZoom();
     if (!Window)
         return TOrvaneSynthBase::editOpen(Window); // a host without a window: the size only
     if (!EditorWindow) {
@@ -142,6 +167,9 @@ void TBrindle::editIdle() {
         DetachDialogService();
         EditorWindow.reset();
     }
+    // A zoom chosen while the editor shows: the host's window follows the new size.
+    if (EditorWindow && FollowEditorZoom())
+        CallHost(vst::audioMasterSizeWindow, EditorWidth, EditorHeight, nullptr, 0.0f);
     if (EditorWindow)
         EditorWindow->Idle();
     else
@@ -165,6 +193,14 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
     std::string error;
     if (Index == vst::kBrindleSnapshotRequest && Ptr)
         return WriteGallerySnapshot(static_cast<const char*>(Ptr), int(Value), error) ? 1 : 0;
+    if (Index == vst::kBrindleEditorZoomRequest) {
+        if (Value != 0 && !IsEditorZoom(int(Value)))
+            return 0;
+        OwnZoom = int(Value);
+        if (!EditorWindow)
+            FollowEditorZoom();
+        return 1;
+    }
     if (Index == vst::kBrindleEditorThemeRequest) {
         if (Value < 0 || Value >= Themes().Count())
             return 0;

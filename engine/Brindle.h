@@ -40,6 +40,8 @@ public:
     TEditorLayout* EditorTreeIfBuilt() const { return Tree.load(); }
 
     // The editor opcodes: a window in the host's X11 window (Window is its id), pumped by idle.
+    // effEditGetRect answers the zoomed size.
+    bool editGetRect(vst::ERect** Rect) override;
     bool editOpen(void* Window) override;
     void editClose() override;
     void editIdle() override;
@@ -48,6 +50,8 @@ public:
     void ParamChanged(int Index) override;
     void EndProgramChange() override;
 
+    // The zoom the editor shows at: this instance's own choice, else the global setting.
+    int EditorZoom() const;
     // The windows and editor hooks of the plug-in menu (BrindleWindows.cpp).
     bool EditorWindowOpen() const override;
     void SetLearnArmed(bool Armed) override;
@@ -61,6 +65,10 @@ public:
     int SelectedTheme() const;
 
 private:
+    // Puts the tree (and the open window) at EditorZoom(); true when that changed the size.
+    bool FollowEditorZoom();
+
+    int OwnZoom = 0; // 0: the global setting
     std::unique_ptr<TEditorLayout> TreeOwner;
     std::unique_ptr<TEditorWindow> EditorWindow;
     std::atomic<TEditorLayout*> Tree{nullptr};

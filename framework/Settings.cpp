@@ -161,6 +161,7 @@ void ReadGlobalOptionsOnce() {
         options.TempoSync = file.ReadInteger(kVST, kTempoSync, 2);
         options.ResetMode = file.ReadInteger(kVST, kResetMode, 1);
         options.Theme = file.ReadInteger(kVST, kTheme, 100);
+        options.EditorZoom = ValidEditorZoom(file.ReadInteger(kVST, kEditorZoom, 100));
     });
 }
 
@@ -224,6 +225,18 @@ void SetGlobalResetMode(int Value) {
 void SetGlobalTheme(int Value) {
     GlobalOptions().Theme = Value;
     Settings().WriteInteger(settings::kVST, settings::kTheme, Value);
+}
+
+int ValidEditorZoom(int Percent) {
+    return Percent == 150 || Percent == 200 ? Percent : 100;
+}
+
+bool SetGlobalEditorZoom(int Percent) {
+    if (ValidEditorZoom(Percent) != Percent)
+        return false;
+    GlobalOptions().EditorZoom = Percent;
+    Settings().WriteInteger(settings::kVST, settings::kEditorZoom, Percent);
+    return true;
 }
 
 } // namespace brindle

@@ -23,6 +23,8 @@ inline constexpr const char* kModResolution = "GPROCMODRES";
 inline constexpr const char* kTempoSync = "GTEMPOSYNCOPT";
 inline constexpr const char* kResetMode = "RESETCCXMODE";
 inline constexpr const char* kTheme = "SPGUITHEME";
+// Ours: the editor's zoom in percent (100, 150 or 200).
+inline constexpr const char* kEditorZoom = "BRINDLEEDITORZOOM";
 inline constexpr const char* kBrowsePresets = "BROWSEPRESETS";
 inline constexpr const char* kDefaultBanks = "DEFAULTFXBBANKS";
 inline constexpr const char* kDefaultBankAttempt = "DEFAULTFXBBANKATTEMPT";
@@ -78,10 +80,11 @@ struct TGlobalOptions {
     std::atomic<int> TempoSync{2};     // 1..6
     std::atomic<int> ResetMode{1};     // 1..3
     std::atomic<int> Theme{100};       // 100..105
+    std::atomic<int> EditorZoom{100};  // 100, 150 or 200 (percent)
 };
 TGlobalOptions& GlobalOptions();
-// Reads the four "VST" keys into the globals at the first call in a process; later calls do
-// nothing.
+// Reads the "VST" keys of the global options into the globals at the first call in a process; later
+// calls do nothing.
 void ReadGlobalOptionsOnce();
 
 // The four options each instance keeps in its bank chunk; 0 means "use the global option".
@@ -113,5 +116,10 @@ void SetGlobalModResolution(int Value);
 void SetGlobalTempoSync(int Value);
 void SetGlobalResetMode(int Value);
 void SetGlobalTheme(int Value);
+// The editor's zoom for every instance: 100, 150 or 200 (percent); other values change nothing
+// and answer false. Open editors follow at their next idle.
+bool SetGlobalEditorZoom(int Percent);
+// The zoom a stored value stands for: 100, 150 or 200, anything else 100.
+int ValidEditorZoom(int Percent);
 
 } // namespace brindle

@@ -30,6 +30,10 @@ inline constexpr std::int32_t kBrindleEditorSnapshotRequest = FourCC('B', 'r', '
 // Brindle's own effVendorSpecific request (index): show the editor in theme number value.
 // Answers 1 when the theme exists.
 inline constexpr std::int32_t kBrindleEditorThemeRequest = FourCC('B', 'r', 'T', 'h');
+// Brindle's own effVendorSpecific request (index): paint and show this instance's editor at
+// value percent (100, 150 or 200) instead of the global zoom setting; 0 follows the setting
+// again. Answers 1 when value is one of these.
+inline constexpr std::int32_t kBrindleEditorZoomRequest = FourCC('B', 'r', 'Z', 'm');
 // The page names of the editor snapshot request, by page number.
 inline constexpr const char* kBrindleEditorPages[] = {
     "Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX", "FXMod"};
@@ -199,6 +203,7 @@ enum : std::int32_t {
     audioMasterWantMidi = 6,
     audioMasterGetTime = 7,
     audioMasterIOChanged = 13,
+    audioMasterSizeWindow = 15,
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };

@@ -10,6 +10,9 @@
 --       new session: a track "fx" with Brindle and reverb and delay settings changed; exports
 --       OUT_DIR/before.wav, writes the plug-in's parameter values to OUT_DIR/params-before.txt,
 --       saves and closes the session.
+--   ardour7-lua session.lua editor SESSION_DIR OUT_DIR
+--       new session: a track "fx" with Brindle, saved and closed, for Ardour's own window to
+--       open (check D shows the plug-in's editor in it).
 --   ardour7-lua session.lua state-reload SESSION_DIR OUT_DIR NAME
 --       opens that session again (a new process: a fresh plug-in instance restored from the
 --       session file), writes OUT_DIR/params-NAME.txt and exports OUT_DIR/NAME.wav.
@@ -186,6 +189,12 @@ elseif mode == "state-save" then
 	settle ()
 	export ("before")
 	write_params (proc, out .. "/params-before.txt")
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
+	close_session ()
+elseif mode == "editor" then
+	assert (create_session (dir, "editor", rate), "cannot create session " .. dir)
+	add_brindle (new_track ("fx"))
+	settle ()
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
 	close_session ()
 elseif mode == "state-reload" then

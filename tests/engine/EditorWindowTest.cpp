@@ -23,54 +23,34 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "XServer.h"
+
 namespace brindle {
 namespace {
 
 std::vector<std::int32_t> EditOpcodes;
+std::pair<int, int> SizeAsked{0, 0};
 
-std::intptr_t recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
-                            float) {
+std::intptr_t recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index,
+                            std::intptr_t value, void*, float) {
     if (opcode == vst::audioMasterVersion)
         return 2400;
+    if (opcode == vst::audioMasterSizeWindow) {
+        SizeAsked = {index, int(value)};
+        return 1;
+    }
     if (opcode == vst::audioMasterAutomate || opcode == vst::audioMasterBeginEdit ||
         opcode == vst::audioMasterEndEdit)
         EditOpcodes.push_back(opcode);
     return 0;
 }
 
-// A private X server for the whole suite.
-class XServer : public ::testing::Environment {
-public:
-    static inline Display* Dpy = nullptr;
-    static inline pid_t Pid = -1;
-
-    void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
-            return;
-        const std::string display = ":" + std::to_string(40 + getpid() % 200);
-        Pid = fork();
-        if (Pid == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setenv("DISPLAY", display.c_str(), 1);
-        for (int attempt = 0; attempt < 100 && !Dpy; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            Dpy = XOpenDisplay(display.c_str());
-        }
-    }
-    void TearDown() override {
-        if (Dpy)
-            XCloseDisplay(Dpy);
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-    }
-};
-
-const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
+int IndexOf(TBrindle& Plugin, std::string_view Name) {
+    for (int i = 0; i < Plugin.ParamInfoCount(); ++i)
+        if (Plugin.GetParamInfo(i)->Name.View() == Name)
+            return i;
+    return -1;
+}
 
 class EditorWindow : public ::testing::Test {
 protected:
@@ -78,10 +58,11 @@ protected:
         if (!XServer::Dpy)
             GTEST_SKIP() << "no Xvfb";
         Dpy = XServer::Dpy;
-        Parent = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 800, 400, 0, 0, 0);
+        Parent = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 1600, 700, 0, 0, 0);
         XMapWindow(Dpy, Parent);
         XSync(Dpy, False);
         EditOpcodes.clear();
+        SizeAsked = {0, 0};
         TPostBack::ClearAll();
     }
     void TearDown() override {
@@ -97,12 +78,14 @@ protected:
     }
     void* ParentHandle() const { return reinterpret_cast<void*>(std::uintptr_t(Parent)); }
     // The window's pixels as the server holds them.
-    TImage Screenshot(unsigned long Id) {
+    TImage Screenshot(unsigned long Id, int Zoom = 100) {
         XSync(Dpy, False);
-        XImage* image = XGetImage(Dpy, Id, 0, 0, kEditorWidth, kEditorHeight, AllPlanes, ZPixmap);
-        TImage shot(kEditorWidth, kEditorHeight);
-        for (int y = 0; y < kEditorHeight; ++y)
-            for (int x = 0; x < kEditorWidth; ++x) {
+        const int width = Zoomed(kEditorWidth, Zoom), height = Zoomed(kEditorHeight, Zoom);
+        XImage* image =
+            XGetImage(Dpy, Id, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        TImage shot(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
                 shot.SetPixel(x, y,
                               TColor{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
@@ -125,16 +108,36 @@ protected:
             }
         return count;
     }
-    static int IndexOf(TBrindle& Plugin, std::string_view Name) {
-        for (int i = 0; i < Plugin.ParamInfoCount(); ++i)
-            if (Plugin.GetParamInfo(i)->Name.View() == Name)
-                return i;
-        return -1;
-    }
 
     Display* Dpy = nullptr;
     Window Parent = 0;
 };
+
+// A drag of Travel window pixels upwards on the "Reverb Time" knob of an editor at Zoom, as the
+// server would send it; answers the value it leaves.
+float DragReverbTime(Display* Dpy, TBrindle& Plugin, int Zoom, int Travel) {
+    const int time = IndexOf(Plugin, "Reverb Time");
+    const TRect knob = ZoomedRect(Plugin.EditorTree().ControlOf(time)->Rect(), Zoom);
+    const Window id = Plugin.OpenWindow()->WindowId();
+    auto send = [&](int type, int x, int y) {
+        XEvent event{};
+        event.type = type;
+        event.xbutton.window = id;
+        event.xbutton.display = Dpy;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(Dpy, id, False, 0, &event);
+        XSync(Dpy, False);
+        Plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    };
+    const int x = (knob.Left + knob.Right) / 2, y = (knob.Top + knob.Bottom) / 2;
+    send(ButtonPress, x, y);
+    send(MotionNotify, x, y - Travel);
+    send(ButtonRelease, x, y - Travel);
+    return Plugin.getParameter(time);
+}
 
 TEST_F(EditorWindow, OpensAChildOfTheEditorsSizeShowingTheTree) {
     auto plugin = NewPlugin();
@@ -182,27 +185,8 @@ TEST_F(EditorWindow, APointerDragOnAKnobIsRecordedBetweenBeginAndEndEdit) {
     ASSERT_EQ(plugin->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
     plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
     const int time = IndexOf(*plugin, "Reverb Time");
-    const TRect knob = plugin->EditorTree().ControlOf(time)->Rect();
     const float before = plugin->getParameter(time);
-    // The events a server sends for a drag, as the window would receive them.
-    const Window id = plugin->OpenWindow()->WindowId();
-    auto send = [&](int type, int x, int y) {
-        XEvent event{};
-        event.type = type;
-        event.xbutton.window = id;
-        event.xbutton.display = Dpy;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        XSendEvent(Dpy, id, False, 0, &event);
-        XSync(Dpy, False);
-        plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
-    };
-    const int x = (knob.Left + knob.Right) / 2, y = (knob.Top + knob.Bottom) / 2;
-    send(ButtonPress, x, y);
-    send(MotionNotify, x, y - 20);
-    send(ButtonRelease, x, y - 20);
+    DragReverbTime(Dpy, *plugin, 100, 20);
     EXPECT_GT(plugin->getParameter(time), before);
     ASSERT_GE(EditOpcodes.size(), 3u);
     EXPECT_EQ(EditOpcodes.front(), vst::audioMasterBeginEdit);
@@ -246,6 +230,81 @@ TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
     void* bogus = reinterpret_cast<void*>(std::uintptr_t(0x7ffffff0));
     EXPECT_EQ(plugin->dispatcher(vst::effEditOpen, 0, 0, bogus, 0.0f), 0);
     EXPECT_EQ(plugin->OpenWindow(), nullptr);
+}
+
+TEST_F(EditorWindow, ZoomedEditorsScaleTheWindowThePictureAndThePointer) {
+    for (const int zoom : {150, 200}) {
+        SCOPED_TRACE(zoom);
+        auto plain = NewPlugin();
+        auto zoomed = NewPlugin();
+        const int time = IndexOf(*plain, "Reverb Time");
+        ASSERT_GE(time, 0);
+        const float start = plain->getParameter(time);
+        ASSERT_EQ(zoomed->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, zoom,
+                                     nullptr, 0.0f),
+                  1);
+        ASSERT_EQ(plain->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
+        ASSERT_EQ(zoomed->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
+        zoomed->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+        const Window id = zoomed->OpenWindow()->WindowId();
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(Dpy, id, &attributes));
+        EXPECT_EQ(attributes.width, kEditorWidth * zoom / 100);
+        EXPECT_EQ(attributes.height, kEditorHeight * zoom / 100);
+        vst::ERect* rect = nullptr;
+        zoomed->dispatcher(vst::effEditGetRect, 0, 0, &rect, 0.0f);
+        EXPECT_EQ(rect->right - rect->left, attributes.width);
+        EXPECT_EQ(rect->bottom - rect->top, attributes.height);
+
+        // Raised above the plain editor, the zoomed one shows its whole zoomed picture.
+        XRaiseWindow(Dpy, id);
+        zoomed->EditorTree().Body().PaintWindow();
+        const TImage shown = Screenshot(id, zoom);
+        TRect box{};
+        EXPECT_EQ(Differing(shown, zoomed->EditorTree().PaintAll(), &box), 0);
+
+        // The same drag in editor pixels moves both knobs alike, whatever the zoom.
+        for (const int travel : {6, 20}) {
+            const float expected = DragReverbTime(Dpy, *plain, 100, travel);
+            EXPECT_EQ(DragReverbTime(Dpy, *zoomed, zoom, travel * zoom / 100), expected) << travel;
+        }
+        EXPECT_GT(plain->getParameter(time), start);
+
+        // A value from the host repaints the zoomed knob's rectangle only.
+        const TImage before = Screenshot(id, zoom);
+        zoomed->setParameter(time, 0.05f);
+        for (int i = 0; i < 3; ++i)
+            zoomed->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+        ASSERT_GT(Differing(before, Screenshot(id, zoom), &box), 0);
+        const TRect knob = ZoomedRect(zoomed->EditorTree().ControlOf(time)->Rect(), zoom);
+        const int margin = 30 * zoom / 100;
+        EXPECT_GE(box.Left, knob.Left - margin);
+        EXPECT_LE(box.Right, knob.Right + margin);
+        EXPECT_GE(box.Top, knob.Top - margin);
+        EXPECT_LE(box.Bottom, knob.Bottom + margin);
+        plain->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+        zoomed->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+TEST_F(EditorWindow, AZoomChosenWhileOpenResizesTheWindowAndAsksTheHost) {
+    auto plugin = NewPlugin();
+    ASSERT_EQ(plugin->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
+    plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(SizeAsked, std::pair(0, 0));
+    plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 150, nullptr, 0.0f);
+    plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(SizeAsked, std::pair(1158, 471));
+    XWindowAttributes attributes{};
+    XSync(Dpy, False);
+    ASSERT_TRUE(XGetWindowAttributes(Dpy, plugin->OpenWindow()->WindowId(), &attributes));
+    EXPECT_EQ(attributes.width, 1158);
+    EXPECT_EQ(attributes.height, 471);
+    TRect box{};
+    EXPECT_EQ(Differing(Screenshot(plugin->OpenWindow()->WindowId(), 150),
+                        plugin->EditorTree().PaintAll(), &box),
+              0);
+    plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "StateFixture.h"
 
+#include "editor/EditorLayout.h"
+#include "editor/Theme.h"
 #include "framework/Folders.h"
 #include "framework/Settings.h"
 
@@ -141,6 +143,69 @@ TEST_F(StateTest, UnwritableSettingsFolderLeavesAWorkingPlugin) {
     auto copy = MakePlugin();
     copy->ReadChunk(Chunk(*plugin, false), false);
     EXPECT_EQ(copy->GetProgramName(5), "Program 5");
+}
+
+TEST_F(StateTest, EditorZoomIsAGlobalOptionWrittenAtOnce) {
+    OpenSettings();
+    const struct {
+        int Percent;
+        bool Taken;
+    } cases[] = {{150, true}, {120, false}, {200, true}, {0, false}, {300, false}, {100, true}};
+    int expected = 100;
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetGlobalEditorZoom(c.Percent), c.Taken) << c.Percent;
+        if (c.Taken)
+            expected = c.Percent;
+        EXPECT_EQ(GlobalOptions().EditorZoom, expected) << c.Percent;
+        EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), expected);
+    }
+    // What a hand-edited file may hold.
+    for (const auto& [stored, zoom] : {std::pair{150, 150}, {200, 200}, {175, 100}, {-1, 100}})
+        EXPECT_EQ(ValidEditorZoom(stored), zoom) << stored;
+}
+
+TEST_F(StateTest, TheEditorAnswersItsZoomedSizeAndFollowsTheSetting) {
+    OpenSettings();
+    auto plugin = MakePlugin();
+    vst::ERect* rect = nullptr;
+    const auto size = [&] {
+        plugin->dispatcher(vst::effEditGetRect, 0, 0, &rect, 0.0f);
+        return std::pair{rect->right - rect->left, rect->bottom - rect->top};
+    };
+    plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f); // the size only, no window
+    EXPECT_EQ(size(), std::pair(772, 314));
+    ASSERT_TRUE(SetGlobalEditorZoom(150));
+    EXPECT_EQ(size(), std::pair(1158, 471));
+    EXPECT_EQ(plugin->EditorTree().PaintAll().Width(), 1158);
+    // The instance's own zoom (the command's --zoom) wins over the setting until it is cleared.
+    EXPECT_EQ(plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 200,
+                                 nullptr, 0.0f),
+              1);
+    EXPECT_EQ(size(), std::pair(1544, 628));
+    EXPECT_EQ(plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 125,
+                                 nullptr, 0.0f),
+              0);
+    EXPECT_EQ(size(), std::pair(1544, 628));
+    plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 0, nullptr, 0.0f);
+    EXPECT_EQ(size(), std::pair(1158, 471));
+    SetGlobalEditorZoom(100);
+    EXPECT_EQ(size(), std::pair(772, 314));
+    EXPECT_EQ(plugin->EditorTree().PaintAll().Height(), 314);
+}
+
+TEST_F(StateTest, TheEditorsGlobalThemeIsTheSettingsOption) {
+    OpenSettings();
+    TThemeSelection selection;
+    ASSERT_TRUE(selection.Choose(104));
+    EXPECT_EQ(GlobalOptions().Theme, 104);
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kTheme, 0), 104);
+    // A change made through the settings' own operation reaches the editor's selection.
+    SetGlobalTheme(103);
+    EXPECT_EQ(TGlobalThemeSetting::Get(), 103);
+    EXPECT_EQ(selection.Resolve(), 2);
+    EXPECT_EQ(MakePlugin()->EditorTree().Theme(), 2);
+    SetGlobalTheme(100);
+    EXPECT_EQ(MakePlugin()->EditorTree().Theme(), kDefaultTheme);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // while the audio thread is held inside a block, so that the block after it applies them.
 
 #include "host/PluginHarness.h"
+#include "tools/brindle/LoopFeeder.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,32 @@ TEST_F(RealtimeAllocations, ChangesAppliedByTheBlockSoundLikeChangesBetweenBlock
     for (std::size_t i = 0; i < outputs[0].size(); ++i)
         ASSERT_EQ(outputs[0][i], outputs[1][i]) << "sample " << i;
     ExpectNothingCounted("changes applied by blocks");
+}
+
+// `brindle edit --audio` calls the feeder from the device's callback: it allocates nothing there
+// either, whatever the device's buffer size.
+TEST_F(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
+    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    std::vector<float> loop(2 * 3000);
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        loop[i] = float(0.2 * std::sin(0.003 * double(i)));
+    brindle::cli::TLoopFeeder feeder(
+        loop, 2, kBlock,
+        [](void* Context, float** Inputs, float** Outputs, std::int32_t Frames) {
+            static_cast<TInstance*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
+        },
+        Plugin.get());
+    std::vector<float> device(2 * 4096);
+    std::thread audio([&] {
+        counting = true;
+        for (const int frames : {64, 1000, 4096, 1, 777, 2048})
+            feeder.Fill(device.data(), frames);
+        counting = false;
+    });
+    audio.join();
+    ExpectNothingCounted("feeder");
+    EXPECT_NE(feeder.Position(), 0);
 }
 
 } // namespace

@@ -37,6 +37,26 @@ const TOption kBlockSizeOption = {.Name = "--block-size",
                                   .Needs = "a whole number of frames, 1 to 65536",
                                   .Alias = "--block"};
 
+const TOption kZoomOption = {
+    .Name = "--zoom",
+    .Value = "PERCENT",
+    .Help = "editor zoom: 100, 150 or 200 (default: the zoom setting\nof the settings file, "
+            "else 100)",
+    .Needs = "100, 150 or 200",
+    .Check = [](std::string_view Value) {
+        return Value == "100" || Value == "150" || Value == "200";
+    }};
+
+int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host) {
+    const std::optional<std::string> text = Line.Text(kZoomOption);
+    if (!text)
+        return 0;
+    const int zoom = std::stoi(*text);
+    if (Host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, zoom) != 1)
+        throw THostError(Host.Path() + " cannot zoom its editor");
+    return zoom;
+}
+
 bool ParseNumber(std::string_view text, double& value) {
     const std::string copy(text);
     char* end = nullptr;

@@ -40,6 +40,8 @@ extern const TOption kPluginOption;
 extern const TOption kHostVersionOption;
 extern const TOption kSampleRateOption;
 extern const TOption kBlockSizeOption;
+// The editor's zoom of the verbs that paint or show it: 100, 150 or 200 (percent).
+extern const TOption kZoomOption;
 
 class TCommandLine {
 public:
@@ -68,6 +70,10 @@ public:
 private:
     std::vector<std::pair<const TOption*, std::string>> Given;
 };
+
+// Asks the plug-in to show its editor at the --zoom given; answers that zoom, or 0 when none was
+// given. Throws THostError when the plug-in takes no zoom.
+int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host);
 
 // Parses Args against Options into Line; answers an error message, or nothing when the line is
 // well formed. "-h"/"--help" are not options here: the caller handles them.

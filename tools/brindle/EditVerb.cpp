@@ -1,5 +1,8 @@
 #include "tools/brindle/EditVerb.h"
 
+#include "tools/brindle/AudioFile.h"
+#include "tools/brindle/AudioOutput.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -32,7 +37,23 @@ const TOption kSecondsOption = {
     false,
     "seconds, 0 to 86400"};
 
+const TOption kAudioOption = {
+    "--audio", nullptr,
+    "play IN (an audio file), or the demo loop without IN,\nthrough the plug-in on the sound "
+    "system that runs\n(JACK, ALSA or PulseAudio), over and over"};
+const TOption kLogHostOption = {
+    "--log-host", nullptr,
+    "print the plug-in's calls to the host (begin-edit,\nautomate with the value read back, "
+    "end-edit,\nsize-window) on stdout"};
+
 constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
+constexpr double kDemoSeconds = 8.0;
+constexpr unsigned kDeviceBlock = 512;
+
+void LogLine(const char* Format, auto... Values) {
+    std::printf(Format, Values...);
+    std::fflush(stdout);
+}
 
 // The top-level window the editor lives in, on a display connection of the host's own.
 class THostWindow {
@@ -59,7 +80,7 @@ public:
     THostWindow(const THostWindow&) = delete;
     THostWindow& operator=(const THostWindow&) = delete;
 
-    // Fixed size: the editor does not resize.
+    // Fixed size: only the editor resizes it (a zoom change).
     void Show(int Width, int Height) {
         XResizeWindow(Dpy, Id, unsigned(Width), unsigned(Height));
         XSizeHints* hints = XAllocSizeHints();
@@ -70,6 +91,10 @@ public:
         XFree(hints);
         XMapWindow(Dpy, Id);
         XFlush(Dpy);
+    }
+    void Resize(int Width, int Height) {
+        Show(Width, Height);
+        XSync(Dpy, False);
     }
     // False once the user asked the window manager to close the window.
     bool Pump() {
@@ -91,18 +116,100 @@ private:
     Atom DeleteAtom = 0;
 };
 
+// The plug-in's calls the window and the log answer.
+std::intptr_t AnswerHostCall(TPluginHost& Host, THostWindow& Window, bool Log, std::int32_t Opcode,
+                             std::int32_t Index, std::intptr_t Value, float Opt) {
+    switch (Opcode) {
+    case vst::audioMasterSizeWindow:
+        if (Log)
+            LogLine("size-window %d %d\n", int(Index), int(Value));
+        if (Index <= 0 || Value <= 0 || Index > 8192 || Value > 8192)
+            return 0;
+        Window.Resize(int(Index), int(Value));
+        return 1;
+    case vst::audioMasterBeginEdit:
+        if (Log)
+            LogLine("begin-edit %d\n", int(Index));
+        return 1;
+    case vst::audioMasterAutomate:
+        if (Log)
+            LogLine("automate %d %.6f %.6f\n", int(Index), double(Opt),
+                    double(Host.GetParameter(Index)));
+        return 1;
+    case vst::audioMasterEndEdit:
+        if (Log)
+            LogLine("end-edit %d\n", int(Index));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// What --audio plays: IN, or the demo loop without it; nothing without --audio.
+AudioData LoopToPlay(const TCommandLine& Line) {
+    if (!Line.Has(kAudioOption))
+        return {};
+    return Line.Arguments.empty() ? MakeDemoLoop(44100, kDemoSeconds)
+                                  : ReadAudioFile(Line.Arguments[0]);
+}
+
+// The sound of --audio: the loop through the plug-in on the first device found, from
+// construction to destruction. Without a device the editor still opens; the reason is one line
+// on stderr.
+class TEditAudio {
+public:
+    TEditAudio(const AudioData& Loop, int BlockSize, TPluginHost& Host)
+        : Feeder(
+              Loop.Interleaved, Loop.Channels, BlockSize,
+              [](void* Context, float** Inputs, float** Outputs, std::int32_t Frames) {
+                  static_cast<TPluginHost*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
+              },
+              &Host) {
+        std::string message;
+        if (Output.Start(Feeder, unsigned(Loop.SampleRate), kDeviceBlock, message))
+            std::printf("audio: %s\n", message.c_str());
+        else
+            std::fprintf(stderr, "brindle edit: %s; the editor runs without sound\n",
+                         message.c_str());
+        std::fflush(stdout);
+    }
+    ~TEditAudio() { Output.Stop(); }
+    TEditAudio(const TEditAudio&) = delete;
+    TEditAudio& operator=(const TEditAudio&) = delete;
+
+private:
+    TLoopFeeder Feeder;
+    TAudioOutput Output;
+};
+
 int RunEdit(const TCommandLine& Line) {
-    TPluginHost host(Line.PluginPath(), Line.Host());
+    if (!Line.Arguments.empty() && !Line.Has(kAudioOption))
+        throw std::runtime_error("an input file plays only with --audio");
+    const AudioData loop = LoopToPlay(Line);
+    THostOptions options = Line.Host();
+    options.SampleRate = float(loop.SampleRate); // the loop's rate, 44100 without one
+    TPluginHost host(Line.PluginPath(), options);
     host.Open();
     if (!(host.Effect().flags & vst::effFlagsHasEditor))
         throw THostError(host.Path() + " has no editor");
     if (const auto theme = Line.Number(kEditThemeOption))
         host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorThemeRequest,
                       std::intptr_t(*theme));
+    ApplyZoomOption(Line, host);
     std::string name = host.Text(vst::effGetEffectName);
     if (name.empty())
         name = host.Text(vst::effGetProductString);
     THostWindow window(name);
+    const bool log = Line.Has(kLogHostOption);
+    host.OnCall = [&host, &window, log](std::int32_t Opcode, std::int32_t Index,
+                                        std::intptr_t Value, float Opt) {
+        return AnswerHostCall(host, window, log, Opcode, Index, Value, Opt);
+    };
+    std::unique_ptr<TEditAudio> audio;
+    if (Line.Has(kAudioOption)) {
+        host.StartSession();
+        audio = std::make_unique<TEditAudio>(loop, options.BlockSize, host);
+    }
     if (host.Dispatch(vst::effEditOpen, 0, 0, window.Handle()) == 0)
         throw THostError(host.Path() + ": the editor did not open");
     vst::ERect* rect = nullptr;
@@ -123,24 +230,29 @@ int RunEdit(const TCommandLine& Line) {
         std::this_thread::sleep_for(kIdlePeriod);
     }
     host.Dispatch(vst::effEditClose);
+    host.OnCall = nullptr;
     return kExitSuccess;
 }
 
-const TOption* const kEditOptions[] = {&kEditThemeOption, &kSecondsOption, &kPluginOption,
-                                       &kHostVersionOption};
+const TOption* const kEditOptions[] = {&kEditThemeOption,   &kZoomOption,     &kAudioOption,
+                                       &kLogHostOption,     &kSecondsOption,  &kPluginOption,
+                                       &kHostVersionOption, &kBlockSizeOption};
 
 } // namespace
 
 const TVerb kEditVerb = {
     "edit",
-    "edit [OPTIONS]",
+    "edit [OPTIONS] [IN]",
     "open the plug-in's editor in a window of its own",
     "Loads the plug-in as a host does and opens its editor in a top-level X11 window titled "
     "with the plug-in's name and sized to the editor, then runs the editor until the window is "
-    "closed (or --seconds have passed). Needs an X server (DISPLAY).",
+    "closed (or --seconds have passed). --zoom shows it 1.5 or 2 times larger. With --audio "
+    "it plays IN (or the demo loop) through the plug-in over and over on the sound system that "
+    "runs; without an audio device it says so in one line and the editor opens all the same. "
+    "Needs an X server (DISPLAY).",
     kEditOptions,
     0,
-    0,
+    1,
     RunEdit,
 };
 

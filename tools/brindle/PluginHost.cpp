@@ -108,8 +108,8 @@ void TPluginHost::Unload() {
 }
 
 std::intptr_t TPluginHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Opcode,
-                                       std::int32_t /*Index*/, std::intptr_t /*Value*/,
-                                       void* /*Ptr*/, float /*Opt*/) {
+                                       std::int32_t Index, std::intptr_t Value, void* /*Ptr*/,
+                                       float Opt) {
     TPluginHost* host = currentHost;
     switch (Opcode) {
     case vst::audioMasterVersion:
@@ -117,7 +117,7 @@ std::intptr_t TPluginHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Op
     case vst::audioMasterGetTime:
         return host ? reinterpret_cast<std::intptr_t>(&host->Time) : 0;
     default:
-        return 0;
+        return host && host->OnCall ? host->OnCall(Opcode, Index, Value, Opt) : 0;
     }
 }
 

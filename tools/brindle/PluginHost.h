@@ -5,6 +5,7 @@
 #include "host/AEffect.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +53,11 @@ public:
 
     // The time information handed to the plug-in when it asks.
     vst::VstTimeInfo& TimeInfo() { return Time; }
+
+    // Answers the plug-in's other calls (edits, window size), when set; they answer 0 without.
+    std::function<std::intptr_t(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
+                                float Opt)>
+        OnCall;
 
 private:
     static std::intptr_t AudioMaster(vst::AEffect* Effect, std::int32_t Opcode, std::int32_t Index,

@@ -1,12 +1,12 @@
 // Leak-checker settings of sanitizer builds of the `brindle` command and of the tests that paint
 // (the runtime looks these functions up; other builds never call them). fontconfig, which the
 // plug-in's editor uses through cairo to find its faces, keeps a few pattern allocations
-// unreferenced until the process ends; they are the library's, not the plug-in's. cairo keeps
-// one small record per X display it has drawn on (a one-off 32 bytes, whatever the number of
-// editor windows opened and closed) after the display is closed.
+// unreferenced until the process ends; they are the library's, not the plug-in's. (What cairo's
+// Xlib backend keeps past a display's closing is left out where the editor window paints: see
+// LeakChecker.h.)
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+    return "leak:libfontconfig.so\n";
 }
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {

@@ -51,6 +51,7 @@ int RunSnapshot(const TCommandLine& Line) {
     const bool gallery = Line.Has(kGalleryOption);
     TPluginHost host(Line.PluginPath(), Line.Host());
     host.Open();
+    const int zoom = ApplyZoomOption(Line, host);
     std::string path = output;
     const std::intptr_t written =
         gallery ? host.Dispatch(vst::effVendorSpecific, vst::kBrindleSnapshotRequest, theme,
@@ -63,12 +64,13 @@ int RunSnapshot(const TCommandLine& Line) {
     if (gallery)
         std::printf("%s: gallery, theme %d\n", output.c_str(), theme);
     else
-        std::printf("%s: %s page, theme %d\n", output.c_str(), page.c_str(), theme);
+        std::printf("%s: %s page, theme %d%s\n", output.c_str(), page.c_str(), theme,
+                    zoom ? (", zoom " + std::to_string(zoom) + " %").c_str() : "");
     return kExitSuccess;
 }
 
-const TOption* const kSnapshotOptions[] = {&kThemeOption, &kPageOption, &kGalleryOption,
-                                           &kPluginOption, &kHostVersionOption};
+const TOption* const kSnapshotOptions[] = {&kThemeOption,   &kPageOption,   &kZoomOption,
+                                           &kGalleryOption, &kPluginOption, &kHostVersionOption};
 
 } // namespace
 
@@ -81,6 +83,7 @@ const TVerb kSnapshotVerb = {
     "With --gallery it paints a gallery of every control kind and style of the theme instead "
     "(panel surfaces with captions, knobs at their minimum, middle and maximum, sliders, "
     "switches, buttons, value boxes, labels and the placeholder of a control without a look). "
+    "--zoom paints the editor 1.5 or 2 times larger (text and lines drawn at that size). "
     "Needs no X server.",
     kSnapshotOptions,
     1,

@@ -1,0 +1,54 @@
+#pragma once
+// A private Xvfb server (1920 x 1080, 24 bits) for the editor's window tests of this program,
+// started once before the first test and stopped after the last; DISPLAY points at it. Where
+// Xvfb is missing, Dpy stays null and the tests skip.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+namespace brindle {
+
+// A private X server for the whole suite.
+class XServer : public ::testing::Environment {
+public:
+    static inline Display* Dpy = nullptr;
+    static inline pid_t Pid = -1;
+
+    void SetUp() override {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        const std::string display = ":" + std::to_string(40 + getpid() % 200);
+        Pid = fork();
+        if (Pid == 0) {
+            execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        for (int attempt = 0; attempt < 100 && !Dpy; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Dpy = XOpenDisplay(display.c_str());
+        }
+    }
+    void TearDown() override {
+        if (Dpy)
+            XCloseDisplay(Dpy);
+        if (Pid > 0) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+};
+
+inline const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+} // namespace brindle
