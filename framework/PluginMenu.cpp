@@ -49,9 +49,6 @@ constexpr TOptionItem kGlobalThemeItems[] = {
 constexpr int kModResolutionSteps = 12;
 constexpr int kZoomSteps[] = {100, 150, 200};
 
-// The stub behind EditorZoom and SetEditorZoom (see BasePlugin.h).
-std::atomic<int> EditorZoomStub{100};
-
 constexpr const char* kResetModeHint =
     "Affects how the midi controllers are reset when a program/patch changes.";
 constexpr const char* kResetModeGlobalHint = "The global options apply to all plugins, and the "
@@ -122,12 +119,11 @@ void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolder
 } // namespace
 
 int TDSPBasePlugin::EditorZoom() const {
-    return EditorZoomStub.load();
+    return GlobalOptions().EditorZoom.load();
 }
 
 void TDSPBasePlugin::SetEditorZoom(int Percent) {
-    if (std::ranges::find(kZoomSteps, Percent) != std::end(kZoomSteps))
-        EditorZoomStub.store(Percent);
+    SetGlobalEditorZoom(Percent);
 }
 
 std::string TDSPBasePlugin::BrowseFolder() const {

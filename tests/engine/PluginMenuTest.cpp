@@ -312,9 +312,11 @@ TEST_F(PluginMenu, ZoomItemsSetTheEditorZoom) {
     EXPECT_EQ(Plugin->EditorZoom(), 150);
     EXPECT_TRUE(Checked({"Theme", "Zoom", "150 %"}));
     EXPECT_FALSE(Checked({"Theme", "Zoom", "100 %"}));
-    // Global: a second instance shows the same zoom.
+    // Global: a second instance shows the same zoom, and the settings file keeps it.
     EXPECT_EQ(MakePlugin()->EditorZoom(), 150);
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 150);
     Choose({"Theme", "Zoom", "100 %"});
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 100);
 }
 
 TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {

@@ -26,13 +26,28 @@ public:
     void SetUp() override {
         if (access("/usr/bin/Xvfb", X_OK) != 0)
             return;
-        const std::string display = ":" + std::to_string(40 + getpid() % 200);
+        // The server picks a free display itself and writes its number once it accepts
+        // connections, so test programs running side by side never share one.
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
         Pid = fork();
         if (Pid == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                  "1920x1080x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty())
+            return;
+        const std::string display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         for (int attempt = 0; attempt < 100 && !Dpy; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
