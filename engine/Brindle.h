@@ -12,6 +12,7 @@
 namespace brindle {
 
 class TEditorLayout;
+struct TParameterDetails;
 class TEditorWindow;
 
 inline constexpr const char* kBrindleName = "Brindle V 1.01";
@@ -51,6 +52,8 @@ public:
     bool EditorWindowOpen() const override;
     void SetLearnArmed(bool Armed) override;
     void ShowParameterDetails(int Index) override;
+    // What the parameter details window shows for Index.
+    TParameterDetails ParameterDetails(int Index);
     void ShowQuickHelp() override;
     void OptionsChanged() override;
     void NotifyEditor() override;

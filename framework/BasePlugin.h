@@ -179,6 +179,11 @@ public:
     // Windows the editor layer shows; nothing without an editor.
     virtual void ShowControllers() {}
     virtual void ShowQuickHelp() {}
+    // Editor zoom in percent (100, 150 or 200), global for every editor. The menu's "Zoom"
+    // items call these; the editor layer overrides them with its own setting. Until then this
+    // is a stub that keeps the choice for the running process only.
+    virtual int EditorZoom() const;
+    virtual void SetEditorZoom(int Percent);
     // A per-instance or global option changed through the menu: the editor follows it.
     virtual void OptionsChanged() {}
     // The current program's name or the bank changed through a command.
