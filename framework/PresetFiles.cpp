@@ -187,8 +187,11 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
         TByteReader ahead(Data.subspan(in.Position()));
         if (ahead.Skip(4) && ahead.Peek("PgCn"))
             in.Skip(4);
-        SetProgramName(current, name);
         const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
+        // The file's name is the program's: the chunk's own name must not land after it, as it
+        // would from a load left to the next block.
+        std::lock_guard lock(LockObject());
+        SetProgramName(current, name);
         ReadChunk(Data.subspan(in.Position(), take), true);
         SetProgramName(current, name);
         return;

@@ -301,18 +301,24 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
         state->Engine = ReadEngineBlock(in);
     }
 
-    std::lock_guard loads(LoadMutex);
+    // The load lock is taken after the instance lock (the menus load presets holding it) and
+    // never held while waiting for the instance lock.
+    std::unique_lock loads(LoadMutex);
     FreeAppliedLoads();
     std::unique_lock lock(LockObject(), std::try_to_lock);
-    if (!lock.owns_lock() && IsProcessing() && !WaitingLoad.load()) {
-        // A block holds the lock: store what may be stored beside it; the rest waits for the
-        // next block.
-        ApplyLoadedBeside(*state);
-        WaitingLoad.store(state.release());
-        return;
+    if (!lock.owns_lock()) {
+        if (IsProcessing() && !WaitingLoad.load()) {
+            // A block holds the lock: store what may be stored beside it; the rest waits for
+            // the next block.
+            ApplyLoadedBeside(*state);
+            WaitingLoad.store(state.release());
+            return;
+        }
+        // A thread of the host's other than a block's holds it, or a load waits already.
+        loads.unlock();
+        lock.lock();
+        loads.lock();
     }
-    if (!lock.owns_lock())
-        lock.lock();    // a thread of the host's other than a block's holds it, or a load waits
     ApplyWaitingLoad(); // an earlier load first
     ApplyLoadedBeside(*state);
     ApplyLoadedAtBlock(*state);
