@@ -1,9 +1,12 @@
 #include "engine/Brindle.h"
 
+#include "editor/ControllersWindow.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
+#include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
+#include "framework/UserInterface.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -55,6 +58,9 @@ constexpr const char* kEngineMagic = "GFXi";
 constexpr std::int16_t kEngineBlockVersion = 2;
 constexpr std::int16_t kCurrentProgramVersion = 2;
 
+// The learn kind that shows a parameter's details instead of mapping it.
+constexpr std::uint8_t kLearnDetails = 1;
+
 } // namespace
 
 TBrindle::TBrindle() {
@@ -73,6 +79,7 @@ TBrindle::TBrindle() {
 }
 
 TBrindle::~TBrindle() {
+    Controllers.reset();
     EditorWindow.reset();
     if (TEditorLayout* tree = Tree.exchange(nullptr))
         tree->BeginDestroy();
@@ -96,6 +103,7 @@ TEditorLayout& TBrindle::EditorTree() {
         link.EndEdit = [this](int Index) {
             CallHost(vst::audioMasterEndEdit, Index, 0, nullptr, 0.0f);
         };
+        link.LearnClick = [this](int Index) { LearnClick(Index); };
         TreeOwner =
             std::make_unique<TEditorLayout>(*this, std::move(link), kDefaultTheme, kBrindleName);
         Tree.store(TreeOwner.get());
@@ -121,16 +129,70 @@ bool TBrindle::editOpen(void* Window) {
 
 void TBrindle::editClose() {
     EditorWindow.reset();
+    // The controllers window stays open without the editor, headless: its X11 part goes.
+    if (Controllers && Controllers->OnScreen())
+        Controllers.reset();
     TOrvaneSynthBase::editClose();
 }
 
 void TBrindle::editIdle() {
     if (EditorWindow && EditorWindow->Closed())
         EditorWindow.reset();
+    if (Controllers) {
+        Controllers->Idle();
+        if (Controllers->Closed())
+            Controllers.reset();
+    }
     if (EditorWindow)
         EditorWindow->Idle();
     else
         TOrvaneSynthBase::editIdle();
+}
+
+void TBrindle::ArmLearn(int Tag) {
+    TEditorLayout* tree = Tree.load();
+    if (!tree || !tree->Body().Attached)
+        return;
+    if (Tag == 0) {
+        UserInterface().ShowMessage(
+            "Allows mapping of MIDI controller to parameter by clicking on any visible control...");
+        return;
+    }
+    LearnKind = std::uint8_t(Tag);
+    tree->Body().LearnArmed = true;
+}
+
+void TBrindle::LearnClick(int Index) {
+    if (LearnKind == kLearnDetails)
+        ShowParameterDetails(Index);
+    else
+        MapParameterToController(Index, LearnKind);
+}
+
+void TBrindle::ShowControllersWindow() {
+    if (Controllers) {
+        Controllers->BringToFront();
+        return;
+    }
+    EditorTree(); // the layout gives the parameters their short names
+    if (!MapHost)
+        MapHost = std::make_unique<TControllerMapHost>(*this);
+    Controllers = std::make_unique<TControllersWindow>(*MapHost);
+    // On the screen only beside an open editor: a host without one has no display to offer.
+    if (EditorWindow) {
+        std::string error;
+        if (!Controllers->ShowOnScreen(error))
+            std::fprintf(stderr, "%s: controllers window: %s\n", kBrindleName, error.c_str());
+    }
+}
+
+void TBrindle::MapParameterToController(int Parameter, std::uint8_t Type) {
+    ShowControllersWindow();
+    Controllers->Model().MapParameterToController(Parameter, Type);
+}
+
+void TBrindle::CloseControllersWindow() {
+    Controllers.reset();
 }
 
 void TBrindle::ParamChanged(int Index) {
@@ -156,6 +218,15 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
         EditorTree().ApplyTheme(int(Value));
         return 1;
     }
+    if (Index == vst::kBrindleControllersSnapshotRequest && Ptr)
+        return WriteControllersSnapshot(static_cast<const char*>(Ptr), int(Value),
+                                        std::isfinite(Opt) ? int(Opt) : 0)
+                   ? 1
+                   : 0;
+    if (Index == vst::kBrindleShowControllersRequest) {
+        ShowControllersWindow();
+        return 1;
+    }
     if (Index != vst::kBrindleEditorSnapshotRequest || !Ptr)
         return TOrvaneSynthBase::vendorSpecific(Index, Value, Ptr, Opt);
     const int page = std::isfinite(Opt) ? int(Opt) : -1;
@@ -167,6 +238,20 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
     tree.SelectPage(page);
     std::lock_guard paint(GuiLock());
     return tree.PaintAll().WritePng(static_cast<const char*>(Ptr)) ? 1 : 0;
+}
+
+bool TBrindle::WriteControllersSnapshot(const std::string& Path, int View, int Row) {
+    if (View < 0 || View > int(TControllersView::AllMappings))
+        return false;
+    EditorTree();
+    if (!MapHost)
+        MapHost = std::make_unique<TControllerMapHost>(*this);
+    TControllersWindow window(*MapHost);
+    window.Model().SetView(TControllersView(View));
+    if (Row < 0 || Row >= int(window.Model().Rows().size()))
+        return false;
+    window.Model().SelectRow(Row);
+    return window.PaintAll().WritePng(Path);
 }
 
 void TBrindle::RegisterSubPresetGroups() {

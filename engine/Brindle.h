@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace brindle {
 
 class TEditorLayout;
 class TEditorWindow;
+class TControllersWindow;
+class TControllerMapHost;
 
 inline constexpr const char* kBrindleName = "Brindle V 1.01";
 inline constexpr const char* kBrindleVendor = "Zentrope";
@@ -42,10 +45,36 @@ public:
     void ParamChanged(int Index) override;
     void EndProgramChange() override;
 
+    // MIDI learn: the kind armed from the plug-in menu (176 controller, 20 RPN, 21 NRPN start a
+    // mapping of the parameter clicked next; 1 shows its details). Tag 0 explains learning
+    // instead. Nothing happens while the editor window is closed.
+    std::uint8_t LearnKind = 0;
+    void ArmLearn(int Tag);
+    // The parameter details window for parameter Index.
+    virtual void ShowParameterDetails(int /*Index*/) {}
+    // Shows the controllers window, creating it on first use (on the screen when the editor's
+    // window is open, headless otherwise).
+    void ShowControllersWindow();
+    // Shows the controllers window and starts a new mapping of the parameter on a controller
+    // of Type (or the next type with a number free).
+    void MapParameterToController(int Parameter, std::uint8_t Type);
+    // The controllers window, or none.
+    TControllersWindow* ControllersWindow() const { return Controllers.get(); }
+    // Closes the controllers window (and its calculator).
+    void CloseControllersWindow();
+
+    // Paints a fresh controllers window in View (0..3) with controller row Row selected into a
+    // PNG file; false when not written.
+    bool WriteControllersSnapshot(const std::string& Path, int View, int Row);
+
 private:
+    void LearnClick(int Index);
+
     std::unique_ptr<TEditorLayout> TreeOwner;
     std::unique_ptr<TEditorWindow> EditorWindow;
     std::atomic<TEditorLayout*> Tree{nullptr};
+    std::unique_ptr<TControllerMapHost> MapHost;
+    std::unique_ptr<TControllersWindow> Controllers;
 
 protected:
     void RegisterSubPresetGroups() override;

@@ -30,6 +30,14 @@ inline constexpr std::int32_t kBrindleEditorSnapshotRequest = FourCC('B', 'r', '
 // Brindle's own effVendorSpecific request (index): show the editor in theme number value.
 // Answers 1 when the theme exists.
 inline constexpr std::int32_t kBrindleEditorThemeRequest = FourCC('B', 'r', 'T', 'h');
+// Brindle's own effVendorSpecific request (index): paint the controllers window with the
+// instance's controller map into the PNG file named by ptr, in the view number value (0
+// "Standard", 1 "RPN", 2 "NRPN", 3 "All Mappings"), the controller row number opt selected, as
+// a freshly opened window shows it. Answers 1 when written.
+inline constexpr std::int32_t kBrindleControllersSnapshotRequest = FourCC('B', 'r', 'C', 'm');
+// Brindle's own effVendorSpecific request (index): show the controllers window (on the screen
+// while the editor is open). Answers 1.
+inline constexpr std::int32_t kBrindleShowControllersRequest = FourCC('B', 'r', 'S', 'c');
 // The page names of the editor snapshot request, by page number.
 inline constexpr const char* kBrindleEditorPages[] = {
     "Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX", "FXMod"};

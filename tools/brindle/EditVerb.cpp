@@ -32,6 +32,9 @@ const TOption kSecondsOption = {
     false,
     "seconds, 0 to 86400"};
 
+const TOption kEditControllersOption = {
+    "--controllers", nullptr, "open the controllers window (the controller map) as well"};
+
 constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
 
 // The top-level window the editor lives in, on a display connection of the host's own.
@@ -110,6 +113,8 @@ int RunEdit(const TCommandLine& Line) {
     const int width = rect ? rect->right - rect->left : 400;
     const int height = rect ? rect->bottom - rect->top : 400;
     window.Show(width, height);
+    if (Line.Has(kEditControllersOption))
+        host.Dispatch(vst::effVendorSpecific, vst::kBrindleShowControllersRequest);
     std::printf("%s: editor %d x %d\n", name.c_str(), width, height);
     std::fflush(stdout);
 
@@ -126,7 +131,8 @@ int RunEdit(const TCommandLine& Line) {
     return kExitSuccess;
 }
 
-const TOption* const kEditOptions[] = {&kEditThemeOption, &kSecondsOption, &kPluginOption,
+const TOption* const kEditOptions[] = {&kEditThemeOption, &kSecondsOption,
+                                       &kEditControllersOption, &kPluginOption,
                                        &kHostVersionOption};
 
 } // namespace
@@ -137,7 +143,7 @@ const TVerb kEditVerb = {
     "open the plug-in's editor in a window of its own",
     "Loads the plug-in as a host does and opens its editor in a top-level X11 window titled "
     "with the plug-in's name and sized to the editor, then runs the editor until the window is "
-    "closed (or --seconds have passed). Needs an X server (DISPLAY).",
+    "closed (or --seconds have passed). With --controllers the controllers window opens beside it. Needs an X server (DISPLAY).",
     kEditOptions,
     0,
     0,
