@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -671,6 +672,91 @@ TEST_F(Controllers, APickWithEveryControllerTakenFallsBackToNrpnAndSaysSo) {
               "NRPN or RPN.");
     EXPECT_EQ(type, kSourceNRPN);
     EXPECT_EQ(number, 63);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The windows' pictures and presses, headless.
+
+// Writes a picture for review when BRINDLE_PICTURES names a folder.
+void KeepPicture(const TImage& Image, const std::string& Name) {
+    if (const char* folder = std::getenv("BRINDLE_PICTURES"))
+        Image.WritePng(std::string(folder) + "/" + Name);
+}
+
+TEST_F(Controllers, TheTargetDialogWindowTakesItsChoicesFromPresses) {
+    TTargetDialog dialog(Plugin());
+    TTargetDialogWindow window(dialog);
+    KeepPicture(window.PaintAll(), "target_dialog.png");
+    // "MAP CONTROLLER TO:" (10..200 x 68..88), then its list's second row, "Internal".
+    window.Press(100, 78, false);
+    window.Press(100, 88 + 1 + 16 + 8, false);
+    EXPECT_EQ(dialog.Kind(), kTargetInternal);
+    // The first destination row (the grid's heading is 16 pixels under its top at 112).
+    window.Press(100, 112 + 1 + 16 + 8, false);
+    EXPECT_EQ(dialog.Destination(), kInternalChanPressure);
+    KeepPicture(window.PaintAll(), "target_dialog_internal.png");
+    window.Press(70, 448, false); // "Ok"
+    EXPECT_TRUE(window.Done());
+    EXPECT_TRUE(window.Accepted);
+
+    TTargetDialog empty(Plugin());
+    TTargetDialogWindow refused(empty);
+    refused.PaintAll();
+    refused.Press(70, 448, false); // "Ok" without a destination: the dialog stays
+    EXPECT_FALSE(refused.Done());
+    refused.Press(210, 448, false); // "Cancel"
+    EXPECT_TRUE(refused.Done());
+    EXPECT_FALSE(refused.Accepted);
+}
+
+TEST_F(Controllers, TheCalculatorWindowEditsItsFieldsFromTheKeyboard) {
+    TMsbLsbCalculator calculator;
+    TCalculatorWindow window(calculator);
+    window.PaintAll();
+    window.Press(80, 98, false); // the encoded field
+    window.Key("", 0xff08);      // BackSpace removes the "0"
+    for (const char* digit : {"2", "0", "0", "0", "0"})
+        window.Key(digit, 0);
+    window.Press(200, 98, false); // "De-Encode"
+    EXPECT_EQ(calculator.Encoded, "16383");
+    EXPECT_EQ(calculator.Msb, "127");
+    EXPECT_EQ(calculator.Lsb, "127");
+    window.Press(50, 148, false); // MSB
+    window.Key("", 0xff08);
+    window.Key("", 0xff08);
+    window.Key("", 0xff08);
+    window.Key("1", 0);
+    window.Press(140, 148, false); // LSB
+    window.Key("", 0xff08);
+    window.Key("", 0xff08);
+    window.Key("", 0xff08);
+    window.Key("1", 0);
+    window.Key("", 0xff0d); // Return runs "Encode" from the pair's fields
+    EXPECT_EQ(calculator.Encoded, "129");
+    KeepPicture(window.PaintAll(), "calculator.png");
+}
+
+TEST_F(Controllers, TheControllersWindowMapsPressesToItsModel) {
+    PrepareMap();
+    Plugin().ShowControllersWindow();
+    TControllersWindow& window = *Plugin().ControllersWindow();
+    window.PaintAll();
+    // The view combo, then "NRPN" (the list's third row).
+    window.Press(120, 18, false);
+    window.Press(120, 28 + 1 + 2 * 16 + 8, false);
+    EXPECT_EQ(window.Model().View(), TControllersView::NRPN);
+    // The sixth row of the grid (NRPN 5), below the heading at 34.
+    window.Press(100, 34 + 1 + 16 + 5 * 16 + 8, false);
+    EXPECT_EQ(window.Model().SelectedRow(), 5);
+    EXPECT_EQ(window.Model().Panel(), TTargetPanel::Internal);
+    KeepPicture(window.PaintAll(), "controllers_nrpn.png");
+    // Dragging the "Min" track bar to its right end sets the curve's low end to 4000.
+    window.Press(360, 300, false);
+    window.Drag(600, 300);
+    window.Release();
+    Plugin().Midi().ReadMap([](const TParamCtrlMap& map) {
+        EXPECT_EQ(map.FindTarget(kSourceNRPN, 5, 0)->CurveMin, kCurveUnit);
+    });
 }
 
 } // namespace
