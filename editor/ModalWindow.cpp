@@ -1,0 +1,980 @@
+#include "editor/ModalWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kTextPadding = 3;
+constexpr long kDoubleClickMs = 400;
+constexpr int kIdleMs = 20;
+
+// Measures with a scratch surface: text width depends only on the font.
+int TextWidth(const TFont& Font, std::string_view Text) {
+    static TImage scratch(1, 1);
+    TSurface surface(scratch);
+    surface.SelectFont(Font);
+    int width = 0, height = 0;
+    surface.MeasureText(Text, width, height);
+    return width;
+}
+
+int TextHeight(const TFont& Font) {
+    static TImage scratch(1, 1);
+    TSurface surface(scratch);
+    surface.SelectFont(Font);
+    int width = 0, height = 0;
+    surface.MeasureText("Ag", width, height);
+    return height;
+}
+
+// A sunken frame: dark top and left, light bottom and right.
+void SunkenFrame(TSurface& Surface, const TRect& R) {
+    Surface.BevelRing(R, kShadow, kLight);
+    Surface.BevelRing(R.Inflated(-1), kDarkShadow, kSilver);
+}
+
+void RaisedFrame(TSurface& Surface, const TRect& R, bool Down) {
+    if (Down) {
+        Surface.FrameRect(R, kDarkShadow);
+        Surface.FrameRect(R.Inflated(-1), kShadow);
+        return;
+    }
+    Surface.BevelRing(R, kLight, kDarkShadow);
+    Surface.BevelRing(R.Inflated(-1), kSilver, kShadow);
+}
+
+void DrawTextIn(TSurface& Surface, const TFont& Font, TColor Color, int X, int Y,
+                std::string_view Text) {
+    TFont font = Font;
+    font.Color = Color;
+    Surface.SelectFont(font);
+    Surface.SetTextColor(Color);
+    Surface.DrawText(X, Y, Text);
+}
+
+void FocusMark(TSurface& Surface, const TRect& R) {
+    for (int x = R.Left; x < R.Right; x += 2) {
+        Surface.FillRect({x, R.Top, x + 1, R.Top + 1}, kWindowText);
+        Surface.FillRect({x, R.Bottom - 1, x + 1, R.Bottom}, kWindowText);
+    }
+    for (int y = R.Top; y < R.Bottom; y += 2) {
+        Surface.FillRect({R.Left, y, R.Left + 1, y + 1}, kWindowText);
+        Surface.FillRect({R.Right - 1, y, R.Right, y + 1}, kWindowText);
+    }
+}
+
+// Previous and next UTF-8 character boundaries.
+std::size_t PreviousChar(const std::string& Text, std::size_t Pos) {
+    if (Pos == 0)
+        return 0;
+    --Pos;
+    while (Pos > 0 && (static_cast<unsigned char>(Text[Pos]) & 0xC0) == 0x80)
+        --Pos;
+    return Pos;
+}
+
+std::size_t NextChar(const std::string& Text, std::size_t Pos) {
+    if (Pos >= Text.size())
+        return Text.size();
+    ++Pos;
+    while (Pos < Text.size() && (static_cast<unsigned char>(Text[Pos]) & 0xC0) == 0x80)
+        ++Pos;
+    return Pos;
+}
+
+} // namespace
+
+TFont DialogFont(bool Bold) {
+    TFont font;
+    font.Name = "Tahoma";
+    font.Size = 8;
+    font.Style = Bold ? kFontBold : 0;
+    font.Color = kWindowText;
+    return font;
+}
+
+std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= Text.size()) {
+        std::size_t end = Text.find('\n', start);
+        if (end == std::string::npos)
+            end = Text.size();
+        const std::string paragraph = Text.substr(start, end - start);
+        std::string line;
+        std::size_t pos = 0;
+        while (pos < paragraph.size()) {
+            std::size_t wordEnd = paragraph.find(' ', pos);
+            if (wordEnd == std::string::npos)
+                wordEnd = paragraph.size();
+            const std::string word = paragraph.substr(pos, wordEnd - pos);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && TextWidth(Font, candidate) > Width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            pos = wordEnd + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// ---- TWidget ----
+
+void TWidget::Invalidate() {
+    if (Owner)
+        Owner->RequestPaint();
+}
+
+void TLabel::Paint(TSurface& Surface, bool) {
+    const TColor color = Enabled ? Font.Color : kGrayText;
+    if (!WordWrap) {
+        DrawTextIn(Surface, Font, color, Bounds.Left, Bounds.Top, Text);
+        return;
+    }
+    const int height = TextHeight(Font);
+    int y = Bounds.Top;
+    Surface.PushClip(Bounds);
+    for (const std::string& line : WrapText(Text, Font, Bounds.Width())) {
+        DrawTextIn(Surface, Font, color, Bounds.Left, y, line);
+        y += height;
+    }
+    Surface.PopClip();
+}
+
+// ---- TButton ----
+
+void TButton::Paint(TSurface& Surface, bool Focused) {
+    Surface.FillRect(Bounds, kSilver);
+    TRect frame = Bounds;
+    if (Default || Focused) {
+        Surface.FrameRect(frame, kWindowText);
+        frame = frame.Inflated(-1);
+    }
+    RaisedFrame(Surface, frame, Down);
+    const int width = TextWidth(Font, Caption);
+    const int height = TextHeight(Font);
+    const int shift = Down ? 1 : 0;
+    DrawTextIn(Surface, Font, Enabled ? Font.Color : kGrayText,
+               Bounds.Left + (Bounds.Width() - width) / 2 + shift,
+               Bounds.Top + (Bounds.Height() - height) / 2 + shift, Caption);
+    if (Focused)
+        FocusMark(Surface, Bounds.Inflated(-4));
+}
+
+void TButton::MouseDown(int, int, bool) {
+    Down = true;
+    Invalidate();
+}
+
+void TButton::MouseUp(int X, int Y) {
+    const bool inside = Bounds.Contains(X, Y);
+    Down = false;
+    Invalidate();
+    if (inside)
+        Click();
+}
+
+bool TButton::Key(TKey Pressed, const std::string& Text) {
+    if (Pressed == TKey::Enter || (Pressed == TKey::Char && Text == " ")) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+void TButton::Click() {
+    if (!Enabled)
+        return;
+    if (OnClick)
+        OnClick();
+    if (Result != kResultNone && Owner)
+        Owner->Close(Result);
+}
+
+// ---- TCheckBox ----
+
+void TCheckBox::Paint(TSurface& Surface, bool Focused) {
+    const int box = 13;
+    const int top = Bounds.Top + (Bounds.Height() - box) / 2;
+    const TRect square{Bounds.Left, top, Bounds.Left + box, top + box};
+    Surface.FillRect(square, Enabled ? kWindowWhite : kSilver);
+    SunkenFrame(Surface, square);
+    if (Checked) {
+        Surface.Line(square.Left + 3, square.Top + 6, square.Left + 5, square.Top + 8, kWindowText,
+                     2);
+        Surface.Line(square.Left + 5, square.Top + 8, square.Left + 10, square.Top + 3, kWindowText,
+                     2);
+    }
+    const TFont font = DialogFont();
+    const int height = TextHeight(font);
+    const int x = square.Right + 5;
+    const int y = Bounds.Top + (Bounds.Height() - height) / 2;
+    DrawTextIn(Surface, font, Enabled ? kWindowText : kGrayText, x, y, Caption);
+    if (Focused)
+        FocusMark(Surface, {x - 2, y - 1, x + TextWidth(font, Caption) + 2, y + height + 1});
+}
+
+void TCheckBox::MouseDown(int, int, bool) {
+    Toggle();
+}
+
+bool TCheckBox::Key(TKey Pressed, const std::string& Text) {
+    if (Pressed == TKey::Char && Text == " ") {
+        Toggle();
+        return true;
+    }
+    return false;
+}
+
+void TCheckBox::Toggle() {
+    if (!Enabled)
+        return;
+    Checked = !Checked;
+    Invalidate();
+    if (OnChange)
+        OnChange();
+}
+
+// ---- TTextField ----
+
+void TTextField::SetText(std::string NewText) {
+    Text = std::move(NewText);
+    if (Text.size() > MaxLength)
+        Text.resize(MaxLength);
+    Cursor = Text.size();
+    Invalidate();
+}
+
+void TTextField::Paint(TSurface& Surface, bool Focused) {
+    Surface.FillRect(Bounds, Enabled ? kWindowWhite : kSilver);
+    SunkenFrame(Surface, Bounds);
+    const TFont font = DialogFont();
+    const TRect inner = Bounds.Inflated(-2);
+    const int height = TextHeight(font);
+    const int y = Bounds.Top + (Bounds.Height() - height) / 2;
+    // Scrolls left so the cursor stays visible.
+    const int cursorX = TextWidth(font, std::string_view(Text).substr(0, Cursor));
+    const int room = inner.Width() - 2 * kTextPadding;
+    const int offset = std::max(0, cursorX - room);
+    Surface.PushClip(inner);
+    DrawTextIn(Surface, font, Enabled ? kWindowText : kGrayText, inner.Left + kTextPadding - offset,
+               y, Text);
+    if (Focused) {
+        const int x = inner.Left + kTextPadding - offset + cursorX;
+        Surface.FillRect({x, y, x + 1, y + height}, kWindowText);
+    }
+    Surface.PopClip();
+}
+
+void TTextField::MouseDown(int X, int, bool) {
+    // The cursor goes to the character boundary nearest the pointer.
+    const TFont font = DialogFont();
+    const int target = X - (Bounds.Left + 2 + kTextPadding);
+    std::size_t best = 0;
+    int bestDistance = 1 << 30;
+    for (std::size_t pos = 0;; pos = NextChar(Text, pos)) {
+        const int distance =
+            std::abs(TextWidth(font, std::string_view(Text).substr(0, pos)) - target);
+        if (distance < bestDistance)
+            best = pos, bestDistance = distance;
+        if (pos >= Text.size())
+            break;
+    }
+    Cursor = best;
+    Invalidate();
+}
+
+bool TTextField::Key(TKey Pressed, const std::string& Typed) {
+    const std::size_t before = Text.size();
+    switch (Pressed) {
+    case TKey::Char:
+        if (Text.size() + Typed.size() > MaxLength)
+            return true;
+        Text.insert(Cursor, Typed);
+        Cursor += Typed.size();
+        break;
+    case TKey::Backspace:
+        if (Cursor > 0) {
+            const std::size_t start = PreviousChar(Text, Cursor);
+            Text.erase(start, Cursor - start);
+            Cursor = start;
+        }
+        break;
+    case TKey::Delete:
+        if (Cursor < Text.size())
+            Text.erase(Cursor, NextChar(Text, Cursor) - Cursor);
+        break;
+    case TKey::Left:
+        Cursor = PreviousChar(Text, Cursor);
+        break;
+    case TKey::Right:
+        Cursor = NextChar(Text, Cursor);
+        break;
+    case TKey::Home:
+        Cursor = 0;
+        break;
+    case TKey::End:
+        Cursor = Text.size();
+        break;
+    default:
+        return false;
+    }
+    Invalidate();
+    if (Text.size() != before && OnChange)
+        OnChange();
+    return true;
+}
+
+// ---- TScrollLines ----
+
+void TScrollLines::SetLines(std::vector<std::string> NewLines) {
+    Lines = std::move(NewLines);
+    ScrollTo(TopLine);
+    Invalidate();
+}
+
+int TScrollLines::LineHeight() const {
+    return TextHeight(DialogFont()) + 1;
+}
+
+int TScrollLines::VisibleLines() const {
+    return std::max(1, (Bounds.Height() - 4) / LineHeight());
+}
+
+void TScrollLines::ScrollTo(int Line) {
+    const int last = std::max(0, int(Lines.size()) - VisibleLines());
+    const int top = std::clamp(Line, 0, last);
+    if (top != TopLine) {
+        TopLine = top;
+        Invalidate();
+    }
+}
+
+void TScrollLines::Wheel(int Count) {
+    ScrollTo(TopLine + Count);
+}
+
+TRect TScrollLines::TextArea() const {
+    TRect area = Bounds.Inflated(-2);
+    if (ScrollBarShown())
+        area.Right -= kScrollBarWidth;
+    return area;
+}
+
+TRect TScrollLines::BarArea() const {
+    const TRect inner = Bounds.Inflated(-2);
+    return {inner.Right - kScrollBarWidth, inner.Top, inner.Right, inner.Bottom};
+}
+
+TRect TScrollLines::ThumbRect() const {
+    const TRect bar = BarArea();
+    const int track = bar.Height() - 2 * kScrollBarWidth;
+    const int total = std::max(1, int(Lines.size()));
+    const int visible = VisibleLines();
+    const int length = std::max(8, track * visible / total);
+    const int last = std::max(1, total - visible);
+    const int top = bar.Top + kScrollBarWidth + (track - length) * TopLine / last;
+    return {bar.Left, top, bar.Right, top + length};
+}
+
+void TScrollLines::PaintFrameAndBar(TSurface& Surface) {
+    Surface.FillRect(Bounds, Enabled ? Color : kSilver);
+    SunkenFrame(Surface, Bounds);
+    if (!ScrollBarShown())
+        return;
+    const TRect bar = BarArea();
+    Surface.FillRect(bar, TColor{224, 224, 224});
+    const TRect up{bar.Left, bar.Top, bar.Right, bar.Top + kScrollBarWidth};
+    const TRect down{bar.Left, bar.Bottom - kScrollBarWidth, bar.Right, bar.Bottom};
+    for (const TRect& arrow : {up, down}) {
+        Surface.FillRect(arrow, kSilver);
+        RaisedFrame(Surface, arrow, false);
+    }
+    // Arrow heads: small triangles of lines.
+    const int cx = bar.Left + kScrollBarWidth / 2;
+    for (int i = 0; i < 4; ++i) {
+        Surface.FillRect({cx - i, up.Top + 6 + i, cx + i + 1, up.Top + 7 + i}, kWindowText);
+        Surface.FillRect({cx - i, down.Bottom - 7 - i, cx + i + 1, down.Bottom - 6 - i},
+                         kWindowText);
+    }
+    const TRect thumb = ThumbRect();
+    Surface.FillRect(thumb, kSilver);
+    RaisedFrame(Surface, thumb, false);
+}
+
+void TScrollLines::MouseDown(int X, int Y, bool Double) {
+    if (ScrollBarShown() && BarArea().Contains(X, Y)) {
+        const TRect bar = BarArea();
+        const TRect thumb = ThumbRect();
+        if (Y < bar.Top + kScrollBarWidth)
+            ScrollTo(TopLine - 1);
+        else if (Y >= bar.Bottom - kScrollBarWidth)
+            ScrollTo(TopLine + 1);
+        else if (thumb.Contains(X, Y))
+            DragOffset = Y - thumb.Top;
+        else
+            ScrollTo(TopLine + (Y < thumb.Top ? -VisibleLines() : VisibleLines()));
+        return;
+    }
+    const TRect area = TextArea();
+    if (area.Contains(X, Y))
+        LinePressed(TopLine + (Y - area.Top) / LineHeight(), Double);
+}
+
+void TScrollLines::MouseDrag(int, int Y) {
+    if (DragOffset < 0)
+        return;
+    const TRect bar = BarArea();
+    const int track = bar.Height() - 2 * kScrollBarWidth;
+    const int length = ThumbRect().Height();
+    const int last = std::max(0, int(Lines.size()) - VisibleLines());
+    const int travel = std::max(1, track - length);
+    const int position = Y - DragOffset - (bar.Top + kScrollBarWidth);
+    ScrollTo(int(std::lround(double(position) * last / travel)));
+}
+
+void TScrollLines::MouseUp(int, int) {
+    DragOffset = -1;
+}
+
+// ---- TListBox ----
+
+void TListBox::Select(int Index) {
+    const int selected = Lines.empty() ? -1 : std::clamp(Index, 0, int(Lines.size()) - 1);
+    if (selected == Selected)
+        return;
+    Selected = selected;
+    if (Selected >= 0) {
+        if (Selected < TopLine)
+            ScrollTo(Selected);
+        else if (Selected >= TopLine + VisibleLines())
+            ScrollTo(Selected - VisibleLines() + 1);
+    }
+    Invalidate();
+    if (OnSelect)
+        OnSelect();
+}
+
+void TListBox::Paint(TSurface& Surface, bool Focused) {
+    PaintFrameAndBar(Surface);
+    const TRect area = TextArea();
+    const TFont font = DialogFont();
+    const int height = LineHeight();
+    Surface.PushClip(area);
+    for (int i = TopLine; i < int(Lines.size()); ++i) {
+        const int y = area.Top + (i - TopLine) * height;
+        if (y >= area.Bottom)
+            break;
+        TColor text = Enabled ? kWindowText : kGrayText;
+        if (i == Selected) {
+            Surface.FillRect({area.Left, y, area.Right, y + height}, kHighlight);
+            text = kHighlightText;
+            if (Focused)
+                FocusMark(Surface, {area.Left, y, area.Right, y + height});
+        }
+        DrawTextIn(Surface, font, text, area.Left + 2, y, Lines[std::size_t(i)]);
+    }
+    Surface.PopClip();
+}
+
+bool TListBox::Key(TKey Pressed, const std::string&) {
+    switch (Pressed) {
+    case TKey::Up:
+        Select(Selected - 1);
+        return true;
+    case TKey::Down:
+        Select(Selected + 1);
+        return true;
+    case TKey::PageUp:
+        Select(Selected - VisibleLines());
+        return true;
+    case TKey::PageDown:
+        Select(Selected + VisibleLines());
+        return true;
+    case TKey::Home:
+        Select(0);
+        return true;
+    case TKey::End:
+        Select(int(Lines.size()) - 1);
+        return true;
+    case TKey::Enter:
+        if (Selected >= 0 && OnActivate) {
+            OnActivate();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TListBox::LinePressed(int Line, bool Double) {
+    if (Line >= int(Lines.size()))
+        return;
+    Select(Line);
+    if (Double && OnActivate)
+        OnActivate();
+}
+
+// ---- TMemo ----
+
+void TMemo::Paint(TSurface& Surface, bool) {
+    PaintFrameAndBar(Surface);
+    const TRect area = TextArea();
+    const TFont font = DialogFont();
+    const int height = LineHeight();
+    Surface.PushClip(area);
+    for (int i = TopLine; i < int(Lines.size()); ++i) {
+        const int y = area.Top + 1 + (i - TopLine) * height;
+        if (y >= area.Bottom)
+            break;
+        DrawTextIn(Surface, font, kWindowText, area.Left + 2, y, Lines[std::size_t(i)]);
+    }
+    Surface.PopClip();
+}
+
+bool TMemo::Key(TKey Pressed, const std::string&) {
+    switch (Pressed) {
+    case TKey::Up:
+        ScrollTo(TopLine - 1);
+        return true;
+    case TKey::Down:
+        ScrollTo(TopLine + 1);
+        return true;
+    case TKey::PageUp:
+        ScrollTo(TopLine - VisibleLines());
+        return true;
+    case TKey::PageDown:
+        ScrollTo(TopLine + VisibleLines());
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- TPaintBox ----
+
+void TPaintBox::Paint(TSurface& Surface, bool) {
+    if (OnPaint) {
+        Surface.PushClip(Bounds);
+        OnPaint(Surface, Bounds);
+        Surface.PopClip();
+    }
+}
+
+void TPaintBox::MouseDown(int X, int Y, bool Double) {
+    if (OnMouseDown)
+        OnMouseDown(X, Y, Double);
+}
+
+void TPaintBox::MouseDrag(int X, int Y) {
+    if (OnMouseDrag)
+        OnMouseDrag(X, Y);
+}
+
+void TPaintBox::MouseUp(int X, int Y) {
+    if (OnMouseUp)
+        OnMouseUp(X, Y);
+}
+
+// ---- TModalWindow ----
+
+struct TModalWindow::TX11 {
+    Display* Dpy = nullptr;
+    ::Window Id = 0;
+    cairo_surface_t* Surface = nullptr;
+    Atom DeleteAtom = 0;
+    Time LastPress = 0;
+    TWidget* LastPressed = nullptr;
+
+    ~TX11() {
+        if (Surface) {
+            cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(Surface));
+            cairo_surface_destroy(Surface);
+            if (device) {
+                cairo_device_finish(device);
+                cairo_device_destroy(device);
+            }
+        }
+        if (Dpy) {
+            if (Id)
+                XDestroyWindow(Dpy, Id);
+            XCloseDisplay(Dpy);
+        }
+    }
+};
+
+TModalWindow::TModalWindow(std::string Caption, int ClientWidth, int ClientHeight)
+    : Title(std::move(Caption)), Width(ClientWidth), Height(ClientHeight) {}
+
+TModalWindow::~TModalWindow() = default;
+
+std::function<void()>& TModalWindow::ModalIdle() {
+    static std::function<void()> idle;
+    return idle;
+}
+
+unsigned long& TModalWindow::OwnerWindow() {
+    static unsigned long owner = 0;
+    return owner;
+}
+
+void TModalWindow::AddWidget(std::unique_ptr<TWidget> Widget) {
+    Widget->Owner = this;
+    if (!Focused && Widget->TakesFocus())
+        Focused = Widget.get();
+    List.push_back(std::move(Widget));
+    PaintPending = true;
+}
+
+TLabel& TModalWindow::AddLabel(const TRect& Bounds, std::string Text, bool Bold) {
+    TLabel& label = Add<TLabel>(Bounds);
+    label.Text = std::move(Text);
+    label.Font = DialogFont(Bold);
+    return label;
+}
+
+TButton& TModalWindow::AddButton(const TRect& Bounds, std::string Caption, int Result) {
+    TButton& button = Add<TButton>(Bounds);
+    button.Caption = std::move(Caption);
+    button.Result = Result;
+    return button;
+}
+
+void TModalWindow::SetFocus(TWidget* Widget) {
+    if (Widget && (!Widget->TakesFocus() || !Widget->Enabled || !Widget->Visible))
+        return;
+    if (Widget != Focused) {
+        Focused = Widget;
+        PaintPending = true;
+    }
+}
+
+void TModalWindow::Close(int CloseWith) {
+    if (Closed)
+        return;
+    Closed = true;
+    Result = CloseWith;
+    if (OnClose)
+        OnClose(CloseWith);
+}
+
+TImage TModalWindow::Render() {
+    TImage image(Width, Height);
+    TSurface surface(image);
+    surface.FillRect({0, 0, Width, Height}, Color);
+    for (const auto& widget : List)
+        if (widget->Visible)
+            widget->Paint(surface, widget.get() == Focused);
+    PaintPending = false;
+    return image;
+}
+
+TWidget* TModalWindow::WidgetAt(int X, int Y) const {
+    for (auto it = List.rbegin(); it != List.rend(); ++it)
+        if ((*it)->Visible && (*it)->Enabled && (*it)->Bounds.Contains(X, Y))
+            return it->get();
+    return nullptr;
+}
+
+void TModalWindow::PointerDown(int X, int Y, bool Double) {
+    Pressed = WidgetAt(X, Y);
+    if (!Pressed)
+        return;
+    SetFocus(Pressed);
+    Pressed->MouseDown(X, Y, Double);
+}
+
+void TModalWindow::PointerMove(int X, int Y) {
+    if (Pressed)
+        Pressed->MouseDrag(X, Y);
+}
+
+void TModalWindow::PointerUp(int X, int Y) {
+    TWidget* widget = Pressed;
+    Pressed = nullptr;
+    if (widget)
+        widget->MouseUp(X, Y);
+}
+
+void TModalWindow::WheelAt(int X, int Y, int Lines) {
+    if (TWidget* widget = WidgetAt(X, Y))
+        widget->Wheel(Lines);
+}
+
+void TModalWindow::FocusNext(bool Backward) {
+    std::vector<TWidget*> order;
+    for (const auto& widget : List)
+        if (widget->TakesFocus() && widget->Enabled && widget->Visible)
+            order.push_back(widget.get());
+    if (order.empty())
+        return;
+    auto it = std::find(order.begin(), order.end(), Focused);
+    int index = it == order.end() ? -1 : int(it - order.begin());
+    const int n = int(order.size());
+    index = Backward ? (index <= 0 ? n - 1 : index - 1) : (index + 1) % n;
+    SetFocus(order[std::size_t(index)]);
+}
+
+void TModalWindow::PressKey(TKey Key, const std::string& Text) {
+    if (Key == TKey::Tab || Key == TKey::BackTab) {
+        FocusNext(Key == TKey::BackTab);
+        return;
+    }
+    if (Focused && Focused->Key(Key, Text))
+        return;
+    if (Key == TKey::Enter || Key == TKey::Escape) {
+        for (const auto& widget : List) {
+            auto* button = dynamic_cast<TButton*>(widget.get());
+            if (button && button->Enabled && button->Visible &&
+                (Key == TKey::Enter ? button->Default : button->Cancel)) {
+                button->Click();
+                return;
+            }
+        }
+        if (Key == TKey::Escape)
+            Close(CloseResult);
+    }
+}
+
+bool TModalWindow::ClickButton(const std::string& Caption) {
+    for (const auto& widget : List) {
+        auto* button = dynamic_cast<TButton*>(widget.get());
+        if (button && button->Caption == Caption && button->Visible) {
+            const int x = button->Bounds.Left + button->Bounds.Width() / 2;
+            const int y = button->Bounds.Top + button->Bounds.Height() / 2;
+            PointerDown(x, y);
+            PointerUp(x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- X11 ----
+
+namespace {
+
+TKey KeyOf(KeySym Sym, unsigned State) {
+    switch (Sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return TKey::Enter;
+    case XK_Escape:
+        return TKey::Escape;
+    case XK_Tab:
+        return State & ShiftMask ? TKey::BackTab : TKey::Tab;
+    case XK_ISO_Left_Tab:
+        return TKey::BackTab;
+    case XK_BackSpace:
+        return TKey::Backspace;
+    case XK_Delete:
+    case XK_KP_Delete:
+        return TKey::Delete;
+    case XK_Left:
+    case XK_KP_Left:
+        return TKey::Left;
+    case XK_Right:
+    case XK_KP_Right:
+        return TKey::Right;
+    case XK_Up:
+    case XK_KP_Up:
+        return TKey::Up;
+    case XK_Down:
+    case XK_KP_Down:
+        return TKey::Down;
+    case XK_Home:
+        return TKey::Home;
+    case XK_End:
+        return TKey::End;
+    case XK_Page_Up:
+        return TKey::PageUp;
+    case XK_Page_Down:
+        return TKey::PageDown;
+    default:
+        return TKey::Unknown;
+    }
+}
+
+void SetAtomProperty(Display* Dpy, ::Window Id, const char* Property, const char* Value) {
+    const Atom value = XInternAtom(Dpy, Value, False);
+    XChangeProperty(Dpy, Id, XInternAtom(Dpy, Property, False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+} // namespace
+
+unsigned long TModalWindow::WindowId() const {
+    return X ? X->Id : 0;
+}
+
+bool TModalWindow::Open() {
+    if (X)
+        return true;
+    auto x = std::make_unique<TX11>();
+    x->Dpy = XOpenDisplay(nullptr);
+    if (!x->Dpy) {
+        Error = "cannot open the X display";
+        return false;
+    }
+    Display* dpy = x->Dpy;
+    const int screen = DefaultScreen(dpy);
+    int left = Left, top = Top;
+    if (left < 0 || top < 0) {
+        left = std::max(0, (DisplayWidth(dpy, screen) - Width) / 2);
+        top = std::max(0, (DisplayHeight(dpy, screen) - Height) / 2);
+    }
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(dpy, screen);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | StructureNotifyMask;
+    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(Width),
+                          unsigned(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWBackPixel | CWEventMask, &attributes);
+    XStoreName(dpy, x->Id, Title.c_str());
+    XChangeProperty(dpy, x->Id, XInternAtom(dpy, "_NET_WM_NAME", False),
+                    XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Title.data()), int(Title.size()));
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize | PPosition | USPosition;
+    hints->x = left, hints->y = top;
+    hints->min_width = hints->max_width = Width;
+    hints->min_height = hints->max_height = Height;
+    XSetWMNormalHints(dpy, x->Id, hints);
+    XFree(hints);
+    XClassHint classHint{const_cast<char*>("brindle"), const_cast<char*>("Brindle")};
+    XSetClassHint(dpy, x->Id, &classHint);
+    SetAtomProperty(dpy, x->Id, "_NET_WM_WINDOW_TYPE",
+                    ToolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_DIALOG");
+    if (AlwaysOnTop)
+        SetAtomProperty(dpy, x->Id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+    if (OwnerWindow() != 0)
+        XSetTransientForHint(dpy, x->Id, OwnerWindow());
+    x->DeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, x->Id, &x->DeleteAtom, 1);
+    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), Width, Height);
+    XMapRaised(dpy, x->Id);
+    XFlush(dpy);
+    X = std::move(x);
+    PaintPending = true;
+    return true;
+}
+
+void TModalWindow::Present() {
+    if (!X || !X->Surface)
+        return;
+    const TImage image = Render();
+    cairo_t* cr = cairo_create(X->Surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image.Handle(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(X->Surface);
+    XFlush(X->Dpy);
+}
+
+bool TModalWindow::Pump() {
+    if (!X)
+        return !Closed;
+    Display* dpy = X->Dpy;
+    while (!Closed && XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        switch (event.type) {
+        case Expose:
+            if (event.xexpose.count == 0)
+                PaintPending = true;
+            break;
+        case MapNotify:
+            XSetInputFocus(dpy, X->Id, RevertToParent, CurrentTime);
+            break;
+        case ButtonPress: {
+            const int px = event.xbutton.x, py = event.xbutton.y;
+            if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+                WheelAt(px, py, event.xbutton.button == Button4 ? -3 : 3);
+                break;
+            }
+            if (event.xbutton.button != Button1)
+                break;
+            TWidget* target = WidgetAt(px, py);
+            const bool twice = target && target == X->LastPressed &&
+                               event.xbutton.time - X->LastPress < Time(kDoubleClickMs);
+            X->LastPress = event.xbutton.time;
+            X->LastPressed = twice ? nullptr : target;
+            PointerDown(px, py, twice);
+            break;
+        }
+        case ButtonRelease:
+            if (event.xbutton.button == Button1)
+                PointerUp(event.xbutton.x, event.xbutton.y);
+            break;
+        case MotionNotify:
+            PointerMove(event.xmotion.x, event.xmotion.y);
+            break;
+        case KeyPress: {
+            char text[16] = {};
+            KeySym sym = 0;
+            const int length =
+                XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
+            const TKey key = KeyOf(sym, event.xkey.state);
+            if (key != TKey::Unknown)
+                PressKey(key);
+            else if (length > 0 && static_cast<unsigned char>(text[0]) >= 32 && text[0] != 127)
+                PressKey(TKey::Char, std::string(text, std::size_t(length)));
+            break;
+        }
+        case ClientMessage:
+            if (Atom(event.xclient.data.l[0]) == X->DeleteAtom)
+                Close(CloseResult);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == X->Id) {
+                X->Id = 0;
+                Close(CloseResult);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!Closed && PaintPending)
+        Present();
+    if (Closed) {
+        X.reset();
+        return false;
+    }
+    return true;
+}
+
+int TModalWindow::ShowModal() {
+    if (!Open()) {
+        Close(CloseResult);
+        return Result;
+    }
+    while (Pump()) {
+        if (ModalIdle())
+            ModalIdle()();
+        pollfd descriptor{ConnectionNumber(X->Dpy), POLLIN, 0};
+        poll(&descriptor, 1, kIdleMs);
+    }
+    return Result;
+}
+
+} // namespace brindle

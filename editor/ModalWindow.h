@@ -1,0 +1,299 @@
+#pragma once
+// A small toolkit for the plug-in's own windows (message boxes, prompts, the help and details
+// windows, the controllers window): a window of fixed client size holding widgets (labels,
+// buttons, check boxes, text fields, list boxes with a scroll bar, read-only multi-line text
+// and free-drawn boxes), painted with the editor's drawing layer. The same window paints into an
+// image and takes injected pointer and key input without any X server (tests, screenshots); on
+// X11 it shows as a top-level window on a display connection of its own, either modally
+// (ShowModal runs its own event loop) or pumped by its owner (Open, then Pump from an idle call).
+// User-interface thread.
+
+#include "editor/Surface.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brindle {
+
+class TModalWindow;
+
+// Results a window closes with (the numbers the Windows dialogs use).
+inline constexpr int kResultNone = 0, kResultOK = 1, kResultCancel = 2, kResultYes = 6,
+                     kResultNo = 7;
+
+enum class TKey : std::uint8_t {
+    Unknown,
+    Char, // printable text, given with the key
+    Enter,
+    Escape,
+    Tab,
+    BackTab,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown
+};
+
+// Colours of the windows' own look.
+inline constexpr TColor kSilver{192, 192, 192};
+inline constexpr TColor kWindowWhite{255, 255, 255};
+inline constexpr TColor kWindowText{0, 0, 0};
+inline constexpr TColor kGrayText{128, 128, 128};
+inline constexpr TColor kHighlight{10, 36, 106};
+inline constexpr TColor kHighlightText{255, 255, 255};
+inline constexpr TColor kLight{255, 255, 255};
+inline constexpr TColor kShadow{128, 128, 128};
+inline constexpr TColor kDarkShadow{64, 64, 64};
+
+// The face of every widget unless it sets its own: "Tahoma" 8 points, black.
+TFont DialogFont(bool Bold = false);
+
+// A control of a window. Coordinates are client pixels of the window.
+class TWidget {
+public:
+    virtual ~TWidget() = default;
+
+    TRect Bounds;
+    bool Enabled = true;
+    bool Visible = true;
+    TModalWindow* Owner = nullptr;
+
+    virtual void Paint(TSurface& Surface, bool Focused) = 0;
+    virtual bool TakesFocus() const { return false; }
+    // Pointer in client pixels; Double marks the second press of a double click.
+    virtual void MouseDown(int /*X*/, int /*Y*/, bool /*Double*/) {}
+    virtual void MouseDrag(int /*X*/, int /*Y*/) {}
+    virtual void MouseUp(int /*X*/, int /*Y*/) {}
+    // Positive: towards the end of the content.
+    virtual void Wheel(int /*Lines*/) {}
+    // True when the widget used the key.
+    virtual bool Key(TKey /*Key*/, const std::string& /*Text*/) { return false; }
+    // Asks the window to paint again.
+    void Invalidate();
+};
+
+class TLabel : public TWidget {
+public:
+    std::string Text;
+    TFont Font = DialogFont();
+    bool WordWrap = false;
+    void Paint(TSurface& Surface, bool Focused) override;
+};
+
+class TButton : public TWidget {
+public:
+    std::string Caption;
+    TFont Font = DialogFont();
+    // Enter clicks the default button, Escape the cancel button.
+    bool Default = false;
+    bool Cancel = false;
+    // Closes the window with this result when clicked (kResultNone: stays open).
+    int Result = kResultNone;
+    std::function<void()> OnClick;
+
+    void Paint(TSurface& Surface, bool Focused) override;
+    bool TakesFocus() const override { return true; }
+    void MouseDown(int X, int Y, bool Double) override;
+    void MouseUp(int X, int Y) override;
+    bool Key(TKey Key, const std::string& Text) override;
+    void Click();
+
+private:
+    bool Down = false;
+};
+
+class TCheckBox : public TWidget {
+public:
+    std::string Caption;
+    bool Checked = false;
+    std::function<void()> OnChange;
+
+    void Paint(TSurface& Surface, bool Focused) override;
+    bool TakesFocus() const override { return true; }
+    void MouseDown(int X, int Y, bool Double) override;
+    bool Key(TKey Key, const std::string& Text) override;
+    void Toggle();
+};
+
+// One line of editable text.
+class TTextField : public TWidget {
+public:
+    std::string Text;
+    std::size_t Cursor = 0; // byte position
+    std::size_t MaxLength = 255;
+    std::function<void()> OnChange;
+
+    void SetText(std::string NewText);
+    void Paint(TSurface& Surface, bool Focused) override;
+    bool TakesFocus() const override { return true; }
+    void MouseDown(int X, int Y, bool Double) override;
+    bool Key(TKey Key, const std::string& Text) override;
+};
+
+// Lines with a vertical scroll bar shown when they do not fit; the base of TListBox and TMemo.
+class TScrollLines : public TWidget {
+public:
+    static constexpr int kScrollBarWidth = 16;
+
+    std::vector<std::string> Lines;
+    int TopLine = 0;
+    TColor Color = kWindowWhite;
+
+    void SetLines(std::vector<std::string> NewLines);
+    int LineHeight() const;
+    int VisibleLines() const;
+    bool ScrollBarShown() const { return int(Lines.size()) > VisibleLines(); }
+    void ScrollTo(int Line);
+    void Wheel(int Lines) override;
+    void MouseDown(int X, int Y, bool Double) override;
+    void MouseDrag(int X, int Y) override;
+    void MouseUp(int X, int Y) override;
+
+protected:
+    // The text area (without frame and scroll bar).
+    TRect TextArea() const;
+    void PaintFrameAndBar(TSurface& Surface);
+    // A press in the text area at line Line (may be past the end).
+    virtual void LinePressed(int /*Line*/, bool /*Double*/) {}
+
+private:
+    TRect BarArea() const;
+    TRect ThumbRect() const;
+    int DragOffset = -1; // pointer offset inside the thumb while it is dragged
+};
+
+// A list of lines, one selectable.
+class TListBox : public TScrollLines {
+public:
+    int Selected = -1;
+    std::function<void()> OnSelect;
+    // Double click or Enter on the selected line.
+    std::function<void()> OnActivate;
+
+    void Select(int Index);
+    void Paint(TSurface& Surface, bool Focused) override;
+    bool TakesFocus() const override { return true; }
+    bool Key(TKey Key, const std::string& Text) override;
+
+protected:
+    void LinePressed(int Line, bool Double) override;
+};
+
+// Read-only lines of text with a vertical scroll bar.
+class TMemo : public TScrollLines {
+public:
+    void Paint(TSurface& Surface, bool Focused) override;
+    bool TakesFocus() const override { return true; }
+    bool Key(TKey Key, const std::string& Text) override;
+};
+
+// A box its owner draws and handles.
+class TPaintBox : public TWidget {
+public:
+    std::function<void(TSurface&, const TRect& Bounds)> OnPaint;
+    std::function<void(int X, int Y, bool Double)> OnMouseDown;
+    std::function<void(int X, int Y)> OnMouseDrag;
+    std::function<void(int X, int Y)> OnMouseUp;
+
+    void Paint(TSurface& Surface, bool Focused) override;
+    void MouseDown(int X, int Y, bool Double) override;
+    void MouseDrag(int X, int Y) override;
+    void MouseUp(int X, int Y) override;
+};
+
+class TModalWindow {
+public:
+    TModalWindow(std::string Caption, int ClientWidth, int ClientHeight);
+    virtual ~TModalWindow();
+    TModalWindow(const TModalWindow&) = delete;
+    TModalWindow& operator=(const TModalWindow&) = delete;
+
+    std::string Title;
+    int Width, Height;
+    TColor Color = kSilver;
+    // Screen position of the client area; negative: centred on the screen.
+    int Left = -1, Top = -1;
+    bool AlwaysOnTop = false;
+    bool ToolWindow = false;
+    // Result of a close through the window manager or Escape without a cancel button.
+    int CloseResult = kResultCancel;
+    // Called when the window closes, with the result.
+    std::function<void(int Result)> OnClose;
+
+    // Adds a widget the window owns, at Bounds, in tab order.
+    template <class W> W& Add(const TRect& Bounds) {
+        auto widget = std::make_unique<W>();
+        widget->Bounds = Bounds;
+        W& added = *widget;
+        AddWidget(std::move(widget));
+        return added;
+    }
+    TLabel& AddLabel(const TRect& Bounds, std::string Text, bool Bold = false);
+    TButton& AddButton(const TRect& Bounds, std::string Caption, int Result = kResultNone);
+    const std::vector<std::unique_ptr<TWidget>>& Widgets() const { return List; }
+
+    TWidget* Focus() const { return Focused; }
+    void SetFocus(TWidget* Widget);
+    // Ends the window with Result (ShowModal answers it; Pump answers false from then on).
+    void Close(int Result);
+    bool IsClosed() const { return Closed; }
+    int ModalResult() const { return Result; }
+
+    // Headless: the client area as painted, and injected input in client pixels.
+    TImage Render();
+    void PointerDown(int X, int Y, bool Double = false);
+    void PointerMove(int X, int Y);
+    void PointerUp(int X, int Y);
+    void WheelAt(int X, int Y, int Lines);
+    void PressKey(TKey Key, const std::string& Text = {});
+    // Presses and releases the button with this caption; false when there is none.
+    bool ClickButton(const std::string& Caption);
+
+    // X11: shows the window and runs its events until it closes; answers the result, or
+    // CloseResult when no display can be opened (Error says why).
+    int ShowModal();
+    // X11, not modal: shows the window; false with Error set when no display can be opened.
+    bool Open();
+    // Handles the window's pending events; false once it is closed.
+    bool Pump();
+    unsigned long WindowId() const;
+    std::string Error;
+
+    // Called about every 20 ms while a modal window runs (an editor keeps painting with it).
+    static std::function<void()>& ModalIdle();
+    // The X11 window modal windows stay above (the editor's), or 0.
+    static unsigned long& OwnerWindow();
+
+    void RequestPaint() { PaintPending = true; }
+
+protected:
+    void AddWidget(std::unique_ptr<TWidget> Widget);
+
+private:
+    struct TX11;
+    TWidget* WidgetAt(int X, int Y) const;
+    void FocusNext(bool Backward);
+    void Present();
+
+    std::vector<std::unique_ptr<TWidget>> List;
+    TWidget* Focused = nullptr;
+    TWidget* Pressed = nullptr;
+    bool Closed = false;
+    int Result = kResultNone;
+    bool PaintPending = true;
+    std::unique_ptr<TX11> X;
+};
+
+// Wraps Text into lines no wider than Width pixels in Font (words kept whole when they fit).
+std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width);
+
+} // namespace brindle
