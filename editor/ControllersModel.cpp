@@ -120,6 +120,7 @@ void TControllersModel::SetView(TControllersView View) {
 }
 
 void TControllersModel::Refresh() {
+    ++Refreshes;
     ++Refreshing;
     Host.ReadMap([this](const TParamCtrlMap& Map) {
         BuildRows(Map);
@@ -541,7 +542,9 @@ void TControllersModel::EditTarget(int Row, int Position) {
     const std::uint8_t type = dialog.Type();
     const int number = dialog.Number();
     const std::uint8_t kind = dialog.Kind();
-    const int destination = dialog.Destination();
+    // An alias carries its own controller number (as the default map's aliases do): a target
+    // index of -1 would keep it out of the used lists, so saving the state would drop it.
+    const int destination = kind == kTargetAlias ? number : dialog.Destination();
     if (!edited) {
         Host.EditMap([&](TParamCtrlMap& map) { map.AddTarget(type, kind, destination, number); });
     } else {

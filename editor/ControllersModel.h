@@ -89,6 +89,8 @@ public:
     TControllersView View() const { return CurrentView; }
     // Rebuilds the rows for the view and the texts of the selected row and target.
     void Refresh();
+    // Counts the refreshes, so a window knows when to paint again.
+    unsigned RefreshCount() const { return Refreshes; }
 
     const std::vector<TControllerRow>& Rows() const { return RowList; }
     int SelectedRow() const { return RowIndex; }
@@ -185,6 +187,7 @@ private:
     std::string InternalText;
     TCurveControls CurveState;
     int Refreshing = 0;
+    unsigned Refreshes = 0;
     std::optional<TPick> Pick;
 };
 

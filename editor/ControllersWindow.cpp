@@ -79,6 +79,11 @@ bool TControllersWindow::ShowOnScreen(std::string& Error) {
 }
 
 void TControllersWindow::Idle() {
+    // Edits made from elsewhere (a mapping picked in the editor) show at once.
+    if (Shell && State.RefreshCount() != ShownRefresh) {
+        ShownRefresh = State.RefreshCount();
+        Shell->Invalidate();
+    }
     if (Shell) {
         Shell->Idle();
         if (Shell->Closed())

@@ -94,6 +94,7 @@ private:
     int RowTop = 0;
     int TargetTop = 0;
     int ShownRow = -1;
+    unsigned ShownRefresh = 0;
     bool ClosedByUser = false;
     std::unique_ptr<TToolWindow> Shell;
     TCalculatorWindow Calculator;

@@ -115,7 +115,10 @@ std::unique_ptr<TToolWindow> TToolWindow::Open(TToolContent& Content, bool Place
                                           CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     // A fixed-size tool window at the position asked for.
     XSizeHints hints{};
-    hints.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    // Static gravity: the position is the client area's, so a stored position restores exactly
+    // whatever frame the window manager adds.
+    hints.flags = PPosition | USPosition | PMinSize | PMaxSize | PWinGravity;
+    hints.win_gravity = StaticGravity;
     hints.x = Left, hints.y = Top;
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;

@@ -60,6 +60,8 @@ public:
     // Pumps the window's events until the content is done or the window is closed.
     void RunModal();
     void Raise();
+    // The content changed: paint it again at the next Idle.
+    void Invalidate() { Dirty = true; }
     void SetKeepAbove(bool KeepAbove);
     // The window's top-left corner on the screen.
     void Position(int& Left, int& Top) const;

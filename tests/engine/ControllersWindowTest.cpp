@@ -409,6 +409,22 @@ TEST_F(Controllers, AcceptedOverwriteReplacesTheDestinationAndChangesTheViewForT
     }
 }
 
+TEST_F(Controllers, AnAliasMadeInTheDialogIsSavedWithTheMap) {
+    TControllersModel& model = Model();
+    model.RunTargetDialog = [](TTargetDialog& dialog) {
+        dialog.SelectNumber(50);
+        dialog.SelectKind(kTargetAlias);
+        return dialog.Accept();
+    };
+    model.EditTarget(-1, -1);
+    TParamCtrlMap stored;
+    ASSERT_GT(ReadMapBlock(stored, MapBlock()), 0);
+    const TParamCtrl* alias = stored.FindTarget(kSourceCC, 50, 0);
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(alias->TargetKind, kTargetAlias);
+    EXPECT_EQ(alias->TargetIndex, 50);
+}
+
 TEST_F(Controllers, CurveControlsActOnIncomingControllersAtOnce) {
     const int damp = IndexOf("Reverb Damp");
     Edit([damp](TParamCtrlMap& map) { map.AddTarget(kSourceCC, kTargetParameter, damp, 25); });
