@@ -1,5 +1,6 @@
 #include "editor/EditorWindow.h"
 
+#include "editor/PopupWindow.h"
 #include "editor/XlibSurface.h"
 
 #include <X11/Xlib.h>
@@ -105,9 +106,11 @@ TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnect
     Body.HintTarget = &Hint;
     Body.Attached = true;
     Body.BackgroundDirty = true;
+    TModalWindow::ModalIdle() = [this] { PumpExposures(); };
 }
 
 TEditorWindow::~TEditorWindow() {
+    TModalWindow::ModalIdle() = nullptr;
     {
         std::lock_guard lock(GuiLock());
         Body.Attached = false;
@@ -136,6 +139,7 @@ void TEditorWindow::Idle() {
         XNextEvent(dpy, &event);
         HandleEvent(&event);
     }
+    RunPopups();
     Body.Idle(NowMs());
     XFlush(dpy);
 }
@@ -170,6 +174,45 @@ void TEditorWindow::HandleEvent(const void* Raw) {
     default:
         break;
     }
+}
+
+void TEditorWindow::RunPopups() {
+    Display* dpy = Connection->Dpy;
+    const auto other = [this](const void* Raw) {
+        const XEvent& event = *static_cast<const XEvent*>(Raw);
+        if (event.type == Expose && event.xexpose.window == Window && event.xexpose.count == 0)
+            Body.PaintWindow();
+    };
+    TPopupMenu& menu = Body.PopupMenu;
+    if (menu.Shown) {
+        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, menu.ScreenX, menu.ScreenY, other);
+        menu.Shown = false;
+        if (chosen)
+            menu.Choose(*chosen);
+    }
+    TListPicker& picker = Body.ListPicker;
+    if (picker.Shown) {
+        TMenuItem list;
+        for (std::size_t i = 0; i < picker.Entries.size(); ++i) {
+            TMenuItem& item = list.Add(picker.Entries[i], [&picker, i] { picker.Confirm(int(i)); });
+            item.Checked = int(i) == picker.Selected;
+            item.NewColumn = i > 0 && i % 27 == 0; // as the choice menus
+        }
+        TMenuItem* chosen = RunPopupMenu(dpy, list, picker.Bounds.Left, picker.Bounds.Top, other);
+        picker.Shown = false;
+        if (chosen)
+            chosen->Choose();
+    }
+}
+
+void TEditorWindow::PumpExposures() {
+    Display* dpy = Connection->Dpy;
+    XEvent event;
+    bool expose = false;
+    while (XCheckTypedWindowEvent(dpy, Window, Expose, &event))
+        expose = true;
+    if (expose && !ClosedByServer)
+        Body.PaintWindow();
 }
 
 void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {

@@ -39,6 +39,10 @@ private:
     TEditorWindow(TSPThemeGUIBody& Body, std::unique_ptr<TConnection> Connection,
                   unsigned long Window);
     void HandleEvent(const void* Event);
+    // Shows the body's popup menu or list picker until a choice or dismissal.
+    void RunPopups();
+    // Repaints on the window's expose events only (while a modal window runs).
+    void PumpExposures();
 
     TSPThemeGUIBody& Body;
     std::unique_ptr<TConnection> Connection;

@@ -20,25 +20,6 @@ constexpr int kTextPadding = 3;
 constexpr long kDoubleClickMs = 400;
 constexpr int kIdleMs = 20;
 
-// Measures with a scratch surface: text width depends only on the font.
-int TextWidth(const TFont& Font, std::string_view Text) {
-    static TImage scratch(1, 1);
-    TSurface surface(scratch);
-    surface.SelectFont(Font);
-    int width = 0, height = 0;
-    surface.MeasureText(Text, width, height);
-    return width;
-}
-
-int TextHeight(const TFont& Font) {
-    static TImage scratch(1, 1);
-    TSurface surface(scratch);
-    surface.SelectFont(Font);
-    int width = 0, height = 0;
-    surface.MeasureText("Ag", width, height);
-    return height;
-}
-
 // A sunken frame: dark top and left, light bottom and right.
 void SunkenFrame(TSurface& Surface, const TRect& R) {
     Surface.BevelRing(R, kShadow, kLight);
@@ -96,9 +77,29 @@ std::size_t NextChar(const std::string& Text, std::size_t Pos) {
 
 } // namespace
 
+// Measured on a scratch surface: text size depends only on the font.
+static void Measure(const TFont& Font, std::string_view Text, int& Width, int& Height) {
+    static TImage scratch(1, 1);
+    TSurface surface(scratch);
+    surface.SelectFont(Font);
+    surface.MeasureText(Text, Width, Height);
+}
+
+int TextWidth(const TFont& Font, std::string_view Text) {
+    int width = 0, height = 0;
+    Measure(Font, Text, width, height);
+    return width;
+}
+
+int TextHeight(const TFont& Font) {
+    int width = 0, height = 0;
+    Measure(Font, "Ag", width, height);
+    return height;
+}
+
 TFont DialogFont(bool Bold) {
     TFont font;
-    font.Name = "Tahoma";
+    font.Name = "Arial";
     font.Size = 8;
     font.Style = Bold ? kFontBold : 0;
     font.Color = kWindowText;
@@ -535,6 +536,21 @@ void TListBox::LinePressed(int Line, bool Double) {
 
 // ---- TMemo ----
 
+void TMemo::SetLines(std::vector<std::string> NewLines) {
+    Text = std::move(NewLines);
+    if (!WordWrap) {
+        TScrollLines::SetLines(Text);
+        return;
+    }
+    // Wrapped to the room left beside a scroll bar, so the bar never changes the wrapping.
+    const int width = Bounds.Width() - 4 - kScrollBarWidth - 4;
+    std::vector<std::string> shown;
+    for (const std::string& line : Text)
+        for (std::string& part : WrapText(line, DialogFont(), width))
+            shown.push_back(std::move(part));
+    TScrollLines::SetLines(std::move(shown));
+}
+
 void TMemo::Paint(TSurface& Surface, bool) {
     PaintFrameAndBar(Surface);
     const TRect area = TextArea();
@@ -770,9 +786,7 @@ bool TModalWindow::ClickButton(const std::string& Caption) {
 
 // ---- X11 ----
 
-namespace {
-
-TKey KeyOf(KeySym Sym, unsigned State) {
+TKey KeyOfSym(unsigned long Sym, unsigned State) {
     switch (Sym) {
     case XK_Return:
     case XK_KP_Enter:
@@ -812,6 +826,8 @@ TKey KeyOf(KeySym Sym, unsigned State) {
         return TKey::Unknown;
     }
 }
+
+namespace {
 
 void SetAtomProperty(Display* Dpy, ::Window Id, const char* Property, const char* Value) {
     const Atom value = XInternAtom(Dpy, Value, False);
@@ -933,7 +949,7 @@ bool TModalWindow::Pump() {
             KeySym sym = 0;
             const int length =
                 XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
-            const TKey key = KeyOf(sym, event.xkey.state);
+            const TKey key = KeyOfSym(sym, event.xkey.state);
             if (key != TKey::Unknown)
                 PressKey(key);
             else if (length > 0 && static_cast<unsigned char>(text[0]) >= 32 && text[0] != 127)

@@ -54,7 +54,7 @@ inline constexpr TColor kLight{255, 255, 255};
 inline constexpr TColor kShadow{128, 128, 128};
 inline constexpr TColor kDarkShadow{64, 64, 64};
 
-// The face of every widget unless it sets its own: "Tahoma" 8 points, black.
+// The face of every widget unless it sets its own: "Arial" 8 points, black.
 TFont DialogFont(bool Bold = false);
 
 // A control of a window. Coordinates are client pixels of the window.
@@ -188,9 +188,14 @@ protected:
     void LinePressed(int Line, bool Double) override;
 };
 
-// Read-only lines of text with a vertical scroll bar.
+// Read-only lines of text with a vertical scroll bar; lines wider than the text area wrap at
+// blanks (SetLines wraps; Text keeps the lines as given).
 class TMemo : public TScrollLines {
 public:
+    bool WordWrap = true;
+    std::vector<std::string> Text;
+
+    void SetLines(std::vector<std::string> NewLines);
     void Paint(TSurface& Surface, bool Focused) override;
     bool TakesFocus() const override { return true; }
     bool Key(TKey Key, const std::string& Text) override;
@@ -292,6 +297,14 @@ private:
     bool PaintPending = true;
     std::unique_ptr<TX11> X;
 };
+
+// The key of an X11 key symbol (Shift in State turns Tab into BackTab); Unknown for keys
+// without a meaning here.
+TKey KeyOfSym(unsigned long Sym, unsigned State);
+
+// Width of Text and height of a line in Font, in pixels.
+int TextWidth(const TFont& Font, std::string_view Text);
+int TextHeight(const TFont& Font);
 
 // Wraps Text into lines no wider than Width pixels in Font (words kept whole when they fit).
 std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width);

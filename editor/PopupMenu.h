@@ -4,6 +4,7 @@
 // it as a popup window; tests choose items directly.
 
 #include "editor/Surface.h"
+#include "framework/MenuItem.h"
 
 #include <functional>
 #include <memory>
@@ -11,25 +12,6 @@
 #include <vector>
 
 namespace brindle {
-
-struct TMenuItem {
-    std::string Caption; // "-" makes a separator
-    std::int32_t Tag = 0;
-    bool Checked = false;
-    std::string Hint;
-    bool NewColumn = false;
-    std::function<void(TMenuItem&)> Action; // none for submenu headers and separators
-    std::vector<std::unique_ptr<TMenuItem>> Items;
-
-    TMenuItem& Add(std::string ItemCaption, std::int32_t ItemTag = 0) {
-        Items.push_back(std::make_unique<TMenuItem>());
-        Items.back()->Caption = std::move(ItemCaption);
-        Items.back()->Tag = ItemTag;
-        return *Items.back();
-    }
-    void Clear() { Items.clear(); }
-    int Count() const { return int(Items.size()); }
-};
 
 // The one popup menu of an editor body.
 class TPopupMenu {
@@ -48,8 +30,7 @@ public:
     // Runs the action of an item of the shown menu and closes it.
     void Choose(TMenuItem& Item) {
         Shown = false;
-        if (Item.Action)
-            Item.Action(Item);
+        Item.Choose();
     }
     // The first item (searching submenus too) with that tag, or null.
     TMenuItem* FindTag(std::int32_t ItemTag) { return Find(Root, ItemTag); }

@@ -68,6 +68,10 @@ TBrindle::TBrindle() {
     Title = kBrindleName;
     Description = "Multi effect unit with reverb, delay, chorus, flanger, filter and more.";
     WebSite = "https://zentrope.example/brindle/";
+    WebAddress = WebSite;
+    AboutText = Description + " See " + WebAddress +
+                " for latest news and updates.\nBrindle: effects, editor and artwork by the "
+                "Zentrope team; skins drawn with cairo, GIF images decoded by giflib.";
     VendorName = kBrindleVendor;
     FxVersion = 1;
     PlugKind = kPlugKindEffect;
@@ -80,6 +84,8 @@ TBrindle::TBrindle() {
 
 TBrindle::~TBrindle() {
     Controllers.reset();
+    if (EditorWindow)
+        DetachDialogService();
     EditorWindow.reset();
     if (TEditorLayout* tree = Tree.exchange(nullptr))
         tree->BeginDestroy();
@@ -103,9 +109,13 @@ TEditorLayout& TBrindle::EditorTree() {
         link.EndEdit = [this](int Index) {
             CallHost(vst::audioMasterEndEdit, Index, 0, nullptr, 0.0f);
         };
+        link.FillPluginMenu = [this](TMenuItem& Menu) { BuildMenu(Menu, true); };
+        link.FillSubPresetMenu = [this](int Group, TMenuItem& Menu) {
+            SubPresets.BuildGroupMenu(Group, Menu);
+        };
         link.LearnClick = [this](int Index) { LearnClick(Index); };
         TreeOwner =
-            std::make_unique<TEditorLayout>(*this, std::move(link), kDefaultTheme, kBrindleName);
+            std::make_unique<TEditorLayout>(*this, std::move(link), SelectedTheme(), kBrindleName);
         Tree.store(TreeOwner.get());
     }
     return *TreeOwner;
@@ -123,11 +133,14 @@ bool TBrindle::editOpen(void* Window) {
             std::fprintf(stderr, "%s: editor: %s\n", kBrindleName, error.c_str());
             return false;
         }
+        AttachDialogService(EditorWindow->WindowId());
     }
     return TOrvaneSynthBase::editOpen(Window);
 }
 
 void TBrindle::editClose() {
+    if (EditorWindow)
+        DetachDialogService();
     EditorWindow.reset();
     // The controllers window stays open without the editor, headless: its X11 part goes.
     if (Controllers && Controllers->OnScreen())
@@ -136,8 +149,10 @@ void TBrindle::editClose() {
 }
 
 void TBrindle::editIdle() {
-    if (EditorWindow && EditorWindow->Closed())
+    if (EditorWindow && EditorWindow->Closed()) {
+        DetachDialogService();
         EditorWindow.reset();
+    }
     if (Controllers) {
         Controllers->Idle();
         if (Controllers->Closed())
@@ -147,19 +162,6 @@ void TBrindle::editIdle() {
         EditorWindow->Idle();
     else
         TOrvaneSynthBase::editIdle();
-}
-
-void TBrindle::ArmLearn(int Tag) {
-    TEditorLayout* tree = Tree.load();
-    if (!tree || !tree->Body().Attached)
-        return;
-    if (Tag == 0) {
-        UserInterface().ShowMessage(
-            "Allows mapping of MIDI controller to parameter by clicking on any visible control...");
-        return;
-    }
-    LearnKind = std::uint8_t(Tag);
-    tree->Body().LearnArmed = true;
 }
 
 void TBrindle::LearnClick(int Index) {

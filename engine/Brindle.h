@@ -22,6 +22,11 @@ inline constexpr const char* kBrindleVendor = "Zentrope";
 inline constexpr int kBrindleEditorWidth = 772;
 inline constexpr int kBrindleEditorHeight = 314;
 
+// The X11 dialogs serve the user-interface service while an editor window is open
+// (BrindleWindows.cpp); Owner is the window they stay above.
+void AttachDialogService(unsigned long Owner);
+void DetachDialogService();
+
 class TBrindle : public TOrvaneSynthBase {
 public:
     TBrindle();
@@ -45,16 +50,21 @@ public:
     void ParamChanged(int Index) override;
     void EndProgramChange() override;
 
-    // MIDI learn: the kind armed from the plug-in menu (176 controller, 20 RPN, 21 NRPN start a
-    // mapping of the parameter clicked next; 1 shows its details). Tag 0 explains learning
-    // instead. Nothing happens while the editor window is closed.
-    std::uint8_t LearnKind = 0;
-    void ArmLearn(int Tag);
-    // The parameter details window for parameter Index.
-    virtual void ShowParameterDetails(int /*Index*/) {}
+    // The windows and editor hooks of the plug-in menu (BrindleWindows.cpp).
+    bool EditorWindowOpen() const override;
+    void SetLearnArmed(bool Armed) override;
+    void ShowParameterDetails(int Index) override;
+    void ShowQuickHelp() override;
+    void OptionsChanged() override;
+    void NotifyEditor() override;
+    // The theme the options select (per instance, else global), as a theme index.
+    int SelectedTheme() const;
+
     // Shows the controllers window, creating it on first use (on the screen when the editor's
     // window is open, headless otherwise).
     void ShowControllersWindow();
+    // The menu's "Controllers".
+    void ShowControllers() override { ShowControllersWindow(); }
     // Shows the controllers window and starts a new mapping of the parameter on a controller
     // of Type (or the next type with a number free).
     void MapParameterToController(int Parameter, std::uint8_t Type);

@@ -39,6 +39,12 @@ public:
     void ParamChanged(int Index) override;
     std::string GetParamDisplay(int Index, double Value) override;
 
+    // The engine's layer of the plug-in menu: the earlier layers, then the "Tuner" submenu
+    // (TunerMenu.cpp). User-interface thread.
+    void BuildMenu(TMenuItem& Root, bool LeftButton) override;
+    // Caption of a tuner note: name (two characters) and octave, "C 5" for note 60.
+    static std::string TunerNoteCaption(int Note);
+
     // Modulation destination entry `number` (0..133): its name, or empty text.
     static std::string DestinationName(int number);
 

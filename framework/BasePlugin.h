@@ -9,6 +9,7 @@
 
 #include "dsp/DSPControl.h"
 #include "framework/ByteStream.h"
+#include "framework/MenuItem.h"
 #include "framework/ParamChangeQueue.h"
 #include "framework/ParamInfo.h"
 #include "framework/Settings.h"
@@ -29,6 +30,10 @@ namespace brindle {
 
 // Message the framework posts to itself when a program was selected outside a bulk update.
 inline constexpr int kMessageProgramSelected = 1000;
+
+// Writes the help pages the library carries into Folder where one is missing or differs;
+// false when one could not be written.
+bool InstallHelpPages(const std::string& Folder);
 
 class TDSPBasePlugin : public TDSPBaseControl {
 public:
@@ -136,6 +141,42 @@ public:
     // folder.
     void LoadRandomPreset(int Direction);
     int RandomPresetPosition = 0;
+
+    // The plug-in menu (PluginMenu.cpp). Built anew at each opening: every layer appends its
+    // items to Root (after a separator when Root already holds some) and calls the layer below
+    // as its order requires. LeftButton tells which mouse button opened it. User-interface
+    // thread.
+    virtual void BuildMenu(TMenuItem& Root, bool LeftButton);
+    // "Random Preset", the preset folder's banks, subfolders and presets, then the four file
+    // commands.
+    void BuildPresetFilesMenu(TMenuItem& Item);
+    // The user commands behind the menu items; every question and file choice goes through
+    // the user-interface service.
+    void LoadBankCommand();
+    void SaveBankCommand();
+    void LoadPresetCommand();
+    void SavePresetCommand();
+    void ChangeDefaultBankCommand();
+    void ResetDefaultBankCommand();
+    // Opens the help pages at their contents (Topic empty) or at a topic page (a file name of
+    // the help folder; ".html" is added when it has no extension). The pages the library
+    // carries are written into the help folder first where one is missing or out of date.
+    void ShowHelp(const std::string& Topic = {});
+    virtual void ShowAbout();
+    virtual void VisitWebsite();
+    // Windows the editor layer shows; nothing without an editor.
+    virtual void ShowControllers() {}
+    virtual void ShowQuickHelp() {}
+    // A per-instance or global option changed through the menu: the editor follows it.
+    virtual void OptionsChanged() {}
+    // The current program's name or the bank changed through a command.
+    virtual void NotifyEditor() {}
+    // The folder the bank and preset dialogs start in, and storing the one last used.
+    std::string BrowseFolder() const;
+    void StoreBrowseFolder(const std::string& ChosenFile);
+    // The web site address "Visit Website..." opens (the maker's when empty).
+    std::string WebAddress;
+    static constexpr const char* kMakerAddress = "https://zentrope.example/";
 
     // The instance lock (recursive): the whole audio block, bulk updates, parameter application
     // and sample-rate changes of this instance hold it; other instances never wait on it.

@@ -12,6 +12,7 @@
 //   clipboard file "copydata.dtx": version i32 (28), count i32, count floats
 
 #include "framework/ByteStream.h"
+#include "framework/MenuItem.h"
 
 #include <cstdint>
 #include <optional>
@@ -104,6 +105,10 @@ public:
     bool SaveSubPresetFile(const std::string& Path, std::int32_t ID, int Row) const;
     void LoadGroupFile(const std::string& Path, std::int32_t ID, bool ClearFirst);
     bool SaveGroupFile(const std::string& Path, std::int32_t ID) const;
+
+    // The menu of a group's "Preset" button (SubPresetMenu.cpp), built anew at each opening:
+    // the group's sub-presets, then the commands that pick, copy, paste, save and load them.
+    void BuildGroupMenu(std::int32_t ID, TMenuItem& Menu);
 
     // A record as stored; nothing when the magic is wrong (the position is then unchanged) or
     // the data ends inside the record header.

@@ -99,6 +99,27 @@ void THeadlessUserInterface::Clear() {
     Log.clear();
 }
 
+TFileDialog MakeFileDialog(std::string Title, std::string Extension, std::string Filter,
+                           std::string Folder, bool Save, std::string Name) {
+    TFileDialog dialog;
+    dialog.Title = std::move(Title);
+    dialog.DefaultExtension = std::move(Extension);
+    dialog.Filter = std::move(Filter);
+    dialog.InitialFolder = std::move(Folder);
+    dialog.InitialName = std::move(Name);
+    dialog.MustExist = !Save;
+    dialog.PromptOverwrite = Save;
+    return dialog;
+}
+
+std::string WithDefaultExtension(const std::string& Path, const std::string& Extension) {
+    const std::size_t slash = Path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+    if (Extension.empty() || name.empty() || name.find('.') != std::string::npos)
+        return Path;
+    return Path + "." + Extension;
+}
+
 THeadlessUserInterface& HeadlessUserInterface() {
     static THeadlessUserInterface service;
     return service;

@@ -26,6 +26,11 @@ struct TFileDialog {
     bool PromptOverwrite = false; // save dialogs
 };
 
+// An open dialog whose file must exist (Save false), or a save dialog proposing Name that asks
+// before replacing a file (Save true), starting in Folder.
+TFileDialog MakeFileDialog(std::string Title, std::string Extension, std::string Filter,
+                           std::string Folder, bool Save, std::string Name = {});
+
 class TUserInterface {
 public:
     virtual ~TUserInterface() = default;
@@ -84,6 +89,10 @@ private:
     std::deque<std::string> Answers;
     std::deque<TUserRequest> Log;
 };
+
+// Path with "." + Extension appended when its file name has none (what a dialog's default
+// extension does).
+std::string WithDefaultExtension(const std::string& Path, const std::string& Extension);
 
 // The process-wide service: the headless one until an editor installs another.
 TUserInterface& UserInterface();

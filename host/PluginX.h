@@ -64,6 +64,21 @@ public:
     void ShowControllerNumbers(const TParamCtrlMap& Map);
     void ClearFullRefreshPending() { ClearFullRefresh(); }
 
+    // The first layer of the plug-in menu (PluginXMenu.cpp): with an editor, "Clear All Sub
+    // Presets" and "Pick MIDI", then the framework's items. User-interface thread.
+    void BuildMenu(TMenuItem& Root, bool LeftButton) override;
+    // The action of the "Pick MIDI" items: nothing unless the editor window is open; tag 0
+    // explains, any other tag becomes LearnKind and arms the editor's learn click.
+    void ArmLearn(TMenuItem& Item);
+    // The parameter details window of one parameter (shown by the editor layer).
+    virtual void ShowParameterDetails(int /*Index*/) {}
+    // Whether the editor window is open, and arming its learn click.
+    virtual bool EditorWindowOpen() const { return false; }
+    virtual void SetLearnArmed(bool /*Armed*/) {}
+    // The kind of MIDI learn armed from "Pick MIDI": 176 controller, 20 RPN, 21 NRPN, 1 the
+    // parameter details; read by the learn click.
+    std::uint8_t LearnKind = 0;
+
     // Voice and pitch hooks of the router; this plug-in has no voices, so they do nothing.
     virtual void NoteOn(int /*Channel*/, int /*Key*/, int /*Velocity*/);
     virtual void NoteOff(int /*Channel*/, int /*Key*/, int /*Velocity*/);

@@ -28,4 +28,16 @@ brindle_resource_##name##_begin: \
 brindle_resource_##name##_end:
 #include "resources/SkinList.inc"
 
+/* The help pages, named "help/" + file name. */
+#define BRINDLE_HELP(name) \
+    .balign 4; \
+    .globl brindle_help_##name##_begin; \
+    .hidden brindle_help_##name##_begin; \
+brindle_help_##name##_begin: \
+    .incbin BRINDLE_PATH(resources/data/help/name.html); \
+    .globl brindle_help_##name##_end; \
+    .hidden brindle_help_##name##_end; \
+brindle_help_##name##_end:
+#include "resources/HelpList.inc"
+
     .section .note.GNU-stack, "", @progbits

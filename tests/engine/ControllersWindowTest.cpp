@@ -109,6 +109,12 @@ protected:
         body.Attached = true;
         Plugin().EditorTree().PaintAll();
     }
+    // A "Pick MIDI" item chosen from the plug-in menu.
+    void Arm(int Tag) {
+        TMenuItem item;
+        item.Tag = Tag;
+        Plugin().ArmLearn(item);
+    }
     void Click(int Parameter) {
         TSPThemeGUIBody& body = Plugin().EditorTree().Body();
         const TRect r = Plugin().EditorTree().ControlOf(Parameter)->Rect();
@@ -611,7 +617,7 @@ TEST_F(Controllers, PickControllerThenAKnobThenAControllerMessageDrivesThatParam
         presetDestination = dialog.Destination();
         return dialog.Accept();
     };
-    Plugin().ArmLearn(176); // "Pick Controller"
+    Arm(176); // "Pick Controller"
     EXPECT_TRUE(Plugin().EditorTree().Body().LearnArmed);
     Click(time);
     EXPECT_FALSE(Plugin().EditorTree().Body().LearnArmed);
@@ -632,13 +638,13 @@ TEST_F(Controllers, PickControllerThenAKnobThenAControllerMessageDrivesThatParam
     EXPECT_FLOAT_EQ(Plugin().GetParamNormalized(time), 0.0f);
 
     // "Pick NRPN" on the same knob: NRPN 63 follows the engine's 63 default NRPNs.
-    Plugin().ArmLearn(21);
+    Arm(21);
     Click(time);
     EXPECT_EQ(presetType, kSourceNRPN);
     EXPECT_EQ(presetNumber, 63);
     // Cancelled, the map keeps what it had.
     Plugin().ControllersWindow()->Model().RunTargetDialog = [](TTargetDialog&) { return false; };
-    Plugin().ArmLearn(20);
+    Arm(20);
     Click(time);
     Plugin().Midi().ReadMap(
         [](const TParamCtrlMap& map) { EXPECT_EQ(map.GetEntry(kSourceRPN, 3), nullptr); });
@@ -648,7 +654,7 @@ TEST_F(Controllers, PickInfoOnTheReverbTimeKnobShowsItsDetailsAndLeavesTheValue)
     AttachEditor();
     const int time = IndexOf("Reverb Time");
     const float before = Plugin().GetParamNormalized(time);
-    Plugin().ArmLearn(1); // "Pick Info"
+    Arm(1); // "Pick Info"
     Click(time);
     EXPECT_EQ(Plugin().Details, std::vector<int>{time});
     EXPECT_EQ(Plugin().GetParamNormalized(time), before);
@@ -660,10 +666,10 @@ TEST_F(Controllers, PickInfoOnTheReverbTimeKnobShowsItsDetailsAndLeavesTheValue)
 }
 
 TEST_F(Controllers, LearnNeedsAnOpenEditorAndWhatsThisOnlyExplains) {
-    Plugin().ArmLearn(176); // no editor window: nothing
+    Arm(176); // no editor window: nothing
     EXPECT_FALSE(Plugin().EditorTree().Body().LearnArmed);
     AttachEditor();
-    Plugin().ArmLearn(0);
+    Arm(0);
     EXPECT_FALSE(Plugin().EditorTree().Body().LearnArmed);
     EXPECT_EQ(HeadlessUserInterface().Messages().back(),
               "Allows mapping of MIDI controller to parameter by clicking on any visible "

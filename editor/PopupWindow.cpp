@@ -1,0 +1,461 @@
+#include "editor/PopupWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace brindle {
+
+namespace {
+
+constexpr TColor kMenuColor{236, 236, 236};
+constexpr TColor kHintColor{255, 255, 225};
+// Pointer travel (pixels) after which a release counts as a choice.
+constexpr int kArmDistance = 3;
+constexpr int kHintHeight = 18;
+
+} // namespace
+
+TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea)
+    : Screen(ScreenArea) {
+    Open.push_back(Layout(Root, X, Y));
+}
+
+TMenuPanel TPopupMenuView::Layout(TMenuItem& Menu, int X, int Y) const {
+    TMenuPanel panel;
+    panel.Menu = &Menu;
+    const TFont font = DialogFont();
+    // Columns: each a run of items; its width is its widest caption plus the margins.
+    struct TColumn {
+        int First = 0, Count = 0, Width = 0, Height = 0;
+    };
+    std::vector<TColumn> columns(1);
+    for (int i = 0; i < Menu.Count(); ++i) {
+        const TMenuItem& item = *Menu.Items[std::size_t(i)];
+        if (item.NewColumn && columns.back().Count > 0)
+            columns.push_back({i, 0, 0, 0});
+        TColumn& column = columns.back();
+        ++column.Count;
+        column.Height += item.IsSeparator() ? kSeparatorHeight : kItemHeight;
+        if (!item.IsSeparator())
+            column.Width = std::max(column.Width, TextWidth(font, item.Caption));
+    }
+    int x = kBorder, height = 0;
+    panel.ItemRects.resize(std::size_t(Menu.Count()));
+    for (const TColumn& column : columns) {
+        const int width = std::max(60, column.Width + kCheckWidth + kArrowWidth);
+        int y = kBorder;
+        for (int i = column.First; i < column.First + column.Count; ++i) {
+            const int h =
+                Menu.Items[std::size_t(i)]->IsSeparator() ? kSeparatorHeight : kItemHeight;
+            panel.ItemRects[std::size_t(i)] = {x, y, x + width, y + h};
+            y += h;
+        }
+        height = std::max(height, column.Height);
+        x += width + 1; // a line between columns
+    }
+    const int width = x - 1 + kBorder;
+    height += 2 * kBorder;
+    // Moved left and up until it fits the screen.
+    int left = X, top = Y;
+    if (left + width > Screen.Right)
+        left = std::max(Screen.Left, Screen.Right - width);
+    if (top + height > Screen.Bottom)
+        top = std::max(Screen.Top, Screen.Bottom - height);
+    panel.Bounds = {left, top, left + width, top + height};
+    return panel;
+}
+
+bool TPopupMenuView::Selectable(const TMenuItem& Item) const {
+    return !Item.IsSeparator() && Item.Enabled;
+}
+
+std::string TPopupMenuView::CurrentHint() const {
+    for (auto it = Open.rbegin(); it != Open.rend(); ++it)
+        if (it->Highlighted >= 0)
+            return it->Menu->Items[std::size_t(it->Highlighted)]->Hint;
+    return {};
+}
+
+bool TPopupMenuView::ItemAt(int X, int Y, int& Level, int& Index) const {
+    for (int level = int(Open.size()) - 1; level >= 0; --level) {
+        const TMenuPanel& panel = Open[std::size_t(level)];
+        if (!panel.Bounds.Contains(X, Y))
+            continue;
+        Level = level;
+        Index = -1;
+        for (std::size_t i = 0; i < panel.ItemRects.size(); ++i)
+            if (panel.ItemRects[i].Contains(X - panel.Bounds.Left, Y - panel.Bounds.Top))
+                Index = int(i);
+        return true;
+    }
+    return false;
+}
+
+void TPopupMenuView::CloseFrom(int Level) {
+    if (Level < int(Open.size()))
+        Open.resize(std::size_t(std::max(Level, 0)));
+}
+
+void TPopupMenuView::Highlight(int Level, int Index) {
+    CloseFrom(Level + 1);
+    TMenuPanel& panel = Open[std::size_t(Level)];
+    panel.Highlighted = Index;
+    if (Index >= 0 && !panel.Menu->Items[std::size_t(Index)]->Items.empty() &&
+        panel.Menu->Items[std::size_t(Index)]->Enabled)
+        OpenSubmenu(Level, Index);
+}
+
+void TPopupMenuView::OpenSubmenu(int Level, int Index) {
+    CloseFrom(Level + 1);
+    const TMenuPanel& parent = Open[std::size_t(Level)];
+    const TRect item =
+        parent.ItemRects[std::size_t(Index)].Offset(parent.Bounds.Left, parent.Bounds.Top);
+    TMenuPanel sub =
+        Layout(*parent.Menu->Items[std::size_t(Index)], item.Right, item.Top - kBorder);
+    // No room on the right: it opens to the left of the parent.
+    if (sub.Bounds.Left < item.Right) {
+        const int width = sub.Bounds.Width();
+        const int left = std::max(Screen.Left, parent.Bounds.Left - width);
+        sub.Bounds = {left, sub.Bounds.Top, left + width, sub.Bounds.Bottom};
+    }
+    Open.push_back(std::move(sub));
+}
+
+void TPopupMenuView::Activate(int Level, int Index) {
+    TMenuItem& item = *Open[std::size_t(Level)].Menu->Items[std::size_t(Index)];
+    if (!Selectable(item))
+        return;
+    if (!item.Items.empty()) {
+        Highlight(Level, Index);
+        return;
+    }
+    if (!item.Action)
+        return;
+    Picked = &item;
+    Finished = true;
+}
+
+void TPopupMenuView::PointerMove(int X, int Y) {
+    if (!Armed && (std::abs(X - DownX) > kArmDistance || std::abs(Y - DownY) > kArmDistance))
+        Armed = true;
+    int level = 0, index = -1;
+    if (!ItemAt(X, Y, level, index))
+        return;
+    if (index >= 0 && !Selectable(*Open[std::size_t(level)].Menu->Items[std::size_t(index)]))
+        index = -1;
+    if (index < 0) {
+        // Over a separator or a disabled item: nothing highlighted, open submenus stay.
+        if (level == int(Open.size()) - 1)
+            Open[std::size_t(level)].Highlighted = -1;
+        return;
+    }
+    if (Open[std::size_t(level)].Highlighted != index)
+        Highlight(level, index);
+}
+
+void TPopupMenuView::PointerDown(int X, int Y) {
+    Armed = true;
+    DownX = X, DownY = Y;
+    int level = 0, index = -1;
+    if (!ItemAt(X, Y, level, index)) {
+        Finished = true; // a press outside every panel dismisses the menu
+        return;
+    }
+    if (index >= 0)
+        Activate(level, index);
+}
+
+void TPopupMenuView::PointerUp(int X, int Y) {
+    if (!Armed)
+        return;
+    int level = 0, index = -1;
+    if (ItemAt(X, Y, level, index) && index >= 0) {
+        const TMenuItem& item = *Open[std::size_t(level)].Menu->Items[std::size_t(index)];
+        if (item.Items.empty())
+            Activate(level, index);
+    }
+}
+
+void TPopupMenuView::Step(int Level, int Direction) {
+    TMenuPanel& panel = Open[std::size_t(Level)];
+    const int n = panel.Menu->Count();
+    int index = panel.Highlighted;
+    for (int tries = 0; tries < n; ++tries) {
+        index = index < 0 ? (Direction > 0 ? 0 : n - 1) : (index + Direction + n) % n;
+        if (Selectable(*panel.Menu->Items[std::size_t(index)])) {
+            CloseFrom(Level + 1);
+            panel.Highlighted = index;
+            return;
+        }
+    }
+}
+
+void TPopupMenuView::PressKey(TKey Key) {
+    const int level = int(Open.size()) - 1;
+    TMenuPanel& panel = Open[std::size_t(level)];
+    switch (Key) {
+    case TKey::Down:
+        Step(level, 1);
+        break;
+    case TKey::Up:
+        Step(level, -1);
+        break;
+    case TKey::Right:
+        if (panel.Highlighted >= 0 &&
+            !panel.Menu->Items[std::size_t(panel.Highlighted)]->Items.empty()) {
+            OpenSubmenu(level, panel.Highlighted);
+            Step(level + 1, 1);
+        }
+        break;
+    case TKey::Left:
+        if (level > 0)
+            CloseFrom(level);
+        break;
+    case TKey::Escape:
+        if (level > 0)
+            CloseFrom(level);
+        else
+            Finished = true;
+        break;
+    case TKey::Enter:
+        if (panel.Highlighted >= 0) {
+            const bool submenu = !panel.Menu->Items[std::size_t(panel.Highlighted)]->Items.empty();
+            Activate(level, panel.Highlighted);
+            if (submenu && int(Open.size()) > level + 1)
+                Step(level + 1, 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+TImage TPopupMenuView::PaintPanel(int Level) const {
+    const TMenuPanel& panel = Open[std::size_t(Level)];
+    const int width = panel.Bounds.Width(), height = panel.Bounds.Height();
+    TImage image(width, height);
+    TSurface surface(image);
+    surface.FillRect({0, 0, width, height}, kMenuColor);
+    surface.BevelRing({0, 0, width, height}, kLight, kDarkShadow);
+    surface.BevelRing({1, 1, width - 1, height - 1}, kMenuColor, kShadow);
+    TFont font = DialogFont();
+    for (int i = 0; i < panel.Menu->Count(); ++i) {
+        const TMenuItem& item = *panel.Menu->Items[std::size_t(i)];
+        const TRect r = panel.ItemRects[std::size_t(i)];
+        // A vertical line left of every column but the first.
+        if (r.Left > kBorder && (i == 0 || panel.ItemRects[std::size_t(i - 1)].Left != r.Left))
+            surface.FillRect({r.Left - 1, kBorder, r.Left, height - kBorder}, kShadow);
+        if (item.IsSeparator()) {
+            const int y = r.Top + kSeparatorHeight / 2 - 1;
+            surface.FillRect({r.Left + 2, y, r.Right - 2, y + 1}, kShadow);
+            surface.FillRect({r.Left + 2, y + 1, r.Right - 2, y + 2}, kLight);
+            continue;
+        }
+        TColor text = item.Enabled ? kWindowText : kGrayText;
+        if (i == panel.Highlighted) {
+            surface.FillRect(r, kHighlight);
+            text = kHighlightText;
+        }
+        if (item.Checked) {
+            const int cx = r.Left + 6, cy = r.Top + 9;
+            surface.Line(cx, cy, cx + 3, cy + 3, text, 2);
+            surface.Line(cx + 3, cy + 3, cx + 9, cy - 3, text, 2);
+        }
+        font.Color = text;
+        surface.SelectFont(font);
+        surface.SetTextColor(text);
+        int textWidth = 0, textHeight = 0;
+        surface.MeasureText(item.Caption, textWidth, textHeight);
+        surface.DrawText(r.Left + kCheckWidth, r.Top + (kItemHeight - textHeight) / 2,
+                         item.Caption);
+        if (!item.Items.empty()) {
+            // A small right-pointing triangle.
+            const int ax = r.Right - 10, ay = r.Top + kItemHeight / 2;
+            for (int k = 0; k < 4; ++k)
+                surface.FillRect({ax + k, ay - 3 + k, ax + k + 1, ay + 4 - k}, text);
+        }
+    }
+    return image;
+}
+
+// ---- X11 ----
+
+namespace {
+
+struct TPanelWindow {
+    ::Window Id = 0;
+    cairo_surface_t* Surface = nullptr;
+    TRect Bounds;
+};
+
+void DestroyPanel(Display* Dpy, TPanelWindow& Panel) {
+    if (Panel.Surface)
+        cairo_surface_destroy(Panel.Surface);
+    if (Panel.Id)
+        XDestroyWindow(Dpy, Panel.Id);
+    Panel = {};
+}
+
+void Blit(cairo_surface_t* Target, const TImage& Image) {
+    cairo_t* cr = cairo_create(Target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, Image.Handle(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(Target);
+}
+
+TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
+    const int screen = DefaultScreen(Dpy);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.save_under = True;
+    attributes.event_mask = ExposureMask;
+    TPanelWindow panel;
+    panel.Bounds = Bounds;
+    panel.Id =
+        XCreateWindow(Dpy, RootWindow(Dpy, screen), Bounds.Left, Bounds.Top,
+                      unsigned(std::max(1, Bounds.Width())), unsigned(std::max(1, Bounds.Height())),
+                      0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+    XStoreName(Dpy, panel.Id, "Brindle menu");
+    panel.Surface =
+        cairo_xlib_surface_create(Dpy, panel.Id, DefaultVisual(Dpy, screen),
+                                  std::max(1, Bounds.Width()), std::max(1, Bounds.Height()));
+    XMapRaised(Dpy, panel.Id);
+    return panel;
+}
+
+// Space chooses like Enter; the other keys as in every window.
+TKey MenuKey(KeySym Sym) {
+    return Sym == XK_space ? TKey::Enter : KeyOfSym(Sym, 0);
+}
+
+} // namespace
+
+TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
+                        const std::function<void(const void* Event)>& Other) {
+    Display* dpy = static_cast<Display*>(DisplayHandle);
+    if (!dpy || Root.Empty())
+        return nullptr;
+    const int screen = DefaultScreen(dpy);
+    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
+    std::vector<TPanelWindow> windows;
+    TPanelWindow hint;
+    std::string shownHint;
+    // Every panel window matches the view's open panels, painted anew after each event.
+    const auto sync = [&] {
+        const auto& panels = view.Panels();
+        while (windows.size() > panels.size()) {
+            DestroyPanel(dpy, windows.back());
+            windows.pop_back();
+        }
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            if (i < windows.size() && windows[i].Bounds != panels[i].Bounds) {
+                while (windows.size() > i) {
+                    DestroyPanel(dpy, windows.back());
+                    windows.pop_back();
+                }
+            }
+            if (i >= windows.size())
+                windows.push_back(MakeWindow(dpy, panels[i].Bounds));
+            Blit(windows[i].Surface, view.PaintPanel(int(i)));
+        }
+        const std::string text = view.CurrentHint();
+        if (text != shownHint) {
+            DestroyPanel(dpy, hint);
+            shownHint = text;
+            if (!text.empty()) {
+                const TRect& last = panels.back().Bounds;
+                TFont font = DialogFont();
+                const int width = TextWidth(font, text) + 8;
+                int top = last.Bottom + 2;
+                if (top + kHintHeight > DisplayHeight(dpy, screen))
+                    top = last.Top - kHintHeight - 2;
+                hint = MakeWindow(dpy, {last.Left, top, last.Left + width, top + kHintHeight});
+                TImage image(width, kHintHeight);
+                TSurface surface(image);
+                surface.FillRect({0, 0, width, kHintHeight}, kHintColor);
+                surface.FrameRect({0, 0, width, kHintHeight}, kWindowText);
+                surface.SelectFont(font);
+                surface.SetTextColor(kWindowText);
+                surface.DrawText(4, 2, text);
+                Blit(hint.Surface, image);
+            }
+        }
+        XFlush(dpy);
+    };
+    sync();
+    const ::Window root = RootWindow(dpy, screen);
+    XSync(dpy, False);
+    // The grab sends every press, release, motion and key to the menu, wherever the pointer is.
+    int grabbed = GrabNotViewable;
+    for (int attempt = 0; attempt < 50 && grabbed != GrabSuccess; ++attempt) {
+        grabbed =
+            XGrabPointer(dpy, root, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (grabbed != GrabSuccess)
+            poll(nullptr, 0, 10);
+    }
+    XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    while (!view.Done()) {
+        while (!view.Done() && XPending(dpy) > 0) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            switch (event.type) {
+            case MotionNotify:
+                view.PointerMove(event.xmotion.x_root, event.xmotion.y_root);
+                break;
+            case ButtonPress:
+                if (event.xbutton.button <= Button3)
+                    view.PointerDown(event.xbutton.x_root, event.xbutton.y_root);
+                break;
+            case ButtonRelease:
+                if (event.xbutton.button <= Button3)
+                    view.PointerUp(event.xbutton.x_root, event.xbutton.y_root);
+                break;
+            case KeyPress: {
+                char text[8];
+                KeySym sym = 0;
+                XLookupString(&event.xkey, text, int(sizeof(text)), &sym, nullptr);
+                view.PressKey(MenuKey(sym));
+                break;
+            }
+            case Expose:
+                break; // repainted below
+            default:
+                if (Other)
+                    Other(&event);
+                break;
+            }
+            if (event.type == Expose) {
+                bool ours = false;
+                for (const TPanelWindow& w : windows)
+                    ours = ours || w.Id == event.xexpose.window;
+                if (!ours && event.xexpose.window != hint.Id && Other)
+                    Other(&event);
+            }
+        }
+        if (view.Done())
+            break;
+        sync();
+        pollfd descriptor{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&descriptor, 1, 20);
+    }
+    XUngrabKeyboard(dpy, CurrentTime);
+    XUngrabPointer(dpy, CurrentTime);
+    for (TPanelWindow& w : windows)
+        DestroyPanel(dpy, w);
+    DestroyPanel(dpy, hint);
+    XSync(dpy, False);
+    return view.Chosen();
+}
+
+} // namespace brindle

@@ -1,0 +1,78 @@
+#pragma once
+// The popup menu as the user sees it: one panel per open level (the root, then each open
+// submenu to the right of its item), items in columns (an item with the new-column flag starts
+// the next one), check marks, separators, greyed disabled items, the hint of the highlighted
+// item under its panel, pointer and keyboard navigation (arrows, Enter, Escape) and closing on a
+// press outside. TPopupMenuView is the whole behaviour on screen coordinates without a display;
+// RunPopupMenu shows it in override-redirect X11 windows with the pointer and keyboard grabbed
+// until an item is chosen or the menu is dismissed. User-interface thread.
+
+#include "editor/ModalWindow.h"
+#include "framework/MenuItem.h"
+
+#include <functional>
+#include <vector>
+
+namespace brindle {
+
+// One open level of a popup menu.
+struct TMenuPanel {
+    TMenuItem* Menu = nullptr;    // the item whose children the panel shows
+    TRect Bounds;                 // on the screen
+    std::vector<TRect> ItemRects; // per child, relative to Bounds' top-left corner
+    int Highlighted = -1;
+};
+
+class TPopupMenuView {
+public:
+    static constexpr int kItemHeight = 18;
+    static constexpr int kSeparatorHeight = 8;
+    static constexpr int kCheckWidth = 20; // left margin holding the check mark
+    static constexpr int kArrowWidth = 18; // right margin holding a submenu's arrow
+    static constexpr int kBorder = 3;
+
+    // Opens the root level with its top-left corner at (X, Y), moved to fit Screen.
+    TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& Screen);
+
+    const std::vector<TMenuPanel>& Panels() const { return Open; }
+    bool Done() const { return Finished; }
+    // The item chosen (with an action, enabled); null when dismissed.
+    TMenuItem* Chosen() const { return Picked; }
+    // The hint of the highlighted item of the deepest level, or empty.
+    std::string CurrentHint() const;
+
+    // Pointer in screen pixels. A release chooses only after the pointer has moved or been
+    // pressed inside the menu (the release of the press that opened it does nothing).
+    void PointerMove(int X, int Y);
+    void PointerDown(int X, int Y);
+    void PointerUp(int X, int Y);
+    void PressKey(TKey Key);
+    // Panel Level as painted.
+    TImage PaintPanel(int Level) const;
+    // The panel and item under a screen point; false when none.
+    bool ItemAt(int X, int Y, int& Level, int& Index) const;
+
+private:
+    TMenuPanel Layout(TMenuItem& Menu, int X, int Y) const;
+    void Highlight(int Level, int Index);
+    void OpenSubmenu(int Level, int Index);
+    void CloseFrom(int Level);
+    void Activate(int Level, int Index);
+    bool Selectable(const TMenuItem& Item) const;
+    void Step(int Level, int Direction);
+
+    TRect Screen;
+    std::vector<TMenuPanel> Open;
+    bool Finished = false;
+    bool Armed = false; // a release may choose
+    int DownX = 0, DownY = 0;
+    TMenuItem* Picked = nullptr;
+};
+
+// Shows Root at (X, Y) on the display (an Xlib Display*) until a choice or dismissal and
+// answers the chosen item (null when dismissed). Events of other windows of the display are
+// handed to Other (the editor keeps painting).
+TMenuItem* RunPopupMenu(void* Display, TMenuItem& Root, int X, int Y,
+                        const std::function<void(const void* Event)>& Other);
+
+} // namespace brindle

@@ -1,0 +1,104 @@
+// The plug-in's windows beside the editor: the parameter details and quick help windows, the
+// X11 dialogs installed while an editor window is open, and the editor's part in the menu's
+// commands (MIDI learn arming, theme changes, refresh after a command).
+
+#include "editor/DialogWindows.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorWindow.h"
+#include "editor/HelpWindows.h"
+#include "engine/Brindle.h"
+#include "framework/Launcher.h"
+#include "midimap/MappedLines.h"
+
+#include <mutex>
+
+namespace brindle {
+
+namespace {
+
+// The X11 dialogs serve while at least one editor window of the process is open.
+struct TDialogService {
+    std::mutex Mutex;
+    TX11UserInterface Service;
+    TUserInterface* Previous = nullptr;
+    int Users = 0;
+};
+
+TDialogService& DialogService() {
+    static TDialogService service;
+    return service;
+}
+
+} // namespace
+
+void AttachDialogService(unsigned long OwnerWindow) {
+    TDialogService& dialogs = DialogService();
+    std::lock_guard lock(dialogs.Mutex);
+    if (dialogs.Users++ == 0)
+        dialogs.Previous = InstallUserInterface(&dialogs.Service);
+    TModalWindow::OwnerWindow() = OwnerWindow;
+}
+
+void DetachDialogService() {
+    TDialogService& dialogs = DialogService();
+    std::lock_guard lock(dialogs.Mutex);
+    if (dialogs.Users == 0)
+        return;
+    if (--dialogs.Users == 0) {
+        InstallUserInterface(dialogs.Previous == &HeadlessUserInterface() ? nullptr
+                                                                          : dialogs.Previous);
+        TModalWindow::OwnerWindow() = 0;
+    }
+}
+
+bool TBrindle::EditorWindowOpen() const {
+    const TEditorLayout* tree = EditorTreeIfBuilt();
+    return tree && const_cast<TEditorLayout*>(tree)->Body().Attached;
+}
+
+void TBrindle::SetLearnArmed(bool Armed) {
+    EditorTree().Body().LearnArmed = Armed;
+}
+
+void TBrindle::ShowParameterDetails(int Index) {
+    const TParamInfo* info = GetParamInfo(Index);
+    if (!info)
+        return;
+    TParameterDetails details;
+    details.Name = std::string(info->Name.View());
+    details.Index = Index;
+    details.Description = std::string(info->Description.View());
+    if (TSPThemeGUIControl* control = EditorTree().ControlOf(Index))
+        details.Caption = control->CaptionText();
+    Midi().EditMap([&](TParamCtrlMap& Map) { details.Mapped = MappedControllerLines(Map, Index); });
+    TParameterDetailsDlg window(details);
+    window.ShowModal();
+}
+
+void TBrindle::ShowQuickHelp() {
+    TQuickHelpForm window([this] {
+        const std::string address = WebAddress.empty() ? kMakerAddress : WebAddress;
+        if (OpenDocument(address))
+            return true;
+        UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + address +
+                                    ".");
+        return false;
+    });
+    window.ShowModal();
+}
+
+int TBrindle::SelectedTheme() const {
+    return ResolveEffectiveTheme(Options.Theme, GlobalOptions().Theme.load());
+}
+
+void TBrindle::OptionsChanged() {
+    if (TEditorLayout* tree = EditorTreeIfBuilt(); tree && tree->Theme() != SelectedTheme())
+        tree->ApplyTheme(SelectedTheme());
+}
+
+void TBrindle::NotifyEditor() {
+    if (TEditorLayout* tree = EditorTreeIfBuilt())
+        tree->RefreshAll();
+}
+
+} // namespace brindle

@@ -1,0 +1,394 @@
+// The framework's part of the plug-in menu: preset files and banks, the default bank, the
+// controllers window, parameter defaults, the four options (per instance and global), help and
+// the about text; and the user commands behind those items.
+
+#include "framework/BasePlugin.h"
+#include "framework/FileIO.h"
+#include "framework/Folders.h"
+#include "framework/Launcher.h"
+#include "framework/PresetFolder.h"
+#include "framework/UserInterface.h"
+#include "resources/Resources.h"
+
+#include <algorithm>
+
+#include <filesystem>
+
+namespace brindle {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TOptionItem {
+    const char* Caption;
+    std::int32_t Tag;
+};
+
+constexpr const char* kBankFilter = "VST Program Files(*.fxb)|*.fxb";
+constexpr const char* kPresetFilter = "VST Preset Files(*.fxp)|*.fxp";
+
+constexpr TOptionItem kResetModeItems[] = {{"Use the global option", 0},
+                                           {"Before program change", 1},
+                                           {"After program change", 2},
+                                           {"Leave as is", 3}};
+constexpr TOptionItem kTempoSyncItems[] = {{"Use Global Option", 0},
+                                           {"Host Coarse", 1},
+                                           {"Host Scale - Include Counters", 2},
+                                           {"Host Scale - Exclude Counters", 3},
+                                           {"Host Scale Ahead - Include Counters", 4},
+                                           {"Host Scale Ahead - Exclude Counters", 5},
+                                           {"Use Own Clock", 6}};
+// Global tempo-sync items carry the option plus 99.
+constexpr int kGlobalTempoSyncTagOffset = 99;
+constexpr TOptionItem kThemeItems[] = {{"Use Global", 0},    {"Default", 1}, {"Gray", 3},
+                                       {"Gray And Blue", 4}, {"Teal", 5},    {"Blue", 6}};
+constexpr TOptionItem kGlobalThemeItems[] = {
+    {"Default", 100}, {"Gray", 102}, {"Gray And Blue", 103}, {"Teal", 104}, {"Blue", 105}};
+constexpr int kModResolutionSteps = 12;
+
+constexpr const char* kResetModeHint =
+    "Affects how the midi controllers are reset when a program/patch changes.";
+constexpr const char* kResetModeGlobalHint = "The global options apply to all plugins, and the "
+                                             "other option applies to the current plugin bank "
+                                             "only.";
+constexpr const char* kTempoSyncHint = "Specifies how to keep in time with the host tempo. Used "
+                                       "by things like step sequencers and some multi-point "
+                                       "envelopes.";
+constexpr const char* kTempoSyncGlobalHint = "The global option applies to all the plugins. You "
+                                             "would normally use one of the global options.";
+constexpr const char* kModResolutionHint =
+    "Controls granularity of modulation processing. Higher number is faster but coarser.";
+constexpr const char* kThemeHint = "Pick a different theme style to use for the plugin or for "
+                                   "all plugins by using the global option.";
+constexpr const char* kModResolutionHelp =
+    "Some values do not always need to be updated every millisecond, so you can change the rate "
+    "here to save a little CPU. Changing the modulation resolution update time might affect "
+    "some presets so listen to the difference before deciding. Use the global \"force to 1ms\" "
+    "option to make all the plugins use a 1 millisecond period. You might need to do this "
+    "before exporting to MP3.";
+constexpr const char* kFactoryBankQuestion =
+    "That is the plugin's factory bank. It will be replaced if or when you upgrade the "
+    "software. Are you sure you want to overwrite it?";
+constexpr const char* kHelpMissing =
+    "Plugin help file missing. Should be in VODAMedia\\Help\\. Try Re-installing plugin...";
+
+std::string PluginKey(const std::string& Name) {
+    return std::string(TrimBlanks(Name));
+}
+
+bool SamePathIgnoringCase(const std::string& A, const std::string& B) {
+    return LowerCase(fs::path(A).lexically_normal().string()) ==
+           LowerCase(fs::path(B).lexically_normal().string());
+}
+
+// Runs Command, showing the one-line reason when a file could not be written.
+template <class F> void ShowingFileErrors(F&& Command) {
+    try {
+        Command();
+    } catch (const std::exception& error) {
+        UserInterface().ShowMessage(error.what());
+    }
+}
+
+// Adds the banks, subfolders and presets of Node to Item (the preset-folder tree).
+void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolderNode& Node) {
+    if (!Node.Banks.empty()) {
+        TMenuItem& banks = Item.Add("Banks");
+        for (const TPresetFile& bank : Node.Banks)
+            banks.Add(bank.Caption, [&Plugin, path = bank.Path] {
+                ShowingFileErrors([&] { Plugin.LoadBankFile(path); });
+            });
+        Item.AddSeparator();
+    }
+    for (const TPresetFolderNode& sub : Node.Subfolders)
+        AddFolderItems(Plugin, Item.Add(sub.Caption), sub);
+    for (const TPresetFile& preset : Node.Presets) {
+        TMenuItem& item =
+            Item.Add(preset.Caption, [&Plugin, path = preset.Path, number = preset.Number] {
+                Plugin.RandomPresetPosition = number;
+                std::lock_guard lock(Plugin.LockObject());
+                Plugin.LoadPresetFile(path);
+            });
+        item.NewColumn = preset.NewColumn;
+    }
+}
+
+} // namespace
+
+std::string TDSPBasePlugin::BrowseFolder() const {
+    return Settings().ReadString(settings::kBrowsePresets, PluginKey(PluginName),
+                                 PresetFolder(PluginName));
+}
+
+void TDSPBasePlugin::StoreBrowseFolder(const std::string& ChosenFile) {
+    std::string folder = fs::path(ChosenFile).parent_path().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    Settings().WriteString(settings::kBrowsePresets, PluginKey(PluginName), folder);
+}
+
+void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
+    if (!Root.Empty())
+        Root.AddSeparator();
+    BuildPresetFilesMenu(Root.Add("Preset Files"));
+    TMenuItem& defaultBank = Root.Add("Default Bank");
+    defaultBank.Add("Change Default Bank...", [this] { ChangeDefaultBankCommand(); });
+    defaultBank.Add("Reset Default Bank", [this] { ResetDefaultBankCommand(); });
+    Root.Add("Controllers", [this] { ShowControllers(); });
+    Root.Add("Set Parameter Defaults", [this] {
+        if (UserInterface().Confirm("Set defaults?"))
+            ResetAllParams();
+    });
+
+    const auto changed = [this] { OptionsChanged(); };
+    TGlobalOptions& global = GlobalOptions();
+
+    TMenuItem& reset = Root.Add("Reset MIDI CC Mode");
+    reset.Hint = kResetModeHint;
+    for (const TOptionItem& option : kResetModeItems) {
+        TMenuItem& item = reset.Add(
+            option.Caption,
+            [this, option, changed] {
+                Options.ChooseResetMode(option.Tag);
+                changed();
+            },
+            option.Tag);
+        item.Checked = Options.ResetMode == option.Tag;
+    }
+    TMenuItem& resetGlobal = reset.Add("Global Option");
+    resetGlobal.Hint = kResetModeGlobalHint;
+    for (const TOptionItem& option : std::span(kResetModeItems).subspan(1)) {
+        TMenuItem& item = resetGlobal.Add(
+            option.Caption,
+            [this, option, changed] {
+                std::lock_guard lock(LockObject());
+                SetGlobalResetMode(option.Tag);
+                changed();
+            },
+            option.Tag);
+        item.Checked = global.ResetMode.load() == option.Tag;
+    }
+
+    TMenuItem& tempo = Root.Add("Tempo Sync");
+    tempo.Hint = kTempoSyncHint;
+    for (const TOptionItem& option : kTempoSyncItems) {
+        TMenuItem& item = tempo.Add(
+            option.Caption,
+            [this, option, changed] {
+                std::lock_guard lock(LockObject());
+                Options.ChooseTempoSync(option.Tag);
+                changed();
+            },
+            option.Tag);
+        item.Checked = Options.TempoSync == option.Tag;
+    }
+    TMenuItem& tempoGlobal = tempo.Add("Global Option");
+    tempoGlobal.Hint = kTempoSyncGlobalHint;
+    for (const TOptionItem& option : std::span(kTempoSyncItems).subspan(1)) {
+        const std::int32_t tag = option.Tag + kGlobalTempoSyncTagOffset;
+        TMenuItem& item = tempoGlobal.Add(
+            option.Caption,
+            [this, option, changed] {
+                std::lock_guard lock(LockObject());
+                SetGlobalTempoSync(option.Tag);
+                changed();
+            },
+            tag);
+        item.Checked = global.TempoSync.load() == option.Tag;
+    }
+
+    TMenuItem& resolution = Root.Add("Mod Res");
+    resolution.Hint = kModResolutionHint;
+    const auto chooseLocal = [this, changed](int Value) {
+        std::lock_guard lock(LockObject());
+        Options.ChooseModResolution(Value);
+        changed();
+    };
+    const auto chooseGlobal = [this, changed](int Value) {
+        std::lock_guard lock(LockObject());
+        SetGlobalModResolution(Value);
+        changed();
+    };
+    resolution
+        .Add(
+            "Use Global Option", [chooseLocal] { chooseLocal(0); }, 0)
+        .Checked = Options.ModResolution == 0;
+    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
+        resolution
+            .Add(
+                std::to_string(ms), [chooseLocal, ms] { chooseLocal(ms); }, ms)
+            .Checked = Options.ModResolution == ms;
+    TMenuItem& resolutionGlobal = resolution.Add("Global Option");
+    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
+        resolutionGlobal
+            .Add(
+                std::to_string(ms), [chooseGlobal, ms] { chooseGlobal(ms); }, -ms)
+            .Checked = global.ModResolution.load() == ms;
+    resolutionGlobal
+        .Add(
+            "Force All To 1ms", [chooseGlobal] { chooseGlobal(TGlobalOptions::kForceAllTo1ms); },
+            -TGlobalOptions::kForceAllTo1ms)
+        .Checked = global.ModResolution.load() == TGlobalOptions::kForceAllTo1ms;
+    resolution.AddSeparator();
+    resolution.Add("Whats this?", [] { UserInterface().ShowMessage(kModResolutionHelp); });
+
+    TMenuItem& theme = Root.Add("Theme");
+    theme.Hint = kThemeHint;
+    for (const TOptionItem& option : kThemeItems) {
+        TMenuItem& item = theme.Add(
+            option.Caption,
+            [this, option, changed] {
+                std::lock_guard lock(LockObject());
+                Options.ChooseTheme(option.Tag);
+                changed();
+            },
+            option.Tag);
+        item.Checked = Options.Theme == option.Tag;
+    }
+    TMenuItem& themeGlobal = theme.Add("Global");
+    for (const TOptionItem& option : kGlobalThemeItems) {
+        TMenuItem& item = themeGlobal.Add(
+            option.Caption,
+            [this, option, changed] {
+                std::lock_guard lock(LockObject());
+                SetGlobalTheme(option.Tag);
+                changed();
+            },
+            option.Tag);
+        item.Checked = global.Theme.load() == option.Tag;
+    }
+
+    Root.AddSeparator();
+    Root.Add("Help...", [this] { ShowHelp(); });
+    Root.Add("Quick Help...", [this] { ShowQuickHelp(); });
+    Root.Add("About...", [this] { ShowAbout(); });
+    Root.Add("Visit Website...", [this] { VisitWebsite(); });
+}
+
+void TDSPBasePlugin::BuildPresetFilesMenu(TMenuItem& Item) {
+    Item.Add("Random Preset", [this] { LoadRandomPreset(0); });
+    const TPresetFolderNode tree = ScanPresetFolder(PresetFolder(PluginName));
+    AddFolderItems(*this, Item, tree);
+    Item.AddSeparator();
+    Item.Add("Load Bank...", [this] { LoadBankCommand(); });
+    Item.Add("Save Bank...", [this] { SaveBankCommand(); });
+    Item.Add("Load Preset...", [this] { LoadPresetCommand(); });
+    Item.Add("Save Preset...", [this] { SavePresetCommand(); });
+}
+
+void TDSPBasePlugin::LoadBankCommand() {
+    const TFileDialog dialog = MakeFileDialog(
+        "Open Bank", "fxb", "VST Program Files(*.fxb)|*.fxb|Old Tovera Bank(*.pch)|*.pch",
+        BrowseFolder(), false);
+    const auto path = UserInterface().OpenFile(dialog);
+    if (!path)
+        return;
+    StoreBrowseFolder(*path);
+    ShowingFileErrors([&] { LoadBankFile(*path); });
+    NotifyEditor();
+}
+
+void TDSPBasePlugin::SaveBankCommand() {
+    const TFileDialog dialog =
+        MakeFileDialog("Save Bank", "fxb", kBankFilter, BrowseFolder(), true, BankName);
+    const auto chosen = UserInterface().SaveFile(dialog);
+    if (!chosen)
+        return;
+    const std::string path = WithDefaultExtension(*chosen, dialog.DefaultExtension);
+    StoreBrowseFolder(path);
+    if (SamePathIgnoringCase(path, FactoryBankPath(PluginName)) &&
+        !UserInterface().Confirm(kFactoryBankQuestion))
+        return;
+    ShowingFileErrors([&] { SaveBankFile(path); });
+}
+
+void TDSPBasePlugin::LoadPresetCommand() {
+    const TFileDialog dialog =
+        MakeFileDialog("Open Preset", "fxb", kPresetFilter, BrowseFolder(), false);
+    const auto path = UserInterface().OpenFile(dialog);
+    if (!path)
+        return;
+    StoreBrowseFolder(*path);
+    {
+        std::lock_guard lock(LockObject());
+        LoadPresetFile(*path);
+    }
+    NotifyEditor();
+}
+
+void TDSPBasePlugin::SavePresetCommand() {
+    const TFileDialog dialog = MakeFileDialog("Save Preset", "fxp", kPresetFilter, BrowseFolder(),
+                                              true, GetProgramName(GetCurrentProgram()));
+    const auto chosen = UserInterface().SaveFile(dialog);
+    if (!chosen)
+        return;
+    const std::string path = WithDefaultExtension(*chosen, dialog.DefaultExtension);
+    StoreBrowseFolder(path);
+    SetProgramName(GetCurrentProgram(), fs::path(path).stem().string());
+    ShowingFileErrors([&] { SavePresetFile(path); });
+    NotifyEditor();
+}
+
+void TDSPBasePlugin::ChangeDefaultBankCommand() {
+    UserInterface().ShowMessage("In the following panel, please be careful to ensure that you "
+                                "choose a bank that is for this plugin.");
+    const auto path = UserInterface().OpenFile(
+        MakeFileDialog("Select Default Bank", "fxb", kBankFilter, BrowseFolder(), false));
+    if (!path)
+        return;
+    Settings().WriteString(settings::kDefaultBanks, PluginKey(PluginName),
+                           fs::absolute(*path).lexically_normal().string());
+    UserInterface().ShowMessage("The default bank is changed and will be loaded for all new "
+                                "instances of the plugin you create.");
+}
+
+void TDSPBasePlugin::ResetDefaultBankCommand() {
+    if (UserInterface().Confirm("Reset default bank?"))
+        Settings().WriteString(settings::kDefaultBanks, PluginKey(PluginName), "");
+}
+
+bool InstallHelpPages(const std::string& Folder) {
+    bool written = true;
+    for (const std::string& name : HelpPageNames()) {
+        const auto bytes = FindResource("help/" + name);
+        const std::string path = Folder + name;
+        try {
+            if (FileExists(path) && std::ranges::equal(ReadFileBytes(path), bytes))
+                continue;
+            MakeFolders(Folder);
+            WriteFileAtomically(path, bytes);
+        } catch (const std::exception&) {
+            written = false;
+        }
+    }
+    return written;
+}
+
+void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
+    const std::string contents = HelpFilePath("brindle");
+    const std::string folder = fs::path(contents).parent_path().string() + "/";
+    std::string page = Topic.empty() ? contents : folder + Topic;
+    if (!Topic.empty() && fs::path(Topic).extension().empty())
+        page += ".html";
+    InstallHelpPages(folder);
+    if (!fs::exists(page)) {
+        UserInterface().ShowMessage(std::string(kHelpMissing) + "\n(" + page + ")");
+        return;
+    }
+    if (!OpenDocument(page))
+        UserInterface().ShowMessage("Could not start the help viewer (xdg-open) for " + page + ".");
+}
+
+void TDSPBasePlugin::ShowAbout() {
+    UserInterface().ShowMessage(AboutText);
+}
+
+void TDSPBasePlugin::VisitWebsite() {
+    const std::string address = WebAddress.empty() ? kMakerAddress : WebAddress;
+    if (!OpenDocument(address))
+        UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + address +
+                                    ".");
+}
+
+} // namespace brindle
