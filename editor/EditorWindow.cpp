@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace brindle {
 
@@ -106,7 +107,11 @@ TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnect
     Body.HintTarget = &Hint;
     Body.Attached = true;
     Body.BackgroundDirty = true;
-    TModalWindow::ModalIdle() = [this] { PumpExposures(); };
+    // A modal window of another thread (a host thread's message) must not touch this display.
+    TModalWindow::ModalIdle() = [this, owner = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == owner)
+            PumpExposures();
+    };
 }
 
 TEditorWindow::~TEditorWindow() {

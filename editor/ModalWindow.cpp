@@ -77,9 +77,10 @@ std::size_t NextChar(const std::string& Text, std::size_t Pos) {
 
 } // namespace
 
-// Measured on a scratch surface: text size depends only on the font.
+// Measured on a scratch surface: text size depends only on the font. One per thread, since a
+// host thread may show a message while the user-interface thread paints.
 static void Measure(const TFont& Font, std::string_view Text, int& Width, int& Height) {
-    static TImage scratch(1, 1);
+    thread_local TImage scratch(1, 1);
     TSurface surface(scratch);
     surface.SelectFont(Font);
     surface.MeasureText(Text, Width, Height);

@@ -13,6 +13,7 @@
 namespace brindle {
 
 class TEditorLayout;
+struct TParameterDetails;
 class TEditorWindow;
 class TControllersWindow;
 class TControllerMapHost;
@@ -54,6 +55,8 @@ public:
     bool EditorWindowOpen() const override;
     void SetLearnArmed(bool Armed) override;
     void ShowParameterDetails(int Index) override;
+    // What the parameter details window shows for Index.
+    TParameterDetails ParameterDetails(int Index);
     void ShowQuickHelp() override;
     void OptionsChanged() override;
     void NotifyEditor() override;

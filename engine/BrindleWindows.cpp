@@ -61,18 +61,24 @@ void TBrindle::SetLearnArmed(bool Armed) {
 }
 
 void TBrindle::ShowParameterDetails(int Index) {
+    if (!GetParamInfo(Index))
+        return;
+    TParameterDetailsDlg window(ParameterDetails(Index));
+    window.ShowModal();
+}
+
+TParameterDetails TBrindle::ParameterDetails(int Index) {
+    TParameterDetails details;
     const TParamInfo* info = GetParamInfo(Index);
     if (!info)
-        return;
-    TParameterDetails details;
+        return details;
     details.Name = std::string(info->Name.View());
     details.Index = Index;
     details.Description = std::string(info->Description.View());
     if (TSPThemeGUIControl* control = EditorTree().ControlOf(Index))
         details.Caption = control->CaptionText();
     Midi().EditMap([&](TParamCtrlMap& Map) { details.Mapped = MappedControllerLines(Map, Index); });
-    TParameterDetailsDlg window(details);
-    window.ShowModal();
+    return details;
 }
 
 void TBrindle::ShowQuickHelp() {

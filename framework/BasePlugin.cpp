@@ -14,15 +14,6 @@ namespace brindle {
 
 namespace {
 
-// Values are read by every thread while a writer may store them: whole 32-bit loads and stores.
-float loadValue(const float& cell) {
-    return std::atomic_ref<float>(const_cast<float&>(cell)).load(std::memory_order_relaxed);
-}
-
-void storeValue(float& cell, float value) {
-    std::atomic_ref<float>(cell).store(value, std::memory_order_relaxed);
-}
-
 float ClampNormalized(float x) {
     if (!(x >= 0.0f)) // below 0 or NaN
         return 0.0f;
@@ -42,6 +33,7 @@ TDSPBasePlugin::TDSPBasePlugin() {
 }
 
 TDSPBasePlugin::~TDSPBasePlugin() {
+    DiscardLoads();
     ReleaseParamInfos();
 }
 
@@ -130,7 +122,7 @@ void TDSPBasePlugin::ClearParamSlots() {
 void TDSPBasePlugin::CopyDefaultsToSlots() {
     const int count = std::min(ParamInfoCount(), int(Slots.size()));
     for (int i = 0; i < count; ++i)
-        Slots[std::size_t(i)].Value = InfoEntry->Infos[std::size_t(i)].Default;
+        StoreParamValue(Slots[std::size_t(i)].Value, InfoEntry->Infos[std::size_t(i)].Default);
 }
 
 void TDSPBasePlugin::InitPrograms(bool ClearNames) {
@@ -139,7 +131,7 @@ void TDSPBasePlugin::InitPrograms(bool ClearNames) {
         program.Values.assign(std::size_t(NumParams), 0.0f);
         const std::size_t count = std::min(program.Values.size(), Slots.size());
         for (std::size_t i = 0; i < count; ++i)
-            program.Values[i] = Slots[i].Value;
+            StoreParamValue(program.Values[i], LoadParamValue(Slots[i].Value));
         if (ClearNames)
             program.Name.clear();
     }
@@ -165,14 +157,14 @@ const float* TDSPBasePlugin::ValueCell(int Index) const {
 
 float TDSPBasePlugin::GetParamNormalized(int Index) const {
     const float* cell = ValueCell(Index);
-    return cell ? loadValue(*cell) : 0.0f;
+    return cell ? LoadParamValue(*cell) : 0.0f;
 }
 
 void TDSPBasePlugin::SetParamNormalized(int Index, float Value) {
     if (!ValidIndex(Index))
         return;
     if (float* cell = ValueCell(Index))
-        storeValue(*cell, ClampNormalized(Value));
+        StoreParamValue(*cell, ClampNormalized(Value));
     DeliverChange(Index);
 }
 
@@ -180,6 +172,7 @@ void TDSPBasePlugin::DeliverChange(int Index) {
     {
         std::unique_lock lock(InstanceLock, std::try_to_lock);
         if (lock.owns_lock()) {
+            ApplyWaitingLoad();
             ApplyPendingChanges();
             ParamChanged(Index);
         } else {
@@ -192,6 +185,7 @@ void TDSPBasePlugin::DeliverChange(int Index) {
 void TDSPBasePlugin::UpkeepOffAudio() {
     if (OnAudioThread())
         return;
+    FreeAppliedLoads();
     std::lock_guard lock(UpkeepLock);
     Upkeep();
 }
@@ -225,7 +219,7 @@ void TDSPBasePlugin::SetParamReal(int Index, double Value) {
     if (!info)
         return;
     if (float* cell = ValueCell(Index))
-        storeValue(*cell, NormalizeReal(Value, info->Min, info->Max));
+        StoreParamValue(*cell, NormalizeReal(Value, info->Min, info->Max));
     DeliverChange(Index);
 }
 
@@ -262,14 +256,14 @@ void TDSPBasePlugin::SetParamDefault(int Program, int Index) {
         return;
     TLockScope lock(InstanceLock);
     if (info->NotInProgram) {
-        storeValue(Slots[std::size_t(Index)].Value, info->Default);
+        StoreParamValue(Slots[std::size_t(Index)].Value, info->Default);
         return;
     }
     if (!IsProgramIndex(Program))
         return;
     auto& values = Programs[std::size_t(Program)].Values;
     if (std::size_t(Index) < values.size())
-        storeValue(values[std::size_t(Index)], info->Default);
+        StoreParamValue(values[std::size_t(Index)], info->Default);
 }
 
 void TDSPBasePlugin::ResetParam(int Index) {
@@ -336,7 +330,11 @@ bool TDSPBasePlugin::CopyProgram(int Target) {
         TLockScope lock(InstanceLock);
         const int source = CurProgram.load();
         if (IsProgramIndex(source) && source != Target) {
-            Programs[std::size_t(Target)].Values = Programs[std::size_t(source)].Values;
+            // Value by value: getParameter reads the target's cells without the lock.
+            auto& to = Programs[std::size_t(Target)].Values;
+            const auto& from = Programs[std::size_t(source)].Values;
+            for (std::size_t i = 0; i < std::min(to.size(), from.size()); ++i)
+                StoreParamValue(to[i], LoadParamValue(from[i]));
             Programs[std::size_t(Target)].Name = Programs[std::size_t(source)].Name;
         }
     }
@@ -373,7 +371,9 @@ void TDSPBasePlugin::MarkStarted() {
 void TDSPBasePlugin::BeginProcessBlock() {
     MarkStarted();
     Processing.store(true);
-    // Changes written while the previous block ran, then a pending program's values.
+    // A load made while the previous block ran, changes written since, then a pending
+    // program's values.
+    ApplyWaitingLoad();
     ApplyPendingChanges();
     if (RefreshPending.exchange(false))
         ApplyAllParams();

@@ -28,6 +28,15 @@
 
 namespace brindle {
 
+// Parameter values are read by every thread while a writer may store them: every access to a
+// slot's or a program's value is one whole relaxed 32-bit load or store.
+inline float LoadParamValue(const float& Cell) {
+    return std::atomic_ref<float>(const_cast<float&>(Cell)).load(std::memory_order_relaxed);
+}
+inline void StoreParamValue(float& Cell, float Value) {
+    std::atomic_ref<float>(Cell).store(Value, std::memory_order_relaxed);
+}
+
 // Message the framework posts to itself when a program was selected outside a bulk update.
 inline constexpr int kMessageProgramSelected = 1000;
 
@@ -109,14 +118,20 @@ public:
     int ProgramCount() const { return int(Programs.size()); }
 
     // State chunk (StateChunk.cpp). The program form when ProgramOnly, the bank form
-    // otherwise; answers the bytes written. Writing takes no lock. Reading parses everything
+    // otherwise; answers the bytes written. Writing holds the lock (between blocks, as a block
+    // may be applying a load's names). Reading parses everything
     // first, shows its messages, then applies what it read under the lock and marks every
     // parameter for a refresh at the next block; no parameter hook runs. Host threads.
+    //
+    // A load never waits for a running block: when a block holds the lock, the values (atomic
+    // cells), the controller map and the sub-presets are stored at once, and the rest (program
+    // names, options, the engine's block, the refresh) waits, prepared, for the start of the
+    // next block, which applies it without allocating (names are swapped in) and hands the
+    // spent memory back to be freed off the audio thread.
     static constexpr std::int16_t kChunkVersion = 28;
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
     void WriteProgramBlock(int Index, TByteWriter& Stream) const;
-    void ReadProgramBlock(int Index, TByteReader& Stream);
     // A loaded value (already within 0..1) into program Program and, for a NotInProgram
     // parameter, into its slot; no hook runs. Under the lock.
     void StoreLoadedValue(int Program, int Index, float Value);
@@ -167,6 +182,11 @@ public:
     // Windows the editor layer shows; nothing without an editor.
     virtual void ShowControllers() {}
     virtual void ShowQuickHelp() {}
+    // Editor zoom in percent (100, 150 or 200), global for every editor. The menu's "Zoom"
+    // items call these; the editor layer overrides them with its own setting. Until then this
+    // is a stub that keeps the choice for the running process only.
+    virtual int EditorZoom() const;
+    virtual void SetEditorZoom(int Percent);
     // A per-instance or global option changed through the menu: the editor follows it.
     virtual void OptionsChanged() {}
     // The current program's name or the bank changed through a command.
@@ -205,8 +225,6 @@ public:
     // Serialises upkeep with what re-makes the objects upkeep walks (rate changes, effect
     // resets). Taken after the instance lock when both are held; the audio thread never takes it.
     std::recursive_mutex& UpkeepObject() { return UpkeepLock; }
-    // Parameter changes waiting for the next block.
-    bool ChangesPending() const { return !PendingChanges.Empty(); }
     void MarkFullRefresh() { RefreshPending.store(true); }
 
     // Messages to the instance's own handler (message 1000 after a deferred program change).
@@ -270,6 +288,19 @@ protected:
     TDSPPluginPrograms Programs;
 
 private:
+    struct TLoadedState;
+    // The two parts of a parsed chunk: ApplyLoadedBeside needs no instance lock, so it may run
+    // beside a block; ApplyLoadedAtBlock runs under the lock, at a block's start when a block
+    // was running, and neither allocates nor frees. Between blocks both run at once.
+    void ApplyLoadedBeside(TLoadedState& State);
+    void ApplyLoadedAtBlock(TLoadedState& State) noexcept;
+    // The load waiting for the next block, applied now. Under the instance lock.
+    void ApplyWaitingLoad() noexcept;
+    // Frees the loads blocks have applied. Off the audio thread.
+    void FreeAppliedLoads() noexcept;
+    // Frees every load, applied or not (the instance goes).
+    void DiscardLoads() noexcept;
+
     // ParamChanged now, after any changes still waiting, when the lock is free or already ours;
     // otherwise the index waits for the next block.
     void DeliverChange(int Index);
@@ -295,6 +326,11 @@ private:
     std::atomic<int> BulkUpdateDepth{0};
     std::atomic<int> ProgramChangeDepth{0};
     std::mt19937 Random;
+    // Chunk loads: one at a time (never taken by the audio thread); the load waiting for the
+    // next block; the loads blocks have applied, linked through Next, waiting to be freed.
+    std::mutex LoadMutex;
+    std::atomic<TLoadedState*> WaitingLoad{nullptr};
+    std::atomic<TLoadedState*> AppliedLoads{nullptr};
 };
 
 } // namespace brindle

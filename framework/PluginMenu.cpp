@@ -11,6 +11,7 @@
 #include "resources/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <filesystem>
 
@@ -46,6 +47,10 @@ constexpr TOptionItem kThemeItems[] = {{"Use Global", 0},    {"Default", 1}, {"G
 constexpr TOptionItem kGlobalThemeItems[] = {
     {"Default", 100}, {"Gray", 102}, {"Gray And Blue", 103}, {"Teal", 104}, {"Blue", 105}};
 constexpr int kModResolutionSteps = 12;
+constexpr int kZoomSteps[] = {100, 150, 200};
+
+// The stub behind EditorZoom and SetEditorZoom (see BasePlugin.h).
+std::atomic<int> EditorZoomStub{100};
 
 constexpr const char* kResetModeHint =
     "Affects how the midi controllers are reset when a program/patch changes.";
@@ -115,6 +120,15 @@ void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolder
 }
 
 } // namespace
+
+int TDSPBasePlugin::EditorZoom() const {
+    return EditorZoomStub.load();
+}
+
+void TDSPBasePlugin::SetEditorZoom(int Percent) {
+    if (std::ranges::find(kZoomSteps, Percent) != std::end(kZoomSteps))
+        EditorZoomStub.store(Percent);
+}
 
 std::string TDSPBasePlugin::BrowseFolder() const {
     return Settings().ReadString(settings::kBrowsePresets, PluginKey(PluginName),
@@ -258,6 +272,17 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
             option.Tag);
         item.Checked = global.Theme.load() == option.Tag;
     }
+
+    TMenuItem& zoom = theme.Add("Zoom");
+    for (const int percent : kZoomSteps)
+        zoom.Add(
+                std::to_string(percent) + " %",
+                [this, percent, changed] {
+                    SetEditorZoom(percent);
+                    changed();
+                },
+                percent)
+            .Checked = EditorZoom() == percent;
 
     Root.AddSeparator();
     Root.Add("Help...", [this] { ShowHelp(); });

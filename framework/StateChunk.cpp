@@ -191,28 +191,13 @@ void TDSPBasePlugin::WriteProgramBlock(int Index, TByteWriter& Stream) const {
     for (int i = 0; i < NumParams; ++i) {
         const TParamInfo* info = GetParamInfo(i);
         const bool inSlot = info && info->NotInProgram && std::size_t(i) < Slots.size();
-        const float value = inSlot ? Slots[std::size_t(i)].Value
+        const float value = inSlot ? LoadParamValue(Slots[std::size_t(i)].Value)
                             : std::size_t(i) < program.Values.size()
-                                ? program.Values[std::size_t(i)]
+                                ? LoadParamValue(program.Values[std::size_t(i)])
                                 : 0.0f;
         Stream.F32(value);
     }
 }
-
-namespace {
-
-// Writes a parsed program block into program `index` of `programs` and the slots of the
-// NotInProgram parameters. Under the caller's lock.
-template <class Plugin>
-void ApplyProgramBlock(Plugin& plugin, int index, const TProgramBlock& block) {
-    if (!block.Name)
-        return;
-    plugin.SetProgramName(index, *block.Name);
-    for (std::size_t i = 0; i < block.Values.size(); ++i)
-        plugin.StoreLoadedValue(index, int(i), ClampStored(block.Values[i]));
-}
-
-} // namespace
 
 void TDSPBasePlugin::StoreLoadedValue(int Program, int Index, float Value) {
     const TParamInfo* info = GetParamInfo(Index);
@@ -220,24 +205,14 @@ void TDSPBasePlugin::StoreLoadedValue(int Program, int Index, float Value) {
         return;
     auto& values = Programs[std::size_t(Program)].Values;
     if (std::size_t(Index) < values.size())
-        values[std::size_t(Index)] = Value;
+        StoreParamValue(values[std::size_t(Index)], Value);
     if (info->NotInProgram)
-        Slots[std::size_t(Index)].Value = Value;
-}
-
-void TDSPBasePlugin::ReadProgramBlock(int Index, TByteReader& Stream) {
-    const std::optional<TProgramBlock> block = ParseProgramBlock(Stream, NumParams);
-    if (!block) {
-        UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
-        return;
-    }
-    std::lock_guard lock(LockObject());
-    ApplyProgramBlock(*this, Index, *block);
-    if (block->Name)
-        ProgramLoaded(Index, block->Version);
+        StoreParamValue(Slots[std::size_t(Index)].Value, Value);
 }
 
 std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly) {
+    // A block may be applying a load's names, options and engine state: save between blocks.
+    std::lock_guard lock(LockObject());
     const std::size_t start = Stream.size();
     TByteWriter out(Stream);
     if (ProgramOnly) {
@@ -259,80 +234,153 @@ std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& Stream, bool 
     return std::int32_t(Stream.size() - start);
 }
 
+// A parsed chunk, everything it applies prepared beforehand.
+struct TDSPBasePlugin::TLoadedState {
+    std::optional<std::int16_t> ResetMode, Theme, TempoSync, ModResolution;
+    std::function<void()> Map; // the controller map block's work (the map has its own lock)
+    bool MapAsItWas = false;
+    std::vector<std::pair<int, TProgramBlock>> Programs;
+    bool HasSubPresets = false; // the program form carries none
+    TSubPresetBlock SubPresets;
+    std::function<void()> Engine;
+    TLoadedState* Next = nullptr; // in the list of applied loads
+};
+
 void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly) {
+    auto state = std::make_unique<TLoadedState>();
     TByteReader in(Data);
     if (ProgramOnly) {
-        ReadProgramBlock(GetCurrentProgram(), in);
-        MarkFullRefresh();
-        return;
-    }
-    // Parse: nothing changes until the whole chunk has been read (or has ended).
-    if (!ExpectResync(in, kCoreMagic))
-        return; // not this plug-in's chunk: ignored without a message
-    std::int16_t version = 0;
-    if (!in.I16(version))
-        return;
-    std::optional<std::int16_t> resetMode, theme, tempoSync, modResolution;
-    const auto readOption = [&](int since, std::optional<std::int16_t>& field) {
-        std::int16_t value = 0;
-        if (version >= since && in.I16(value))
-            field = value;
-    };
-    bool mapAsItWas = false;
-    if (version <= kOldControllerVersion) {
-        const std::vector<std::string> buttons{"Map as it was", "Take no action"};
-        const std::string text = "Loading bank from older format. Please choose action to take...";
-        mapAsItWas = UserInterface().Choose("Converting Old CC's", text, buttons, 1) == 0;
-    }
-    readOption(kResetModeVersion, resetMode);
-    readOption(kThemeVersion, theme);
-    readOption(kTempoSyncVersion, tempoSync);
-    readOption(kModResolutionVersion, modResolution);
-
-    std::function<void()> map = ReadControllerMapBlock(in);
-    std::vector<std::pair<int, TProgramBlock>> programs;
-    std::int32_t count = 0;
-    if (in.I32(count))
-        for (std::int32_t i = 0; i < count && !in.AtEnd(); ++i) {
-            std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
-            if (!block) {
-                UserInterface().ShowMessage("Invalid program for " + PluginName +
-                                            ", will not load.");
-                continue;
-            }
-            if (IsProgramIndex(i))
-                programs.emplace_back(int(i), std::move(*block));
+        std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
+        if (!block) {
+            UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
+            MarkFullRefresh();
+            return;
         }
-    TSubPresetBlock subPresets;
-    const std::size_t subPresetStart = in.Position();
-    if (!TSubPresetGroups::ParseSubPresetBlock(in, subPresets))
-        in.Seek(subPresetStart);
-    std::function<void()> engine = ReadEngineBlock(in);
+        state->Programs.emplace_back(GetCurrentProgram(), std::move(*block));
+    } else {
+        // Parse: nothing changes until the whole chunk has been read (or has ended).
+        if (!ExpectResync(in, kCoreMagic))
+            return; // not this plug-in's chunk: ignored without a message
+        std::int16_t version = 0;
+        if (!in.I16(version))
+            return;
+        const auto readOption = [&](int since, std::optional<std::int16_t>& field) {
+            std::int16_t value = 0;
+            if (version >= since && in.I16(value))
+                field = value;
+        };
+        if (version <= kOldControllerVersion) {
+            const std::vector<std::string> buttons{"Map as it was", "Take no action"};
+            const std::string text =
+                "Loading bank from older format. Please choose action to take...";
+            state->MapAsItWas =
+                UserInterface().Choose("Converting Old CC's", text, buttons, 1) == 0;
+        }
+        readOption(kResetModeVersion, state->ResetMode);
+        readOption(kThemeVersion, state->Theme);
+        readOption(kTempoSyncVersion, state->TempoSync);
+        readOption(kModResolutionVersion, state->ModResolution);
 
-    // Apply under the lock.
-    std::lock_guard lock(LockObject());
-    const auto narrow = [](std::int16_t value) { return std::uint8_t(value & 0xFF); };
-    if (resetMode)
-        Options.ResetMode = *resetMode;
-    if (theme)
-        Options.Theme = narrow(*theme);
-    if (tempoSync)
-        Options.TempoSync = narrow(*tempoSync);
-    if (modResolution)
-        Options.ModResolution = narrow(*modResolution);
-    if (map)
-        map();
-    for (const auto& [index, block] : programs) {
-        ApplyProgramBlock(*this, index, block);
-        if (block.Name)
-            ProgramLoaded(index, block.Version);
+        state->Map = ReadControllerMapBlock(in);
+        std::int32_t count = 0;
+        if (in.I32(count))
+            for (std::int32_t i = 0; i < count && !in.AtEnd(); ++i) {
+                std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
+                if (!block) {
+                    UserInterface().ShowMessage("Invalid program for " + PluginName +
+                                                ", will not load.");
+                    continue;
+                }
+                if (IsProgramIndex(i))
+                    state->Programs.emplace_back(int(i), std::move(*block));
+            }
+        state->HasSubPresets = true;
+        const std::size_t subPresetStart = in.Position();
+        if (!TSubPresetGroups::ParseSubPresetBlock(in, state->SubPresets))
+            in.Seek(subPresetStart);
+        state->Engine = ReadEngineBlock(in);
     }
-    if (mapAsItWas)
+
+    std::lock_guard loads(LoadMutex);
+    FreeAppliedLoads();
+    std::unique_lock lock(LockObject(), std::try_to_lock);
+    if (!lock.owns_lock() && IsProcessing() && !WaitingLoad.load()) {
+        // A block holds the lock: store what may be stored beside it; the rest waits for the
+        // next block.
+        ApplyLoadedBeside(*state);
+        WaitingLoad.store(state.release());
+        return;
+    }
+    if (!lock.owns_lock())
+        lock.lock();    // a thread of the host's other than a block's holds it, or a load waits
+    ApplyWaitingLoad(); // an earlier load first
+    ApplyLoadedBeside(*state);
+    ApplyLoadedAtBlock(*state);
+}
+
+void TDSPBasePlugin::ApplyLoadedBeside(TLoadedState& State) {
+    // The controller map and the sub-preset lists have locks of their own; values are atomic
+    // cells, visible to getParameter and to the next save at once.
+    if (State.Map)
+        State.Map();
+    for (const auto& [index, block] : State.Programs)
+        if (block.Name)
+            for (std::size_t i = 0; i < block.Values.size(); ++i)
+                StoreLoadedValue(index, int(i), ClampStored(block.Values[i]));
+    if (State.MapAsItWas)
         BuildFullControllerMap();
-    SubPresets.ApplySubPresetBlock(subPresets);
-    if (engine)
-        engine();
+    if (State.HasSubPresets)
+        SubPresets.ApplySubPresetBlock(State.SubPresets);
+}
+
+void TDSPBasePlugin::ApplyLoadedAtBlock(TLoadedState& State) noexcept {
+    const auto narrow = [](std::int16_t value) { return std::uint8_t(value & 0xFF); };
+    if (State.ResetMode)
+        Options.ResetMode = *State.ResetMode;
+    if (State.Theme)
+        Options.Theme = narrow(*State.Theme);
+    if (State.TempoSync)
+        Options.TempoSync = narrow(*State.TempoSync);
+    if (State.ModResolution)
+        Options.ModResolution = narrow(*State.ModResolution);
+    for (auto& [index, block] : State.Programs) {
+        if (!block.Name)
+            continue;
+        // Swapped, not copied: the old name leaves with the spent load.
+        if (IsProgramIndex(index))
+            Programs[std::size_t(index)].Name.swap(*block.Name);
+        ProgramLoaded(index, block.Version);
+    }
+    if (State.Engine)
+        State.Engine();
     MarkFullRefresh();
+    // Changes still waiting for a block are older than the values just stored, and the refresh
+    // applies every parameter: applied one by one after the load, a unit order change would
+    // move other units' order values under the loaded ones.
+    PendingChanges.Drain([](int) {});
+}
+
+void TDSPBasePlugin::ApplyWaitingLoad() noexcept {
+    TLoadedState* state = WaitingLoad.exchange(nullptr);
+    if (!state)
+        return;
+    ApplyLoadedAtBlock(*state);
+    state->Next = AppliedLoads.load();
+    while (!AppliedLoads.compare_exchange_weak(state->Next, state)) {
+    }
+}
+
+void TDSPBasePlugin::FreeAppliedLoads() noexcept {
+    for (TLoadedState* state = AppliedLoads.exchange(nullptr); state;) {
+        TLoadedState* next = state->Next;
+        delete state;
+        state = next;
+    }
+}
+
+void TDSPBasePlugin::DiscardLoads() noexcept {
+    delete WaitingLoad.exchange(nullptr);
+    FreeAppliedLoads();
 }
 
 } // namespace brindle

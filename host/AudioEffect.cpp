@@ -54,8 +54,11 @@ AudioEffect* AudioEffect::FromEffect(vst::AEffect* Effect) {
 std::intptr_t AudioEffect::dispatcher(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
                                       void* Ptr, float Opt) {
     // Calls that come from the host's user-interface or session threads also prepare what the
-    // next blocks may need and free what earlier blocks put aside.
+    // next blocks may need and free what earlier blocks put aside (changes made inside blocks,
+    // by MIDI controllers, use up what was prepared: a host's idle calls and resume refill it).
     switch (Opcode) {
+    case vst::effMainsChanged:
+    case vst::effIdle:
     case vst::effSetProgram:
     case vst::effGetChunk:
     case vst::effSetChunk:

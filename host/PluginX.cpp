@@ -147,7 +147,7 @@ void TDSPPLuginX::ParamChanged(int Index) {
 }
 
 void TDSPPLuginX::SetProgram(int Index) {
-    if (!Muted) {
+    if (!IsMuted()) {
         TDSPVSTBase::SetProgram(Index);
         return;
     }

@@ -7,6 +7,7 @@
 #include "host/MidiControl.h"
 #include "host/VSTBase.h"
 
+#include <atomic>
 #include <string>
 
 namespace brindle {
@@ -39,9 +40,9 @@ public:
 
     const char* ClassName() const override { return "TDSPPLuginX"; }
 
-    bool IsMuted() const { return Muted; }
-    bool IsSoloed() const { return Soloed; }
-    bool IsBypassed() const { return Bypassed; }
+    bool IsMuted() const { return Muted.load(std::memory_order_relaxed); }
+    bool IsSoloed() const { return Soloed.load(std::memory_order_relaxed); }
+    bool IsBypassed() const { return Bypassed.load(std::memory_order_relaxed); }
     // The transport the host reported at the start of the current block (nothing valid when it
     // did not answer).
     const THostTime& HostTime() const { return Transport; }
@@ -132,9 +133,10 @@ private:
     void BuildParamDescriptions();
     void RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames, bool Replacing);
 
-    bool Muted = false;
-    bool Soloed = false;
-    bool Bypassed = false;
+    // Set where the parameters are applied; SetProgram reads Muted on host threads.
+    std::atomic<bool> Muted{false};
+    std::atomic<bool> Soloed{false};
+    std::atomic<bool> Bypassed{false};
     bool MessageHookInstalled = false;
     THostTime Transport;
     TMidiControl MidiControl{*this};

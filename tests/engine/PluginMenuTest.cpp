@@ -5,10 +5,12 @@
 #include "TempFolder.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorTestUtil.h"
+#include "editor/HelpWindows.h"
 #include "engine/Brindle.h"
 #include "framework/Folders.h"
 #include "framework/Launcher.h"
 #include "framework/UserInterface.h"
+#include "midimap/MappedLines.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +304,19 @@ TEST_F(PluginMenu, ThemeChoiceReSkinsTheOpenEditor) {
     EXPECT_EQ(Plugin->EditorTree().Theme(), 3);
 }
 
+TEST_F(PluginMenu, ZoomItemsSetTheEditorZoom) {
+    EXPECT_EQ(Captions(*Menu().Path({"Theme", "Zoom"})),
+              (std::vector<std::string>{"100 %", "150 %", "200 %"}));
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "100 %"}));
+    Choose({"Theme", "Zoom", "150 %"});
+    EXPECT_EQ(Plugin->EditorZoom(), 150);
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "150 %"}));
+    EXPECT_FALSE(Checked({"Theme", "Zoom", "100 %"}));
+    // Global: a second instance shows the same zoom.
+    EXPECT_EQ(MakePlugin()->EditorZoom(), 150);
+    Choose({"Theme", "Zoom", "100 %"});
+}
+
 TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {
     TMenuItem root = Menu();
     TMenuItem* pitch = root.Path({"Tuner", "Pitch"});
@@ -556,6 +571,29 @@ TEST_F(PluginMenu, HelpAboutAndWebsite) {
     EXPECT_EQ(opened.back(), (folder / "reverb.html").string());
     EXPECT_NE(ReadText((folder / "reverb.html").string()), "stale");
     DocumentOpener() = previous;
+}
+
+TEST_F(PluginMenu, ParameterDetailsOfReverbTimeListItsControllers) {
+    int index = -1;
+    for (int i = 0; i < Plugin->NumParams; ++i)
+        if (Plugin->GetParamInfo(i)->Name.View() == "Reverb Time")
+            index = i;
+    ASSERT_GE(index, 0);
+    Plugin->Midi().EditMap([&](TParamCtrlMap& Map) { Map.Clear(); });
+    TParameterDetails details = Plugin->ParameterDetails(index);
+    EXPECT_EQ(details.Name, "Reverb Time");
+    EXPECT_EQ(details.Caption, "Time");
+    EXPECT_EQ(details.Index, index);
+    EXPECT_EQ(details.Mapped, std::vector<std::string>{kNoControllersMapped});
+    Plugin->Midi().EditMap([&](TParamCtrlMap& Map) {
+        Map.AddTarget(kSourcePitchBend, kTargetParameter, index, 0);
+        Map.AddTarget(kSourceCC, kTargetParameter, index, 7)->MapAsInteger = true;
+    });
+    details = Plugin->ParameterDetails(index);
+    EXPECT_EQ(details.Mapped, (std::vector<std::string>{"Controller - 7 (Int)", "Pitchbend"}));
+    TParameterDetailsDlg dialog(details);
+    EXPECT_EQ(dialog.lblName->Text, "Parameter Name: Reverb Time");
+    EXPECT_EQ(dialog.lblGUiCaption->Text, "GUI Caption: Time");
 }
 
 // ---- Sub-preset group menus ----

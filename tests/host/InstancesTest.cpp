@@ -71,25 +71,58 @@ void start(TInstance& plugin) {
     plugin.Dispatch(effMainsChanged, 0, 1);
 }
 
+// One block of an instance made with TGateHost's callback, run on a thread of its own and held
+// inside (at its time request) from construction until Release.
+class THeldBlock {
+public:
+    explicit THeldBlock(TInstance& plugin) {
+        TGateHost& host = TGateHost::Instance();
+        {
+            std::lock_guard lock(host.Mutex);
+            host.Entered = host.Released = false;
+        }
+        host.Held = plugin.Effect;
+        Audio = std::thread([&plugin] {
+            TBlock block;
+            block.Run(plugin);
+        });
+        std::unique_lock lock(host.Mutex);
+        host.Changed.wait(lock, [&] { return host.Entered; });
+    }
+    ~THeldBlock() {
+        if (Audio.joinable())
+            Release();
+    }
+    // Lets the block end; answers whether it was still held until now (the gate's bound had not
+    // run out).
+    bool Release() {
+        TGateHost& host = TGateHost::Instance();
+        bool held = false;
+        {
+            std::lock_guard lock(host.Mutex);
+            held = !host.Released;
+            host.Released = true;
+        }
+        host.Changed.notify_all();
+        Audio.join();
+        host.Held = nullptr;
+        return held;
+    }
+
+private:
+    std::thread Audio;
+};
+
 TEST(ThreadsInstances, AnInstanceHeldInsideItsBlockDoesNotStallAnother) {
     ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
-    TGateHost& host = TGateHost::Instance();
     TInstance held(TPluginLibrary::Instance().VSTPluginMain, &TGateHost::Callback);
     TInstance other(TPluginLibrary::Instance().VSTPluginMain, &TGateHost::Callback);
     ASSERT_NE(held.Effect, nullptr);
     ASSERT_NE(other.Effect, nullptr);
     start(held);
     start(other);
-    host.Held = held.Effect;
 
-    std::thread audio([&] {
-        TBlock block;
-        block.Run(held);
-    });
-    {
-        std::unique_lock lock(host.Mutex);
-        host.Changed.wait(lock, [&] { return host.Entered; });
-    }
+    THeldBlock inside(held);
     // The held instance sits inside its block; the other one runs blocks of its own and changes
     // parameters and programs meanwhile.
     TBlock block;
@@ -98,16 +131,50 @@ TEST(ThreadsInstances, AnInstanceHeldInsideItsBlockDoesNotStallAnother) {
         other.Set(10 + i, 0.5f);
         other.Dispatch(effSetProgram, 0, i % 4);
     }
-    bool othersRanWhileHeld = false;
-    {
-        std::lock_guard lock(host.Mutex);
-        othersRanWhileHeld = !host.Released;
-        host.Released = true;
-    }
-    host.Changed.notify_all();
-    audio.join();
-    host.Held = nullptr;
-    EXPECT_TRUE(othersRanWhileHeld);
+    EXPECT_TRUE(inside.Release());
+}
+
+std::vector<std::uint8_t> bankChunk(TInstance& plugin) {
+    void* chunk = nullptr;
+    const std::intptr_t size = plugin.Dispatch(effGetChunk, 0, 0, &chunk);
+    const auto* bytes = static_cast<const std::uint8_t*>(chunk);
+    return chunk ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>{};
+}
+
+// A bank load made while the instance's block is held inside returns without waiting for the
+// block; from the next block on the instance reads back and saves exactly the bank it loaded
+// (values, program names, current program and all).
+TEST(ThreadsInstances, AChunkLoadDoesNotWaitForTheRunningBlock) {
+    ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
+    TInstance held(TPluginLibrary::Instance().VSTPluginMain, &TGateHost::Callback);
+    ASSERT_NE(held.Effect, nullptr);
+    start(held);
+    const std::vector<std::uint8_t> before = bankChunk(held);
+    held.Dispatch(effSetProgram, 0, 3);
+    char name[] = "Loaded while held inside";
+    held.Dispatch(effSetProgramName, 0, 0, name);
+    for (int i = 30; i < 327; i += 4) // past the unit order, which a full refresh re-sorts
+        held.Set(i, float(i % 9) / 8.0f);
+    const std::vector<std::uint8_t> bank = bankChunk(held);
+    std::vector<float> values;
+    for (int i = 0; i < 327; ++i)
+        values.push_back(held.Get(i));
+    held.Dispatch(effSetChunk, 0, std::intptr_t(before.size()),
+                  const_cast<std::uint8_t*>(before.data()));
+    ASSERT_EQ(bankChunk(held), before);
+
+    THeldBlock inside(held);
+    held.Dispatch(effSetChunk, 0, std::intptr_t(bank.size()),
+                  const_cast<std::uint8_t*>(bank.data()));
+    EXPECT_TRUE(inside.Release());
+
+    TBlock block;
+    block.Run(held);
+    EXPECT_EQ(held.Dispatch(effGetProgram), 3);
+    EXPECT_EQ(held.Text(effGetProgramName), "Loaded while held inside");
+    for (int i = 0; i < 327; ++i)
+        EXPECT_EQ(held.Get(i), values[std::size_t(i)]) << "parameter " << i;
+    EXPECT_EQ(bankChunk(held), bank);
 }
 
 // One thread opens and closes instances of the plug-in again and again while another reads the
@@ -136,6 +203,52 @@ TEST(ThreadsInstances, NamesStayWhileOtherInstancesOpenAndClose) {
     }
     churn.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+// A host thread loads banks, saves them and storms parameters while the audio thread runs one
+// instance's blocks without pause. The bank loaded last is the instance's state afterwards, as
+// its saved form shows.
+TEST(ThreadsInstances, ChunkLoadsAndParameterStormsWhileBlocksRun) {
+    ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
+    TInstance plugin;
+    ASSERT_NE(plugin.Effect, nullptr);
+    start(plugin);
+    std::vector<std::uint8_t> banks[2];
+    banks[0] = bankChunk(plugin);
+    for (int i = 10; i < 327; i += 3)
+        plugin.Set(i, float(i % 11) / 10.0f);
+    plugin.Dispatch(effSetProgram, 0, 5);
+    for (int i = 11; i < 327; i += 5)
+        plugin.Set(i, float(i % 7) / 6.0f);
+    banks[1] = bankChunk(plugin);
+    ASSERT_NE(banks[0], banks[1]);
+
+    std::atomic<bool> loading{true};
+    std::thread audio([&] {
+        TBlock block;
+        while (loading.load())
+            block.Run(plugin);
+        for (int i = 0; i < 4; ++i) // whatever the last load left for a block to apply
+            block.Run(plugin);
+    });
+    std::uint32_t state = 11;
+    float sum = 0.0f;
+    constexpr int kRounds = 120;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 25; ++k) {
+            state = state * 1664525u + 1013904223u;
+            plugin.Set(10 + int((state >> 8) % 317u), float(state >> 8) / float(1 << 24));
+            sum += plugin.Get(int((state >> 4) % 327u));
+        }
+        if (round % 4 == 0)
+            sum += float(bankChunk(plugin).size());
+        auto& bank = banks[round % 2];
+        plugin.Dispatch(effSetChunk, 0, std::intptr_t(bank.size()), bank.data());
+    }
+    loading = false;
+    audio.join();
+    EXPECT_GT(sum, 0.0f);
+    EXPECT_EQ(bankChunk(plugin), banks[(kRounds - 1) % 2]);
 }
 
 // The calls a host makes to one instance between its blocks: parameter storms, program changes

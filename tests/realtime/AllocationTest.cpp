@@ -285,13 +285,36 @@ TEST_F(RealtimeAllocations, ProgramChangesAndChunkLoads) {
     const std::intptr_t size = Plugin->Dispatch(effGetChunk, 0, 0, &chunk);
     const std::vector<std::uint8_t> copy(static_cast<std::uint8_t*>(chunk),
                                          static_cast<std::uint8_t*>(chunk) + (chunk ? size : 0));
-    // A chunk load applies the state under the instance lock, so it comes between blocks.
     for (int round = 0; round < 6; ++round) {
         Plugin->Dispatch(effSetChunk, 0, std::intptr_t(copy.size()),
                          const_cast<std::uint8_t*>(copy.data()));
         Blocks(2);
     }
     ExpectNothingCounted("chunk loads");
+
+    // A second bank with other values and program names too long to fit a string's own
+    // storage; loads made while a block runs leave their names and refresh to the next block.
+    char name[] = "A program name longer than any short string";
+    Plugin->Dispatch(effSetProgramName, 0, 0, name);
+    RandomChanges(state, 300);
+    const std::intptr_t otherSize = Plugin->Dispatch(effGetChunk, 0, 0, &chunk);
+    const std::vector<std::uint8_t> other(static_cast<std::uint8_t*>(chunk),
+                                          static_cast<std::uint8_t*>(chunk) +
+                                              (chunk ? otherSize : 0));
+    Plugin->Dispatch(effSetChunk, 0, std::intptr_t(copy.size()),
+                     const_cast<std::uint8_t*>(copy.data()));
+    Blocks(2);
+    allocations = 0;
+    frees = 0;
+    for (int round = 0; round < 6; ++round) {
+        const std::vector<std::uint8_t>& bank = round % 2 ? copy : other;
+        Block([&] {
+            Plugin->Dispatch(effSetChunk, 0, std::intptr_t(bank.size()),
+                             const_cast<std::uint8_t*>(bank.data()));
+        });
+        Blocks(2);
+    }
+    ExpectNothingCounted("chunk loads while a block runs");
 }
 
 TEST_F(RealtimeAllocations, RateChangesFollowedByProcessing) {
