@@ -465,6 +465,9 @@ void TEditorLayout::BuildControls() {
         control->Top = std::int16_t(place->Top);
         control->Left = std::int16_t(place->Left);
         control->Caption = place->Caption;
+        // The caption is also the parameter's short name (the controller windows show it).
+        if (TParamInfo* info = Plugin.GetParamInfo(int(i)); info && info->Caption.View().empty())
+            info->Caption.Set(place->Caption);
         if (place->Align == '>')
             control->CaptionHAlign = 2, control->CaptionVAlign = 1;
         else if (place->Align == '<')
@@ -523,6 +526,10 @@ TSPThemeGUIControl* TEditorLayout::MakeControl(int Index, int Code, TSPThemeGUIP
             return;
         Hint = std::string(param->Description.View().empty() ? param->Name.View()
                                                              : param->Description.View());
+    };
+    control->OnLearnClick = [this](TSPThemeGUIControl& C) {
+        if (C.Root && C.Root->LearnActive && Plugin.GetParamInfo(C.ParamIndex) && Link.LearnClick)
+            Link.LearnClick(C.ParamIndex);
     };
     return control;
 }

@@ -30,6 +30,8 @@ struct TEditorLink {
     std::function<void(TMenuItem& Menu)> FillPluginMenu;
     // Fills a "Preset" button's menu with the sub-presets of a unit group.
     std::function<void(int Group, TMenuItem& Menu)> FillSubPresetMenu;
+    // A press on parameter Index's control while MIDI learn was armed.
+    std::function<void(int Index)> LearnClick;
 };
 
 inline constexpr int kEditorWidth = 772;

@@ -2,6 +2,7 @@
 
 #include "editor/LeakChecker.h"
 #include "editor/PopupWindow.h"
+#include "editor/XlibSurface.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,18 +39,7 @@ struct TEditorWindow::TConnection {
     Display* Dpy = nullptr;
     cairo_surface_t* Surface = nullptr;
     Cursor BlankCursor = 0;
-    // cairo keeps a device per display: finished here, so nothing of it outlives the display.
-    void ReleaseSurface() {
-        if (!Surface)
-            return;
-        cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(Surface));
-        cairo_surface_destroy(Surface);
-        Surface = nullptr;
-        if (device) {
-            cairo_device_finish(device);
-            cairo_device_destroy(device);
-        }
-    }
+    void ReleaseSurface() { ReleaseXlibSurface(Surface); }
     ~TConnection() {
         ReleaseSurface();
         if (Dpy)

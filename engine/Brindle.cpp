@@ -1,10 +1,13 @@
 #include "engine/Brindle.h"
 
+#include "editor/ControllersWindow.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
+#include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
 #include "framework/Settings.h"
+#include "framework/UserInterface.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -56,6 +59,9 @@ constexpr const char* kEngineMagic = "GFXi";
 constexpr std::int16_t kEngineBlockVersion = 2;
 constexpr std::int16_t kCurrentProgramVersion = 2;
 
+// The learn kind that shows a parameter's details instead of mapping it.
+constexpr std::uint8_t kLearnDetails = 1;
+
 } // namespace
 
 TBrindle::TBrindle() {
@@ -78,6 +84,7 @@ TBrindle::TBrindle() {
 }
 
 TBrindle::~TBrindle() {
+    Controllers.reset();
     if (EditorWindow)
         DetachDialogService();
     EditorWindow.reset();
@@ -107,6 +114,7 @@ TEditorLayout& TBrindle::EditorTree() {
         link.FillSubPresetMenu = [this](int Group, TMenuItem& Menu) {
             SubPresets.BuildGroupMenu(Group, Menu);
         };
+        link.LearnClick = [this](int Index) { LearnClick(Index); };
         TreeOwner =
             std::make_unique<TEditorLayout>(*this, std::move(link), SelectedTheme(), kBrindleName);
         TreeOwner->SetZoom(EditorZoom());
@@ -159,6 +167,9 @@ void TBrindle::editClose() {
     if (EditorWindow)
         DetachDialogService();
     EditorWindow.reset();
+    // The controllers window stays open without the editor, headless: its X11 part goes.
+    if (Controllers && Controllers->OnScreen())
+        Controllers.reset();
     TOrvaneSynthBase::editClose();
 }
 
@@ -170,10 +181,48 @@ void TBrindle::editIdle() {
     // A zoom chosen while the editor shows: the host's window follows the new size.
     if (EditorWindow && FollowEditorZoom())
         CallHost(vst::audioMasterSizeWindow, EditorWidth, EditorHeight, nullptr, 0.0f);
+    if (Controllers) {
+        Controllers->Idle();
+        if (Controllers->Closed())
+            Controllers.reset();
+    }
     if (EditorWindow)
         EditorWindow->Idle();
     else
         TOrvaneSynthBase::editIdle();
+}
+
+void TBrindle::LearnClick(int Index) {
+    if (LearnKind == kLearnDetails)
+        ShowParameterDetails(Index);
+    else
+        MapParameterToController(Index, LearnKind);
+}
+
+void TBrindle::ShowControllersWindow() {
+    if (Controllers) {
+        Controllers->BringToFront();
+        return;
+    }
+    EditorTree(); // the layout gives the parameters their short names
+    if (!MapHost)
+        MapHost = std::make_unique<TControllerMapHost>(*this);
+    Controllers = std::make_unique<TControllersWindow>(*MapHost);
+    // On the screen only beside an open editor: a host without one has no display to offer.
+    if (EditorWindow) {
+        std::string error;
+        if (!Controllers->ShowOnScreen(error))
+            std::fprintf(stderr, "%s: controllers window: %s\n", kBrindleName, error.c_str());
+    }
+}
+
+void TBrindle::MapParameterToController(int Parameter, std::uint8_t Type) {
+    ShowControllersWindow();
+    Controllers->Model().MapParameterToController(Parameter, Type);
+}
+
+void TBrindle::CloseControllersWindow() {
+    Controllers.reset();
 }
 
 void TBrindle::ParamChanged(int Index) {
@@ -207,6 +256,15 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
         EditorTree().ApplyTheme(int(Value));
         return 1;
     }
+    if (Index == vst::kBrindleControllersSnapshotRequest && Ptr)
+        return WriteControllersSnapshot(static_cast<const char*>(Ptr), int(Value),
+                                        std::isfinite(Opt) ? int(Opt) : 0)
+                   ? 1
+                   : 0;
+    if (Index == vst::kBrindleShowControllersRequest) {
+        ShowControllersWindow();
+        return 1;
+    }
     if (Index != vst::kBrindleEditorSnapshotRequest || !Ptr)
         return TOrvaneSynthBase::vendorSpecific(Index, Value, Ptr, Opt);
     const int page = std::isfinite(Opt) ? int(Opt) : -1;
@@ -218,6 +276,20 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
     tree.SelectPage(page);
     std::lock_guard paint(GuiLock());
     return tree.PaintAll().WritePng(static_cast<const char*>(Ptr)) ? 1 : 0;
+}
+
+bool TBrindle::WriteControllersSnapshot(const std::string& Path, int View, int Row) {
+    if (View < 0 || View > int(TControllersView::AllMappings))
+        return false;
+    EditorTree();
+    if (!MapHost)
+        MapHost = std::make_unique<TControllerMapHost>(*this);
+    TControllersWindow window(*MapHost);
+    window.Model().SetView(TControllersView(View));
+    if (Row < 0 || Row >= int(window.Model().Rows().size()))
+        return false;
+    window.Model().SelectRow(Row);
+    return window.PaintAll().WritePng(Path);
 }
 
 void TBrindle::RegisterSubPresetGroups() {

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace brindle {
 
 class TEditorLayout;
 struct TParameterDetails;
 class TEditorWindow;
+class TControllersWindow;
+class TControllerMapHost;
 
 inline constexpr const char* kBrindleName = "Brindle V 1.01";
 inline constexpr const char* kBrindleVendor = "Zentrope";
@@ -64,14 +67,35 @@ public:
     // The theme the options select (per instance, else global), as a theme index.
     int SelectedTheme() const;
 
+    // Shows the controllers window, creating it on first use (on the screen when the editor's
+    // window is open, headless otherwise).
+    void ShowControllersWindow();
+    // The menu's "Controllers".
+    void ShowControllers() override { ShowControllersWindow(); }
+    // Shows the controllers window and starts a new mapping of the parameter on a controller
+    // of Type (or the next type with a number free).
+    void MapParameterToController(int Parameter, std::uint8_t Type);
+    // The controllers window, or none.
+    TControllersWindow* ControllersWindow() const { return Controllers.get(); }
+    // Closes the controllers window (and its calculator).
+    void CloseControllersWindow();
+
+    // Paints a fresh controllers window in View (0..3) with controller row Row selected into a
+    // PNG file; false when not written.
+    bool WriteControllersSnapshot(const std::string& Path, int View, int Row);
+
 private:
     // Puts the tree (and the open window) at EditorZoom(); true when that changed the size.
     bool FollowEditorZoom();
 
     int OwnZoom = 0; // 0: the global setting
+    void LearnClick(int Index);
+
     std::unique_ptr<TEditorLayout> TreeOwner;
     std::unique_ptr<TEditorWindow> EditorWindow;
     std::atomic<TEditorLayout*> Tree{nullptr};
+    std::unique_ptr<TControllerMapHost> MapHost;
+    std::unique_ptr<TControllersWindow> Controllers;
 
 protected:
     void RegisterSubPresetGroups() override;

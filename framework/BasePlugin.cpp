@@ -95,6 +95,11 @@ const TParamInfo* TDSPBasePlugin::GetParamInfo(int Index) const {
     return ValidIndex(Index) ? &InfoEntry->Infos[std::size_t(Index)] : nullptr;
 }
 
+TParamSlot TDSPBasePlugin::GetParamSlot(int Index) const {
+    return Index >= 0 && std::size_t(Index) < Slots.size() ? Slots[std::size_t(Index)]
+                                                           : TParamSlot{};
+}
+
 void TDSPBasePlugin::ClearParamInfos() {
     if (InfoEntry)
         for (auto& info : InfoEntry->Infos)

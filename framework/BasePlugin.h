@@ -62,6 +62,9 @@ public:
     TParamInfo* GetParamInfo(int Index);
     const TParamInfo* GetParamInfo(int Index) const;
     int ParamInfoCount() const;
+    // A copy of parameter Index's slot (controller numbers shown for it); a blank slot when the
+    // index is out of range.
+    TParamSlot GetParamSlot(int Index) const;
     const std::string& ParamsInfoKey() const { return InfoKey; }
     // Clears every descriptor (no editor placement, in programs, step 1) and every slot's
     // controller numbers and control reference, before registration.

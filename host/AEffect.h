@@ -34,6 +34,14 @@ inline constexpr std::int32_t kBrindleEditorThemeRequest = FourCC('B', 'r', 'T',
 // value percent (100, 150 or 200) instead of the global zoom setting; 0 follows the setting
 // again. Answers 1 when value is one of these.
 inline constexpr std::int32_t kBrindleEditorZoomRequest = FourCC('B', 'r', 'Z', 'm');
+// Brindle's own effVendorSpecific request (index): paint the controllers window with the
+// instance's controller map into the PNG file named by ptr, in the view number value (0
+// "Standard", 1 "RPN", 2 "NRPN", 3 "All Mappings"), the controller row number opt selected, as
+// a freshly opened window shows it. Answers 1 when written.
+inline constexpr std::int32_t kBrindleControllersSnapshotRequest = FourCC('B', 'r', 'C', 'm');
+// Brindle's own effVendorSpecific request (index): show the controllers window (on the screen
+// while the editor is open). Answers 1.
+inline constexpr std::int32_t kBrindleShowControllersRequest = FourCC('B', 'r', 'S', 'c');
 // The page names of the editor snapshot request, by page number.
 inline constexpr const char* kBrindleEditorPages[] = {
     "Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX", "FXMod"};

@@ -342,6 +342,11 @@ void TMidiControl::EditMap(const std::function<void(TParamCtrlMap&)>& Edit) {
     Edit(Map);
 }
 
+void TMidiControl::ReadMap(const std::function<void(const TParamCtrlMap&)>& Read) const {
+    std::lock_guard lock(MapMutex);
+    Read(Map);
+}
+
 void TMidiControl::ResetControllerMap(const std::function<void(TParamCtrlMap&)>& BuildDefault) {
     EditMap([&](TParamCtrlMap& map) {
         map.Clear();

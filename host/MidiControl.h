@@ -68,6 +68,8 @@ public:
     // Map editing: Edit runs on the map under the map mutex; the map rebuilds (and the audio
     // thread gets the new copy) whenever an edit's update ends. Any non-audio thread.
     void EditMap(const std::function<void(TParamCtrlMap&)>& Edit);
+    // Read runs on the map under the map mutex, with no edit in between.
+    void ReadMap(const std::function<void(const TParamCtrlMap&)>& Read) const;
     void ResetControllerMap(const std::function<void(TParamCtrlMap&)>& BuildDefault);
     void BuildFullMap(int SlotCount);
     std::int32_t WriteMapBlock(std::vector<std::uint8_t>& Stream) const;

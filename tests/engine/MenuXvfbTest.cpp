@@ -5,11 +5,13 @@
 // Skipped where Xvfb, xdotool or (for the file dialog) zenity is missing.
 
 #include "TempFolder.h"
+#include "editor/ControllersWindow.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorTestUtil.h"
 #include "editor/HelpWindows.h"
 #include "editor/PopupWindow.h"
 #include "engine/Brindle.h"
+#include "engine/ControllerMapHost.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,33 @@ TEST_F(MenuInBrindleEdit, QuickHelpWindowLooksLikeItsHeadlessPicture) {
     Xdotool("mousemove " + std::to_string(x + 200) + " " + std::to_string(y + 200));
     Xdotool("key Escape");
     EXPECT_NE(WaitForWindow(Dpy, "Quick Help", false), 0u);
+}
+
+TEST_F(MenuInBrindleEdit, ControllersWindowFromTheMenuLooksLikeItsHeadlessPicture) {
+    ASSERT_TRUE(StartEditor());
+    TMenuItem root;
+    auto view = OpenMenu(root);
+    ASSERT_TRUE(view);
+    PointAt(*view, 0, "Controllers");
+    Xdotool("click 1");
+    const std::string title = std::string(kBrindleName) + ":- Controller Map";
+    const ::Window controllers = WaitForWindow(Dpy, title);
+    ASSERT_NE(controllers, 0u);
+    Xdotool("mousemove 1020 760");
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(Dpy, controllers, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
+    const int screen = DefaultScreen(Dpy);
+    // No stored position yet: centred on the screen.
+    constexpr int kWidth = TControllersWindow::kWidth, kHeight = TControllersWindow::kHeight;
+    EXPECT_EQ(x, (DisplayWidth(Dpy, screen) - kWidth) / 2);
+    EXPECT_EQ(y, (DisplayHeight(Dpy, screen) - kHeight) / 2);
+    // The same instance state, headless: the default controller map in the "Standard" view.
+    TControllerMapHost host(*Local);
+    TControllersWindow reference(host);
+    TImage shot;
+    EXPECT_EQ(WaitForPicture(Dpy, {x, y, x + kWidth, y + kHeight}, reference.PaintAll(), shot), 0);
+    shot.WritePng(Shots + "controllers.png");
 }
 
 TEST_F(MenuInBrindleEdit, SaveBankThroughTheDesktopFileDialogWritesTheFile) {

@@ -45,6 +45,8 @@ const TOption kLogHostOption = {
     "--log-host", nullptr,
     "print the plug-in's calls to the host (begin-edit,\nautomate with the value read back, "
     "end-edit,\nsize-window) on stdout"};
+const TOption kEditControllersOption = {
+    "--controllers", nullptr, "open the controllers window (the controller map) as well"};
 
 constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
 constexpr double kDemoSeconds = 8.0;
@@ -217,6 +219,8 @@ int RunEdit(const TCommandLine& Line) {
     const int width = rect ? rect->right - rect->left : 400;
     const int height = rect ? rect->bottom - rect->top : 400;
     window.Show(width, height);
+    if (Line.Has(kEditControllersOption))
+        host.Dispatch(vst::effVendorSpecific, vst::kBrindleShowControllersRequest);
     std::printf("%s: editor %d x %d\n", name.c_str(), width, height);
     std::fflush(stdout);
 
@@ -234,9 +238,10 @@ int RunEdit(const TCommandLine& Line) {
     return kExitSuccess;
 }
 
-const TOption* const kEditOptions[] = {&kEditThemeOption,   &kZoomOption,     &kAudioOption,
-                                       &kLogHostOption,     &kSecondsOption,  &kPluginOption,
-                                       &kHostVersionOption, &kBlockSizeOption};
+const TOption* const kEditOptions[] = {&kEditThemeOption,       &kZoomOption,     &kAudioOption,
+                                       &kEditControllersOption, &kLogHostOption,  &kSecondsOption,
+                                       &kPluginOption,          &kHostVersionOption,
+                                       &kBlockSizeOption};
 
 } // namespace
 
@@ -249,7 +254,7 @@ const TVerb kEditVerb = {
     "closed (or --seconds have passed). --zoom shows it 1.5 or 2 times larger. With --audio "
     "it plays IN (or the demo loop) through the plug-in over and over on the sound system that "
     "runs; without an audio device it says so in one line and the editor opens all the same. "
-    "Needs an X server (DISPLAY).",
+    "With --controllers the controllers window opens beside it. Needs an X server (DISPLAY).",
     kEditOptions,
     0,
     1,

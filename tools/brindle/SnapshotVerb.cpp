@@ -44,7 +44,51 @@ const TOption kGalleryOption = {
     "--gallery", nullptr,
     "paint the gallery of every control kind and style of the\ntheme instead of the editor"};
 
+// The views of the controllers window, by the number the plug-in takes.
+constexpr const char* kControllerViews[] = {"Standard", "RPN", "NRPN", "All"};
+
+int ViewNumber(std::string_view Name) {
+    const auto* found = std::find(std::begin(kControllerViews), std::end(kControllerViews), Name);
+    return found == std::end(kControllerViews) ? -1 : int(found - std::begin(kControllerViews));
+}
+
+const TOption kControllersOption = {
+    "--controllers",
+    "VIEW",
+    "paint the controllers window (the controller map) instead\nof the editor, in one view: "
+    "Standard, RPN, NRPN or All",
+    false,
+    0.0,
+    0.0,
+    false,
+    "a view: Standard, RPN, NRPN or All",
+    [](std::string_view Value) { return ViewNumber(Value) >= 0; }};
+
+const TOption kRowOption = {"--row",
+                            "N",
+                            "with --controllers: the controller row selected (default 0,\n"
+                            "the first row of the view)",
+                            true,
+                            0.0,
+                            16383.0 + 3.0,
+                            true,
+                            "a row number"};
+
 int RunSnapshot(const TCommandLine& Line) {
+    if (const auto view = Line.Text(kControllersOption)) {
+        const int row = int(Line.Number(kRowOption).value_or(0.0));
+        TPluginHost host(Line.PluginPath(), Line.Host());
+        host.Open();
+        std::string path = Line.Arguments[0];
+        if (host.Dispatch(vst::effVendorSpecific, vst::kBrindleControllersSnapshotRequest,
+                          ViewNumber(*view), path.data(), float(row)) != 1)
+            throw THostError(Line.Arguments[0] + ": cannot write the picture (no row " +
+                             std::to_string(row) + " in the " + *view + " view, or " +
+                             host.Path() + " paints no controllers window)");
+        std::printf("%s: controllers window, %s view, row %d\n", Line.Arguments[0].c_str(),
+                    view->c_str(), row);
+        return kExitSuccess;
+    }
     const std::string& output = Line.Arguments[0];
     const int theme = int(Line.Number(kThemeOption).value_or(kDefaultTheme));
     const std::string page = Line.Text(kPageOption).value_or("Reverb");
@@ -69,8 +113,10 @@ int RunSnapshot(const TCommandLine& Line) {
     return kExitSuccess;
 }
 
-const TOption* const kSnapshotOptions[] = {&kThemeOption,   &kPageOption,   &kZoomOption,
-                                           &kGalleryOption, &kPluginOption, &kHostVersionOption};
+const TOption* const kSnapshotOptions[] = {&kThemeOption,       &kPageOption,
+                                           &kZoomOption,        &kGalleryOption,
+                                           &kControllersOption, &kRowOption,
+                                           &kPluginOption,      &kHostVersionOption};
 
 } // namespace
 
@@ -84,7 +130,9 @@ const TVerb kSnapshotVerb = {
     "(panel surfaces with captions, knobs at their minimum, middle and maximum, sliders, "
     "switches, buttons, value boxes, labels and the placeholder of a control without a look). "
     "--zoom paints the editor 1.5 or 2 times larger (text and lines drawn at that size). "
-    "Needs no X server.",
+    "With --controllers it paints the controllers window with the plug-in's controller map in "
+    "one view, one controller row selected (--row), as a freshly opened window shows it. Needs "
+    "no X server.",
     kSnapshotOptions,
     1,
     1,

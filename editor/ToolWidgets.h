@@ -1,0 +1,108 @@
+#pragma once
+// Drawing and hit-testing for the small tool windows (controllers window, target dialog,
+// calculator), in the editor's look: dark grey panels, light value fields, bevelled buttons.
+// The windows are drawn anew from their model at every paint; each widget drawn leaves a hit
+// zone with its action, so a press finds what the last paint showed. Nothing here needs a
+// display. User-interface thread.
+
+#include "editor/Surface.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+namespace tool {
+
+inline constexpr TColor kBackground{72, 72, 72};
+inline constexpr TColor kPanel{88, 88, 88};
+inline constexpr TColor kPanelEdge{40, 40, 40};
+inline constexpr TColor kCaption{224, 224, 224};
+inline constexpr TColor kField{214, 214, 214};
+inline constexpr TColor kFieldText{16, 16, 16};
+inline constexpr TColor kHeading{160, 160, 160};
+inline constexpr TColor kSelection{52, 92, 148};
+inline constexpr TColor kSelectionText{255, 255, 255};
+inline constexpr TColor kButton{200, 200, 200};
+inline constexpr TColor kLight{250, 250, 250};
+inline constexpr TColor kDark{60, 60, 60};
+inline constexpr int kRowHeight = 16;
+
+} // namespace tool
+
+// What a press on a widget does. X and Y are client pixels.
+struct THitZone {
+    TRect Area;
+    std::function<void(int X, int Y, bool Double)> Press;
+    std::function<void(int X, int Y)> Drag; // moves while the press lasts
+    std::function<void(int Delta)> Wheel;   // wheel steps, negative up
+};
+
+// A column of a grid: its heading and width in pixels (the last column takes the rest).
+struct TGridColumn {
+    std::string Heading;
+    int Width;
+};
+
+class TToolCanvas {
+public:
+    explicit TToolCanvas(TSurface& Target) : Surface(Target) {}
+
+    TSurface& Surface;
+    std::vector<THitZone> Zones;
+
+    // A flat panel with a darker edge, and a caption in bold above its contents.
+    void Panel(const TRect& R, std::string_view Caption = {});
+    void Label(int X, int Y, std::string_view Text, bool Bold = false,
+               TColor Color = tool::kCaption);
+    // Width in pixels of Text in the widgets' font.
+    int TextWidth(std::string_view Text, bool Bold = false);
+    // Text cut with "..." to Width pixels.
+    void ClippedText(int X, int Y, int Width, std::string_view Text);
+    // Text wrapped at blanks into lines of Width pixels; answers the lines drawn.
+    int WrappedText(const TRect& R, std::string_view Text, TColor Color = tool::kCaption);
+    void Button(const TRect& R, std::string_view Caption, std::function<void()> Click,
+                bool Down = false);
+    void CheckBox(int X, int Y, std::string_view Caption, bool Checked,
+                  std::function<void()> Toggle);
+    // A combo box showing Items[Selected]; a press opens its list (Open).
+    void Combo(const TRect& R, const std::vector<std::string>& Items, int Selected,
+               std::function<void()> Open);
+    // A text field; Focused draws the caret.
+    void TextField(const TRect& R, std::string_view Text, bool Focused,
+                   std::function<void()> Focus);
+    // A horizontal track bar over 0..Range with the thumb at Position; pressing or dragging
+    // sets the position.
+    void TrackBar(const TRect& R, int Position, int Range, std::function<void(int)> Change);
+    // A grid of rows (each a text per column) under a heading row, starting at row Top, with
+    // the row Selected highlighted and a scroll bar when the rows do not fit. Select gets the
+    // row pressed and whether it was a double press; Scroll the new top row.
+    void Grid(const TRect& R, const std::vector<TGridColumn>& Columns,
+              const std::vector<std::vector<std::string>>& Rows, int Selected, int Top,
+              std::function<void(int Row, bool Double)> Select,
+              std::function<void(int Top)> Scroll);
+    // Rows a grid of height H shows below its heading.
+    static int VisibleRows(int H) { return (H - tool::kRowHeight - 2) / tool::kRowHeight; }
+
+    // The zone under a point, the last drawn first (overlays win), or null.
+    THitZone* ZoneAt(int X, int Y);
+};
+
+// An open drop-down list of a combo box: drawn over everything, it takes the next press.
+struct TDropList {
+    bool Open = false;
+    TRect Area;
+    std::vector<std::string> Items;
+    int Selected = 0;
+    int Top = 0;
+    std::function<void(int Item)> Pick;
+
+    void Show(const TRect& Combo, std::vector<std::string> Entries, int Current, int MaxRows,
+              std::function<void(int)> OnPick);
+    // Draws the list and its zones (a press anywhere else closes it).
+    void Paint(TToolCanvas& Canvas, int ClientWidth, int ClientHeight);
+};
+
+} // namespace brindle

@@ -1,0 +1,296 @@
+#include "editor/ToolWindow.h"
+
+#include "editor/XlibSurface.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+
+namespace brindle {
+
+namespace {
+
+// Two presses on the same spot within this time make a double press.
+constexpr unsigned long kDoublePressMs = 400;
+constexpr int kDoublePressSlop = 4;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Content.
+
+const TImage& TToolContent::PaintAll() {
+    if (Picture.Empty() || Picture.Width() != ClientWidth() || Picture.Height() != ClientHeight())
+        Picture = TImage(ClientWidth(), ClientHeight());
+    TSurface surface(Picture);
+    TToolCanvas canvas(surface);
+    Paint(canvas);
+    Zones = std::move(canvas.Zones);
+    return Picture;
+}
+
+void TToolContent::Press(int X, int Y, bool Double) {
+    if (Zones.empty())
+        PaintAll();
+    PressedDrag = nullptr;
+    for (auto zone = Zones.rbegin(); zone != Zones.rend(); ++zone)
+        if (zone->Area.Contains(X, Y)) {
+            // The zone's actions outlive the next painting, which replaces the zones.
+            PressedDrag = zone->Drag;
+            const auto press = zone->Press;
+            if (press)
+                press(X, Y, Double);
+            break;
+        }
+    PaintAll();
+}
+
+void TToolContent::Drag(int X, int Y) {
+    if (!PressedDrag)
+        return;
+    const auto drag = PressedDrag;
+    drag(X, Y);
+    PaintAll();
+}
+
+void TToolContent::Release() {
+    PressedDrag = nullptr;
+}
+
+void TToolContent::Wheel(int X, int Y, int Delta) {
+    if (Zones.empty())
+        PaintAll();
+    for (auto zone = Zones.rbegin(); zone != Zones.rend(); ++zone)
+        if (zone->Area.Contains(X, Y) && zone->Wheel) {
+            const auto wheel = zone->Wheel;
+            wheel(Delta);
+            break;
+        }
+    PaintAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The X11 window.
+
+struct TToolWindow::TConnection {
+    Display* Dpy = nullptr;
+    cairo_surface_t* Surface = nullptr;
+    Atom DeleteWindow = 0;
+    Atom State = 0, StateAbove = 0;
+    void ReleaseSurface() { ReleaseXlibSurface(Surface); }
+    ~TConnection() {
+        ReleaseSurface();
+        if (Dpy)
+            XCloseDisplay(Dpy);
+    }
+};
+
+std::unique_ptr<TToolWindow> TToolWindow::Open(TToolContent& Content, bool Placed, int Left,
+                                               int Top, bool KeepAbove, std::string& Error) {
+    auto connection = std::make_unique<TConnection>();
+    connection->Dpy = XOpenDisplay(nullptr);
+    if (!connection->Dpy) {
+        Error = "cannot open the X display";
+        return nullptr;
+    }
+    Display* dpy = connection->Dpy;
+    const int screen = DefaultScreen(dpy);
+    const int width = Content.ClientWidth(), height = Content.ClientHeight();
+    if (!Placed) {
+        Left = (DisplayWidth(dpy, screen) - width) / 2;
+        Top = (DisplayHeight(dpy, screen) - height) / 2;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(dpy, screen);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                            KeyPressMask | StructureNotifyMask;
+    const ::Window window = XCreateWindow(dpy, DefaultRootWindow(dpy), Left, Top, unsigned(width),
+                                          unsigned(height), 0, CopyFromParent, InputOutput,
+                                          CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    // A fixed-size tool window at the position asked for.
+    XSizeHints hints{};
+    // Static gravity: the position is the client area's, so a stored position restores exactly
+    // whatever frame the window manager adds.
+    hints.flags = PPosition | USPosition | PMinSize | PMaxSize | PWinGravity;
+    hints.win_gravity = StaticGravity;
+    hints.x = Left, hints.y = Top;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(dpy, window, &hints);
+    const std::string title = Content.Title();
+    XStoreName(dpy, window, title.c_str());
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.c_str()), int(title.size()));
+    const Atom utility = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&utility), 1);
+    connection->DeleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, window, &connection->DeleteWindow, 1);
+    connection->State = XInternAtom(dpy, "_NET_WM_STATE", False);
+    connection->StateAbove = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+    if (KeepAbove)
+        XChangeProperty(dpy, window, connection->State, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&connection->StateAbove), 1);
+    connection->Surface =
+        cairo_xlib_surface_create(dpy, window, DefaultVisual(dpy, screen), width, height);
+    XMapRaised(dpy, window);
+    XMoveWindow(dpy, window, Left, Top);
+    XFlush(dpy);
+    std::unique_ptr<TToolWindow> tool(new TToolWindow(Content, std::move(connection), window));
+    tool->LastLeft = Left, tool->LastTop = Top;
+    return tool;
+}
+
+TToolWindow::TToolWindow(TToolContent& Shown, std::unique_ptr<TConnection> Link, unsigned long Id)
+    : Content(Shown), Connection(std::move(Link)), Window(Id) {}
+
+TToolWindow::~TToolWindow() {
+    Display* dpy = Connection->Dpy;
+    Connection->ReleaseSurface();
+    if (!ClosedByUser) {
+        XUnmapWindow(dpy, Window);
+        XDestroyWindow(dpy, Window);
+    }
+    XSync(dpy, False);
+}
+
+void TToolWindow::Show() {
+    const TImage& image = Content.PaintAll();
+    Dirty = false;
+    if (ClosedByUser || !Connection->Surface)
+        return;
+    cairo_t* cr = cairo_create(Connection->Surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image.Handle(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(Connection->Surface);
+    XFlush(Connection->Dpy);
+}
+
+void TToolWindow::Idle() {
+    if (ClosedByUser)
+        return;
+    Display* dpy = Connection->Dpy;
+    while (!ClosedByUser && XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        HandleEvent(&event);
+    }
+    if (Dirty && !ClosedByUser)
+        Show();
+}
+
+void TToolWindow::RunModal() {
+    Display* dpy = Connection->Dpy;
+    while (!ClosedByUser && !Content.Done()) {
+        Idle();
+        if (ClosedByUser || Content.Done())
+            break;
+        pollfd wait{ConnectionNumber(dpy), POLLIN, 0};
+        ::poll(&wait, 1, 50);
+    }
+}
+
+void TToolWindow::Raise() {
+    XRaiseWindow(Connection->Dpy, Window);
+    XFlush(Connection->Dpy);
+}
+
+void TToolWindow::SetKeepAbove(bool KeepAbove) {
+    Display* dpy = Connection->Dpy;
+    // Ask the window manager (the root window's client message), as a mapped window must.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window;
+    event.xclient.message_type = Connection->State;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = KeepAbove ? 1 : 0;
+    event.xclient.data.l[1] = long(Connection->StateAbove);
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy);
+}
+
+void TToolWindow::Position(int& Left, int& Top) const {
+    Left = LastLeft, Top = LastTop;
+}
+
+void TToolWindow::HandleEvent(const void* Raw) {
+    const XEvent& event = *static_cast<const XEvent*>(Raw);
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0)
+            Dirty = true;
+        break;
+    case ButtonPress: {
+        const int x = event.xbutton.x, y = event.xbutton.y;
+        if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+            Content.Wheel(x, y, event.xbutton.button == Button4 ? -1 : 1);
+        } else if (event.xbutton.button == Button1) {
+            const bool twice = event.xbutton.time - LastPressTime < kDoublePressMs &&
+                               std::abs(x - LastPressX) <= kDoublePressSlop &&
+                               std::abs(y - LastPressY) <= kDoublePressSlop;
+            LastPressTime = twice ? 0 : event.xbutton.time;
+            LastPressX = x, LastPressY = y;
+            Content.Press(x, y, twice);
+        }
+        Dirty = true;
+        break;
+    }
+    case MotionNotify:
+        Content.Drag(event.xmotion.x, event.xmotion.y);
+        Dirty = true;
+        break;
+    case ButtonRelease:
+        Content.Release();
+        break;
+    case KeyPress: {
+        char text[16] = {};
+        KeySym symbol = 0;
+        XKeyEvent key = event.xkey;
+        const int length = XLookupString(&key, text, sizeof text - 1, &symbol, nullptr);
+        Content.Key(std::string(text, std::size_t(std::max(length, 0))), symbol);
+        Dirty = true;
+        break;
+    }
+    case ConfigureNotify: {
+        // Synthetic notices from the window manager carry the position on the screen.
+        int left = event.xconfigure.x, top = event.xconfigure.y;
+        if (!event.xconfigure.send_event) {
+            ::Window child = 0;
+            XTranslateCoordinates(Connection->Dpy, Window, DefaultRootWindow(Connection->Dpy), 0, 0,
+                                  &left, &top, &child);
+        }
+        if (left != LastLeft || top != LastTop) {
+            LastLeft = left, LastTop = top;
+            if (OnMove)
+                OnMove(left, top);
+        }
+        break;
+    }
+    case ClientMessage:
+        if (Atom(event.xclient.data.l[0]) == Connection->DeleteWindow) {
+            Content.CloseRequested();
+            XDestroyWindow(Connection->Dpy, Window);
+            XSync(Connection->Dpy, False);
+            ClosedByUser = true;
+        }
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == Window)
+            ClosedByUser = true;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The controllers window as a user meets it: `brindle edit --controllers` under a private Xvfb
+# server, driven with xdotool. The window on the screen must equal the picture `brindle snapshot
+# --controllers` paints without a display, before and after choosing another view in its combo
+# box; "New" opens the target dialog, and its "Cancel" closes it again.
+# Usage: controllers_window_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb, xdotool or
+# ImageMagick.
+set -euo pipefail
+cli=$1
+for tool in Xvfb xdotool import compare; do
+    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+export BRINDLE_HOME=$work/home
+xvfb_pid=""
+edit_pid=""
+cleanup() {
+    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display and writes its number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+title="Brindle V 1.01:- Controller Map"
+"$cli" edit --controllers >/dev/null &
+edit_pid=$!
+
+# Waits until a window named $1 is shown; prints its id.
+window_named() {
+    for _ in $(seq 200); do
+        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window named '$1'" >&2
+    return 1
+}
+
+# Compares the window's pixels with a headless picture, retrying while it repaints.
+same_as() {
+    local reference=$1 differing=""
+    for _ in $(seq 50); do
+        import -window "$window" "$work/shot.png"
+        differing=$(compare -metric AE "$work/shot.png" "$reference" null: 2>&1 || true)
+        [ "$differing" = "0" ] && return 0
+        sleep 0.1
+    done
+    echo "the window differs from $(basename "$reference") in $differing pixels" >&2
+    cp "$work/shot.png" "${TMPDIR:-/tmp}/controllers_window_shot.png"
+    return 1
+}
+
+window=$(window_named "$title")
+"$cli" snapshot --controllers Standard "$work/standard.png" >/dev/null
+same_as "$work/standard.png"
+
+# The view combo box (client 50..200 x 8..28), then "All Mappings", the list's fourth row.
+xdotool mousemove --window "$window" 120 18 click 1
+sleep 0.2
+xdotool mousemove --window "$window" 120 $((28 + 1 + 3 * 16 + 8)) click 1
+"$cli" snapshot --controllers All "$work/all.png" >/dev/null
+same_as "$work/all.png"
+
+# "New" (second row of buttons) opens the modal target dialog; "Cancel" closes it.
+xdotool mousemove --window "$window" 110 399 click 1
+dialog=$(window_named "Map Controller Target...")
+xdotool mousemove --window "$dialog" 210 448 click 1
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^Map Controller Target...\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+if xdotool search --onlyvisible --name "^Map Controller Target...\$" >/dev/null 2>&1; then
+    echo "the target dialog did not close on Cancel" >&2
+    exit 1
+fi
+same_as "$work/all.png"
+echo "controllers window: as painted headless, in two views; target dialog opened and cancelled"
