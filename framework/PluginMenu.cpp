@@ -109,7 +109,8 @@ void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolder
         TMenuItem& item =
             Item.Add(preset.Caption, [&Plugin, path = preset.Path, number = preset.Number] {
                 Plugin.RandomPresetPosition = number;
-                std::lock_guard lock(Plugin.LockObject());
+                // The loader takes the instance lock only to apply what it read; the file read
+                // and any message happen outside it, so the audio never waits on them.
                 Plugin.LoadPresetFile(path);
             });
         item.NewColumn = preset.NewColumn;
@@ -331,10 +332,7 @@ void TDSPBasePlugin::LoadPresetCommand() {
     if (!path)
         return;
     StoreBrowseFolder(*path);
-    {
-        std::lock_guard lock(LockObject());
-        LoadPresetFile(*path);
-    }
+    LoadPresetFile(*path); // locks only to apply what it read
     NotifyEditor();
 }
 

@@ -358,7 +358,7 @@ void TDSPBasePlugin::LoadRandomPreset(int Direction) {
         position = std::uniform_int_distribution<int>(0, last)(random);
     }
     RandomPresetPosition = std::clamp(position, 0, last);
-    std::lock_guard lock(LockObject());
+    // The loader takes the instance lock only to apply what it read.
     LoadPresetFile(list[std::size_t(RandomPresetPosition)]);
 }
 
