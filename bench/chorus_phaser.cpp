@@ -3,6 +3,7 @@
 // one-pole low-pass over the same blocks ("ns/sample" counters; divide by the reference's).
 
 #include "effects/Chorus.h"
+#include "effects/AllPassPairs.h"
 #include "effects/Phaser.h"
 
 #include <benchmark/benchmark.h>
@@ -111,5 +112,27 @@ void Phaser(benchmark::State& state) {
     runUnit(state, phaser);
 }
 BENCHMARK(Phaser)->Arg(6)->Arg(64);
+
+// The floor of a phaser with feedback: nothing but its all-pass stages, both channels paired,
+// each sample's input depending on the previous sample's output. Every stage is an add, a
+// multiply and a subtract in a row, and with feedback no stage of a sample can start before the
+// last stage of the sample before it, so no reordering shortens this chain without changing
+// the results. The Phaser figures above it show what the unit adds to it.
+void AllPassChainFloor(benchmark::State& state) {
+    Signal signal;
+    const int stages = int(state.range(0));
+    alignas(16) double pairs[2 * TDSPXPhaser::kStateLength] = {};
+    const TDoublePair c{0.7, 0.71};
+    TDoublePair x{};
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < signal.left.size(); ++i) {
+            const TDoublePair in{signal.left[i], signal.right[i]};
+            x = AllPassPairs(pairs, stages, c, in + x * 0.5);
+        }
+        benchmark::DoNotOptimize(x);
+    }
+    reportPerSample(state);
+}
+BENCHMARK(AllPassChainFloor)->Arg(6)->Arg(64);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/EngineParamTable.h"
 #include "tools/brindle/PluginHost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -130,9 +131,24 @@ double secondsOf(const auto& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// Every wall-clock figure is the best of this many runs: on a shared machine other work only
+// ever slows a run down, so the fastest run is the one closest to what the code costs.
+constexpr int kRuns = 5;
+
+double fastestOf(const auto& work) {
+    double best = secondsOf(work);
+    for (int run = 1; run < kRuns; ++run)
+        best = std::min(best, secondsOf(work));
+    return best;
+}
+
 double realtimeFactor(const TSettings& settings, const TAudio& audio) {
-    auto host = start(44100.0f, settings);
-    const double seconds = secondsOf([&] { process(*host, audio); });
+    double seconds = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        auto host = start(44100.0f, settings);
+        const double s = secondsOf([&] { process(*host, audio); });
+        seconds = run == 0 ? s : std::min(seconds, s);
+    }
     return audio.L.size() / 44100.0 / seconds;
 }
 
@@ -154,7 +170,7 @@ double soxFactor(double audioSeconds) {
                               "phaser 0.89 0.85 1 0.24 2 -t equalizer 1000 1q 3 overdrive 10";
     double seconds = 0;
     if (std::system(make.c_str()) == 0)
-        seconds = secondsOf([&] { [[maybe_unused]] int rc = std::system(chain.c_str()); });
+        seconds = fastestOf([&] { [[maybe_unused]] int rc = std::system(chain.c_str()); });
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return seconds > 0 ? audioSeconds / seconds : 0;
@@ -165,7 +181,7 @@ double throughput(int n, const TAudio& audio) {
     std::vector<std::unique_ptr<TPluginHost>> hosts;
     for (int i = 0; i < n; ++i)
         hosts.push_back(start(44100.0f, heavyRack()));
-    const double seconds = secondsOf([&] {
+    const double seconds = fastestOf([&] {
         std::vector<std::thread> threads;
         for (auto& host : hosts)
             threads.emplace_back([&host, &audio] { process(*host, audio); });
@@ -243,6 +259,14 @@ int main(int argc, char** argv) {
                 sox > 0 ? heavy / sox : 0.0);
     std::printf("%-34s %8.1fx realtime  (%.2fx the sox chain)\n", "typical rack", typical,
                 sox > 0 ? typical / sox : 0.0);
+    // The 64-stage phaser is one chain of dependent operations per sample (its feedback joins
+    // the samples): the split shows how much of the heavy rack it is.
+    TSettings phaserOff = heavyRack();
+    phaserOff.push_back({"PhsOn", 0});
+    const double withoutPhaser = realtimeFactor(phaserOff, audio);
+    std::printf("%-34s %8.1fx realtime  (the phaser: %.1f ms per second of audio)\n",
+                "heavy rack without the phaser", withoutPhaser,
+                1000.0 * (1.0 / heavy - 1.0 / withoutPhaser));
 
     const TAudio part(int(44100 * 5));
     const double one = throughput(1, part);

@@ -314,13 +314,21 @@ void TDSPBasePlugin::SetProgram(int Index) {
         PostMessage(kMessageProgramSelected);
 }
 
+// Names are taken over by a block when a bank load arrived during the one before it, so the
+// host's threads read and write them under the instance lock, as the block does.
 std::string TDSPBasePlugin::GetProgramName(int Index) const {
-    return IsProgramIndex(Index) ? Programs[std::size_t(Index)].Name : std::string();
+    if (!IsProgramIndex(Index))
+        return {};
+    TLockScope lock(InstanceLock);
+    return Programs[std::size_t(Index)].Name;
 }
 
 void TDSPBasePlugin::SetProgramName(int Index, std::string_view Name) {
-    if (IsProgramIndex(Index))
-        Programs[std::size_t(Index)].Name = std::string(Name);
+    if (!IsProgramIndex(Index))
+        return;
+    std::string name(Name); // made before the lock: a block may be waiting for it
+    TLockScope lock(InstanceLock);
+    Programs[std::size_t(Index)].Name.swap(name);
 }
 
 bool TDSPBasePlugin::CopyProgram(int Target) {

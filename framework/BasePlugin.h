@@ -312,7 +312,7 @@ private:
     void RecomputeKey();
     void ReleaseParamInfos();
 
-    std::recursive_mutex InstanceLock;
+    mutable std::recursive_mutex InstanceLock;
     std::recursive_mutex UpkeepLock;
     TParamChangeQueue PendingChanges;
     bool Draining = false; // ApplyPendingChanges is running (under the instance lock)

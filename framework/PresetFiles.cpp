@@ -77,11 +77,14 @@ std::string Describe(const std::exception& error) {
 } // namespace
 
 std::vector<std::uint8_t> TDSPBasePlugin::BankFileBytes() {
-    bool allBlank = true;
-    for (const TDSPPluginProgram& program : Programs)
-        allBlank = allBlank && TrimBlanks(program.Name).empty();
-    if (allBlank && !Programs.empty())
-        Programs[0].Name = "Default";
+    {
+        std::lock_guard lock(LockObject()); // a block may take over names of a load
+        bool allBlank = true;
+        for (const TDSPPluginProgram& program : Programs)
+            allBlank = allBlank && TrimBlanks(program.Name).empty();
+        if (allBlank && !Programs.empty())
+            Programs[0].Name = "Default";
+    }
     std::vector<std::uint8_t> chunk;
     WriteChunk(chunk, false);
     std::vector<std::uint8_t> bytes;

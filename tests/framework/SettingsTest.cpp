@@ -31,8 +31,12 @@ TEST_F(StateTest, FolderLayoutUnderTheBaseFolder) {
     EXPECT_EQ(SettingsFilePath(), Home.string() + "/System/DSPXVSTSettings.ini");
     EXPECT_EQ(PresetFolder(" Brindle V 1.01 "), Home.string() + "/Presets/fx/Brindle V 1.01/");
     EXPECT_EQ(SubPresetFolder("Seq64 Steps"), Home.string() + "/Presets/SubPresets/Seq64x/");
+    // The library makes the system folders once, when it is loaded (in this process that was
+    // under another test's base folder); an instance makes its own.
+    CreateLoadFolders();
+    EXPECT_TRUE(std::filesystem::is_directory(Home / "System"));
     MakePlugin();
-    for (const char* folder : {"System", "Presets/data/ccmaps", "Presets/fx/Brindle V 1.01"})
+    for (const char* folder : {"Presets/data/ccmaps", "Presets/fx/Brindle V 1.01"})
         EXPECT_TRUE(std::filesystem::is_directory(Home / folder)) << folder;
 }
 

@@ -251,6 +251,64 @@ TEST(ThreadsInstances, ChunkLoadsAndParameterStormsWhileBlocksRun) {
     EXPECT_EQ(bankChunk(plugin), banks[(kRounds - 1) % 2]);
 }
 
+// The host's window reads and renames programs while banks with other names load and the
+// audio thread runs blocks, which take over names of loads that arrived during a block. Every
+// name read is whole: one of the names the banks or the renames gave that program.
+TEST(ThreadsInstances, ProgramNamesReadWhileBanksLoadAndBlocksRun) {
+    ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
+    TInstance plugin;
+    ASSERT_NE(plugin.Effect, nullptr);
+    start(plugin);
+    // Names longer than any short-string buffer, so a torn read shows as a wrong name or a
+    // crash rather than passing by luck.
+    const std::string names[3] = {"First bank, program name long enough for the heap",
+                                  "Second bank, another name that lives on the heap",
+                                  "Renamed by the host window, also on the heap"};
+    std::vector<std::uint8_t> banks[2];
+    for (int b = 0; b < 2; ++b) {
+        for (int p = 0; p < 4; ++p) {
+            plugin.Dispatch(effSetProgram, 0, p);
+            std::string name = names[b];
+            plugin.Dispatch(effSetProgramName, 0, 0, name.data());
+        }
+        banks[b] = bankChunk(plugin);
+    }
+    plugin.Dispatch(effSetProgram, 0, 0);
+
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        TBlock block;
+        while (running.load())
+            block.Run(plugin);
+    });
+    std::thread window([&] {
+        char text[64];
+        std::string rename = names[2];
+        int round = 0;
+        while (running.load()) {
+            if (++round % 16 == 0)
+                plugin.Dispatch(effSetProgramName, 0, 0, rename.data());
+            for (int p = 0; p < 4; ++p) {
+                std::fill(std::begin(text), std::end(text), '\0');
+                plugin.Dispatch(effGetProgramNameIndexed, p, 0, text);
+                const std::string read(text);
+                EXPECT_TRUE(read == names[0].substr(0, read.size()) ||
+                            read == names[1].substr(0, read.size()) ||
+                            read == names[2].substr(0, read.size()))
+                    << "program " << p << ": \"" << read << "\"";
+                EXPECT_FALSE(read.empty());
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto& bank = banks[round % 2];
+        plugin.Dispatch(effSetChunk, 0, std::intptr_t(bank.size()), bank.data());
+    }
+    running = false;
+    audio.join();
+    window.join();
+}
+
 // The calls a host makes to one instance between its blocks: parameter storms, program changes
 // and chunk loads, chosen by the block number.
 struct TScript {

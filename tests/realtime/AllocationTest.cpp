@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -127,11 +128,13 @@ bool randomised(int index) {
     return index != kMute && index != kBypass;
 }
 
+constexpr auto kGateBound = std::chrono::seconds(20);
+
 // Holds the audio thread inside a block (in its time request) while the control thread acts.
 struct TGate {
     std::mutex Mutex;
     std::condition_variable Changed;
-    bool Armed = false, Inside = false, Done = false;
+    bool Armed = false, Inside = false, Done = false, TimedOut = false;
     VstTimeInfo Time{};
 
     static TGate& Instance() {
@@ -149,7 +152,10 @@ struct TGate {
         if (gate.Armed) {
             gate.Inside = true;
             gate.Changed.notify_all();
-            gate.Changed.wait(lock, [&] { return gate.Done; });
+            // Bounded: a call made meanwhile that waits for this block would otherwise hang the
+            // test; the block goes on and the test fails instead.
+            if (!gate.Changed.wait_for(lock, kGateBound, [&] { return gate.Done; }))
+                gate.TimedOut = true;
             gate.Armed = gate.Inside = gate.Done = false;
         }
         gate.Time.sampleRate = 44100.0;
@@ -192,7 +198,7 @@ protected:
         if (Meanwhile) {
             {
                 std::unique_lock lock(gate.Mutex);
-                gate.Changed.wait(lock, [&] { return gate.Inside; });
+                gate.Changed.wait_for(lock, kGateBound, [&] { return gate.Inside; });
             }
             Meanwhile();
             {
@@ -202,6 +208,9 @@ protected:
             gate.Changed.notify_all();
         }
         audio.join();
+        std::lock_guard lock(gate.Mutex);
+        EXPECT_FALSE(gate.TimedOut) << "the calls made during the block waited for it";
+        gate.TimedOut = false;
     }
     void Blocks(int count) {
         for (int i = 0; i < count; ++i)
