@@ -165,23 +165,43 @@ void ReadGlobalOptionsOnce() {
     });
 }
 
+TInstanceOptions::TInstanceOptions(int Reset, int ThemeNumber, int Sync, int Resolution)
+    : ResetMode(std::int16_t(Reset)), Theme(std::uint8_t(ThemeNumber)),
+      TempoSync(std::uint8_t(Sync)), ModResolution(std::uint8_t(Resolution)) {}
+
+TInstanceOptions::TInstanceOptions(const TInstanceOptions& Other) {
+    *this = Other;
+}
+
+TInstanceOptions& TInstanceOptions::operator=(const TInstanceOptions& Other) {
+    ResetMode = Other.ResetMode.load();
+    Theme = Other.Theme.load();
+    TempoSync = Other.TempoSync.load();
+    ModResolution = Other.ModResolution.load();
+    return *this;
+}
+
 int TInstanceOptions::EffectiveModResolution() const {
     const int global = GlobalOptions().ModResolution.load();
     if (global == TGlobalOptions::kForceAllTo1ms)
         return 1;
-    return ModResolution != 0 ? ModResolution : global;
+    const int own = ModResolution.load();
+    return own != 0 ? own : global;
 }
 
 int TInstanceOptions::EffectiveResetMode() const {
-    return ResetMode != 0 ? ResetMode : GlobalOptions().ResetMode.load();
+    const int own = ResetMode.load();
+    return own != 0 ? own : GlobalOptions().ResetMode.load();
 }
 
 int TInstanceOptions::EffectiveTempoSync() const {
-    return TempoSync != 0 ? TempoSync : GlobalOptions().TempoSync.load();
+    const int own = TempoSync.load();
+    return own != 0 ? own : GlobalOptions().TempoSync.load();
 }
 
 int TInstanceOptions::EffectiveTheme() const {
-    return Theme != 0 ? Theme : GlobalOptions().Theme.load();
+    const int own = Theme.load();
+    return own != 0 ? own : GlobalOptions().Theme.load();
 }
 
 void TInstanceOptions::ChooseResetMode(int Value) {

@@ -88,11 +88,19 @@ TGlobalOptions& GlobalOptions();
 void ReadGlobalOptionsOnce();
 
 // The four options each instance keeps in its bank chunk; 0 means "use the global option".
+// Atomic: the menus set them on the editor's thread, a bank load that arrives during a block
+// sets them at the next block, and the audio thread and the editor read them at any time.
 struct TInstanceOptions {
-    std::int16_t ResetMode = 0;     // 1 before, 2 after program change, 3 leave as is
-    std::uint8_t Theme = 0;         // 1..6
-    std::uint8_t TempoSync = 0;     // 1..6
-    std::uint8_t ModResolution = 0; // 1..12 ms
+    std::atomic<std::int16_t> ResetMode{0};     // 1 before, 2 after program change, 3 leave as is
+    std::atomic<std::uint8_t> Theme{0};         // 1..6
+    std::atomic<std::uint8_t> TempoSync{0};     // 1..6
+    std::atomic<std::uint8_t> ModResolution{0}; // 1..12 ms
+
+    TInstanceOptions() = default;
+    TInstanceOptions(int Reset, int ThemeNumber, int Sync, int Resolution);
+    // Field by field: each one is read and written whole, the four together are not one value.
+    TInstanceOptions(const TInstanceOptions& Other);
+    TInstanceOptions& operator=(const TInstanceOptions& Other);
 
     // 1 when the global value forces 1 ms; else the instance's value when set, else the
     // global one. Computed on each call, so it follows every change of either value.
