@@ -35,16 +35,8 @@ TMouseButton ButtonOf(unsigned int Button) {
 
 } // namespace
 
-struct TEditorWindow::TConnection {
-    Display* Dpy = nullptr;
-    cairo_surface_t* Surface = nullptr;
+struct TEditorWindow::TConnection : TXlibConnection {
     Cursor BlankCursor = 0;
-    void ReleaseSurface() { ReleaseXlibSurface(Surface); }
-    ~TConnection() {
-        ReleaseSurface();
-        if (Dpy)
-            XCloseDisplay(Dpy);
-    }
 };
 
 std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsigned long Parent,
@@ -54,11 +46,8 @@ std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsign
         return nullptr;
     }
     auto connection = std::make_unique<TConnection>();
-    connection->Dpy = XOpenDisplay(nullptr);
-    if (!connection->Dpy) {
-        Error = "cannot open the X display";
+    if (!connection->OpenDisplay(Error))
         return nullptr;
-    }
     Display* dpy = connection->Dpy;
     // The host's error handler stays; only this check may meet a window that is gone.
     XSync(dpy, False);

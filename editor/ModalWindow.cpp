@@ -1,5 +1,7 @@
 #include "editor/ModalWindow.h"
 
+#include "editor/XlibSurface.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -613,28 +615,16 @@ void TPaintBox::MouseUp(int X, int Y) {
 
 // ---- TModalWindow ----
 
-struct TModalWindow::TX11 {
-    Display* Dpy = nullptr;
+struct TModalWindow::TX11 : TXlibConnection {
     ::Window Id = 0;
-    cairo_surface_t* Surface = nullptr;
     Atom DeleteAtom = 0;
     Time LastPress = 0;
     TWidget* LastPressed = nullptr;
 
     ~TX11() {
-        if (Surface) {
-            cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(Surface));
-            cairo_surface_destroy(Surface);
-            if (device) {
-                cairo_device_finish(device);
-                cairo_device_destroy(device);
-            }
-        }
-        if (Dpy) {
-            if (Id)
-                XDestroyWindow(Dpy, Id);
-            XCloseDisplay(Dpy);
-        }
+        ReleaseSurface();
+        if (Dpy && Id)
+            XDestroyWindow(Dpy, Id);
     }
 };
 
@@ -846,11 +836,8 @@ bool TModalWindow::Open() {
     if (X)
         return true;
     auto x = std::make_unique<TX11>();
-    x->Dpy = XOpenDisplay(nullptr);
-    if (!x->Dpy) {
-        Error = "cannot open the X display";
+    if (!x->OpenDisplay(Error))
         return false;
-    }
     Display* dpy = x->Dpy;
     const int screen = DefaultScreen(dpy);
     int left = Left, top = Top;

@@ -78,27 +78,16 @@ void TToolContent::Wheel(int X, int Y, int Delta) {
 // ---------------------------------------------------------------------------------------------
 // The X11 window.
 
-struct TToolWindow::TConnection {
-    Display* Dpy = nullptr;
-    cairo_surface_t* Surface = nullptr;
+struct TToolWindow::TConnection : TXlibConnection {
     Atom DeleteWindow = 0;
     Atom State = 0, StateAbove = 0;
-    void ReleaseSurface() { ReleaseXlibSurface(Surface); }
-    ~TConnection() {
-        ReleaseSurface();
-        if (Dpy)
-            XCloseDisplay(Dpy);
-    }
 };
 
 std::unique_ptr<TToolWindow> TToolWindow::Open(TToolContent& Content, bool Placed, int Left,
                                                int Top, bool KeepAbove, std::string& Error) {
     auto connection = std::make_unique<TConnection>();
-    connection->Dpy = XOpenDisplay(nullptr);
-    if (!connection->Dpy) {
-        Error = "cannot open the X display";
+    if (!connection->OpenDisplay(Error))
         return nullptr;
-    }
     Display* dpy = connection->Dpy;
     const int screen = DefaultScreen(dpy);
     const int width = Content.ClientWidth(), height = Content.ClientHeight();

@@ -1,8 +1,12 @@
 #pragma once
-// Ending a cairo surface that draws into an X11 window. cairo keeps one device per display
-// connection; it is finished here, so nothing of it outlives the display the window closes.
+// A window's own connection to the X server, and the cairo surface that draws into the window.
+// cairo keeps one device per display connection; releasing the surface finishes that device, so
+// nothing of it outlives the display the window closes.
 
+#include <X11/Xlib.h>
 #include <cairo.h>
+
+#include <string>
 
 namespace brindle {
 
@@ -17,5 +21,31 @@ inline void ReleaseXlibSurface(cairo_surface_t*& Surface) {
         cairo_device_destroy(device);
     }
 }
+
+// Every window of the plug-in opens a display connection of its own, so it never shares one
+// with the host's toolkit or with another window's thread.
+struct TXlibConnection {
+    Display* Dpy = nullptr;
+    cairo_surface_t* Surface = nullptr;
+
+    TXlibConnection() = default;
+    TXlibConnection(const TXlibConnection&) = delete;
+    TXlibConnection& operator=(const TXlibConnection&) = delete;
+    // The surface first, then the connection; a window still open is the derived type's to end.
+    ~TXlibConnection() {
+        ReleaseSurface();
+        if (Dpy)
+            XCloseDisplay(Dpy);
+    }
+
+    // Opens the display of DISPLAY; false with Error set when there is none.
+    bool OpenDisplay(std::string& Error) {
+        Dpy = XOpenDisplay(nullptr);
+        if (!Dpy)
+            Error = "cannot open the X display";
+        return Dpy != nullptr;
+    }
+    void ReleaseSurface() { ReleaseXlibSurface(Surface); }
+};
 
 } // namespace brindle
