@@ -194,5 +194,24 @@ void BM_XFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_XFilter)->ArgName("heavy")->Arg(0)->Arg(1);
 
+// Four biquad slots per channel (the default type and RBJ types), the windows shaped, linear or
+// off: the slot filters' recursions and the cross-fade are the whole cost.
+void BM_XFilterBiquads(benchmark::State& state) {
+    TDSPXXFilter xfilter;
+    prepare(xfilter);
+    xfilter.SetFilterCount(4);
+    xfilter.SetInterpolation(std::int32_t(state.range(0)));
+    const int types[4] = {0, 20, 26, 2}; // "BW LP", "XX LP", "PEAK-EQ", "BW LP2"
+    for (auto* slots : {&xfilter.SlotsL, &xfilter.SlotsR})
+        for (int i = 0; i < 4; ++i)
+            setFilter((*slots)[std::size_t(i)].Filter, types[i], 800.0 + 1500.0 * i);
+    runUnit(state, xfilter);
+}
+BENCHMARK(BM_XFilterBiquads)
+    ->ArgName("interpolation")
+    ->Arg(TDSPXXFilter::InterpolationNone)
+    ->Arg(TDSPXXFilter::InterpolationDefault)
+    ->Arg(TDSPXXFilter::InterpolationLinear);
+
 } // namespace
 } // namespace brindle

@@ -11,8 +11,15 @@
 #include "dsp/DSPControl.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace brindle {
+
+struct TBiquadKernel;
+class TDSPFilter;
+template <class Kernel, class Base> class TKernelFilter;
+// A member that is a plain direct-form-I biquad (see TBiquadKernel below).
+using TBiquadMember = TKernelFilter<TBiquadKernel, TDSPFilter>;
 
 // Constants of the coefficient formulas, taken at single precision and widened to double so that
 // the coefficients come out as the family has always computed them.
@@ -60,6 +67,10 @@ public:
     virtual void SetResonance(double Value); // 0.001 .. 0.999
     virtual void SetCutoff(double Value);    // 0.001 .. 22050 (the 0..22050 scale, see Hz())
 
+    // This member as a plain biquad whose block a group kernel may run in its place
+    // (dsp/BiquadGroup.h), or null. Audio thread, once per block.
+    virtual TBiquadMember* AsBiquad() noexcept { return nullptr; }
+
     // CutoffInt := CutoffMin + (CutoffMax - CutoffMin) * Cutoff / HalfRate, clamped.
     void MapCutoff();
     // ResonanceInt := ResonanceMin + (ResonanceMax - ResonanceMin) * Resonance, clamped.
@@ -105,14 +116,16 @@ private:
 // A member built from a kernel: a struct of coefficients, a struct of state and a pure step
 // function y = Step(Coefs, State, x). Process and ProcessBlock run the very same step, so a block
 // computes exactly what the samples would; the block loop keeps coefficients and state in locals.
+// Process and ProcessBlock are final: whatever runs a member's step elsewhere (the biquad group)
+// can rely on them being exactly the kernel's step.
 template <class Kernel, class Base = TDSPFilter> class TKernelFilter : public Base {
 public:
     using TCoefs = typename Kernel::TCoefs;
     using TState = typename Kernel::TState;
 
-    void Process() override { this->Out = Kernel::Step(Coefs, State, this->In); }
+    void Process() final { this->Out = Kernel::Step(Coefs, State, this->In); }
 
-    void ProcessBlock(double* Buffer) noexcept override {
+    void ProcessBlock(double* Buffer) noexcept final {
         const TCoefs k = Coefs;
         TState s = State;
         const int n = this->RateInfo->LastMsIndex + 1;
@@ -128,6 +141,13 @@ public:
     void Clear() override {
         Base::Clear();
         State = TState{};
+    }
+
+    TBiquadMember* AsBiquad() noexcept override {
+        if constexpr (std::is_same_v<TKernelFilter, TBiquadMember>)
+            return this;
+        else
+            return nullptr;
     }
 
     TCoefs Coefs{};

@@ -10,7 +10,7 @@
 // The pairs live interleaved (left, right, left, right ...) in a block-local buffer: LoadPairs at
 // the start of a block, StorePairs at its end.
 
-#include "effects/VectorTypes.h"
+#include "dsp/VectorTypes.h"
 
 namespace brindle {
 

@@ -1,6 +1,6 @@
 #include "effects/SlotWindows.h"
 
-#include "effects/VectorTypes.h"
+#include "dsp/VectorTypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,45 +9,97 @@ namespace brindle {
 
 namespace {
 
-// The integer nearest to x (halves to even) for 0 <= x < 2^51, without a library call.
-std::int32_t nearestSmall(double x) {
-    constexpr double shifter = 6755399441055744.0;
-    return std::int32_t((x + shifter) - shifter);
+// Samples of weights worked out ahead of the sums, a stretch at a time.
+constexpr int kStretch = 64;
+
+// 2^52 + 2^51: added to and taken from a double below 2^51 in magnitude, it leaves the integer
+// nearest to it (halves to even) in the current rounding mode.
+constexpr double kShifter = 6755399441055744.0;
+
+// The shape table entries of four triangle weights w (never above 1): entry nearest(w *
+// kWindowSteps), entries beyond the table reading its end values. Only a negative (or NaN) w can
+// fall beyond the table, and any negative w reads the same first entry as w = 0, so w is raised
+// to 0 first and the index needs no bounds of its own.
+inline TFloat4 shapeEntries(TFloat4 w, const float* shapeTable) {
+    const TFloat4 zero{};
+    w = w > zero ? w : zero;
+    const TDoublePair steps{double(kWindowSteps), double(kWindowSteps)};
+    const TDoublePair shifter{kShifter, kShifter};
+    const TDoublePair low = {double(w[0]), double(w[1])};
+    const TDoublePair high = {double(w[2]), double(w[3])};
+    const TInt32Pair indexLow =
+        __builtin_convertvector((low * steps + shifter) - shifter, TInt32Pair);
+    const TInt32Pair indexHigh =
+        __builtin_convertvector((high * steps + shifter) - shifter, TInt32Pair);
+    // The lanes are gathered into a new vector, never written into one by one: a whole-vector
+    // read of lanes just written singly stalls on every sample.
+    return TFloat4{shapeTable[indexLow[0]], shapeTable[indexLow[1]], shapeTable[indexHigh[0]],
+                   shapeTable[indexHigh[1]]};
 }
 
-} // namespace
-
-// The four slots' windows run side by side in one vector of four floats: every lane performs the
-// scalar window's operations in the scalar order, so the weights are the scalar weights to the
-// last bit; the sum still takes the slots one after the other.
-void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
-                      float phaseStep, const float* shapeTable, double* sum, int n) {
-    count = std::clamp(count, 0, kWindowedSlots);
+// The windows of all slots run side by side in one vector of four floats: every lane performs
+// the scalar window's operations in the scalar order, so the weights are the scalar weights to
+// the last bit. The weights of a stretch go to one row per slot, as doubles; then each sample's
+// sum takes the slots one after the other, as the plain loop does.
+template <int Count, bool Shaped>
+void addSlots(const double* const* outputs, float* phases, const float* widths, float phaseStep,
+              const float* shapeTable, double* sum, int n) {
     TFloat4 phase{}, narrow{};
-    for (int g = 0; g < count; ++g) {
+    for (int g = 0; g < Count; ++g) {
         phase[g] = phases[g];
         narrow[g] = std::min(2.0f * widths[g], 1.0f);
     }
     const TFloat4 half{0.5f, 0.5f, 0.5f, 0.5f};
     const TFloat4 one{1.0f, 1.0f, 1.0f, 1.0f};
     const TFloat4 step{phaseStep, phaseStep, phaseStep, phaseStep};
-    for (int j = 0; j < n; ++j) {
-        TFloat4 w = phase < half ? 2.0f * phase : 2.0f * (one - phase);
-        // Indices beyond the table read its end values, 0 and 1.
-        if (shapeTable)
-            for (int g = 0; g < count; ++g)
-                w[g] = shapeTable[std::clamp(nearestSmall(double(w[g]) * kWindowSteps), 0,
-                                             kWindowSteps)];
-        const TFloat4 weight = w * (one - (one - w) * narrow);
-        phase += step;
-        phase = phase > one ? phase - one : phase;
-        double s = sum[j];
-        for (int g = 0; g < count; ++g)
-            s += outputs[g][j] * double(weight[g]);
-        sum[j] = s;
+    alignas(16) double weights[Count][kStretch];
+    for (int first = 0; first < n; first += kStretch) {
+        const int length = std::min(n - first, kStretch);
+        for (int k = 0; k < length; ++k) {
+            TFloat4 w = phase < half ? 2.0f * phase : 2.0f * (one - phase);
+            if constexpr (Shaped)
+                w = shapeEntries(w, shapeTable);
+            const TFloat4 weight = w * (one - (one - w) * narrow);
+            phase += step;
+            phase = phase > one ? phase - one : phase;
+            for (int g = 0; g < Count; ++g)
+                weights[g][k] = double(weight[g]);
+        }
+        const double* out[Count];
+        for (int g = 0; g < Count; ++g)
+            out[g] = outputs[g] + first;
+        double* s = sum + first;
+        for (int k = 0; k < length; ++k) {
+            double v = s[k];
+            for (int g = 0; g < Count; ++g)
+                v += out[g][k] * weights[g][k];
+            s[k] = v;
+        }
     }
-    for (int g = 0; g < count; ++g)
+    for (int g = 0; g < Count; ++g)
         phases[g] = phase[g];
+}
+
+using TAddSlots = void (*)(const double* const*, float*, const float*, float, const float*, double*,
+                           int);
+
+// By slot count less one, then plain or shaped.
+constexpr TAddSlots kAddSlots[kWindowedSlots][2] = {
+    {addSlots<1, false>, addSlots<1, true>},
+    {addSlots<2, false>, addSlots<2, true>},
+    {addSlots<3, false>, addSlots<3, true>},
+    {addSlots<4, false>, addSlots<4, true>},
+};
+
+} // namespace
+
+void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
+                      float phaseStep, const float* shapeTable, double* sum, int n) {
+    count = std::clamp(count, 0, kWindowedSlots);
+    if (count == 0)
+        return;
+    kAddSlots[count - 1][shapeTable != nullptr](outputs, phases, widths, phaseStep, shapeTable, sum,
+                                                n);
 }
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "effects/XFilter.h"
 
+#include "dsp/BiquadGroup.h"
 #include "effects/EffectMath.h"
 #include "effects/SlotWindows.h"
 
@@ -147,7 +148,7 @@ void TDSPXXFilter::SetRateInfo(TDSPRateInfo* Info) {
 
 void TDSPXXFilter::Allocate() {
     TDSPStereoEffect::Allocate();
-    SlotBuffer.Allocate(std::size_t(kSlotCount) * std::size_t(RateInfo->BufferBytes));
+    SlotBuffer.Allocate(std::size_t(2 * kSlotCount) * std::size_t(RateInfo->BufferBytes));
     ShiftBufferLength = RateInfo->MsLength * kShiftLineMs;
     ShiftBufferBytes = ShiftBufferLength * 8;
     // The shift lines are made by the first block after a rate change; their memory is kept
@@ -176,25 +177,53 @@ void TDSPXXFilter::ClearState() {
         std::memset(ShiftLineR, 0, bytes);
 }
 
-// Wet sum of one channel over the block. The slot filters all see the same input, and a slot's
-// weight only scales its filter's output, so each filter runs over the whole block at once into
-// its own buffer; then the outputs are summed sample by sample, slot after slot, with interpolation
-// on each weighted by the slot's window, which moves on by one step per sample.
-void TDSPXXFilter::FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input,
-                                 double* sum, float phaseStep, int n) {
+double* TDSPXXFilter::SlotOutput(int c, int Index) {
+    const std::size_t stride = std::size_t(RateInfo->BufferBytes) / sizeof(double);
+    return SlotBuffer.Data() + std::size_t(c * kSlotCount + Index) * stride;
+}
+
+// The slot filters all see their channel's input, and a slot's weight only scales its filter's
+// output, so each filter runs over the whole block at once into its own buffer. The plain
+// biquads of both channels run together (their recursions overlap, and they read the input
+// where it is); every other member runs its own block on a copy of the input.
+void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int count, int n) {
+    TBiquadMember* biquads[2 * kSlotCount];
+    const double* biquadInputs[2 * kSlotCount];
+    double* biquadOutputs[2 * kSlotCount];
+    int biquadCount = 0;
+    for (int c = 0; c < 2; ++c) {
+        std::array<TSlot, kSlotCount>& slots = c == 0 ? SlotsL : SlotsR;
+        const double* input = c == 0 ? inL : inR;
+        for (int i = 0; i < count; ++i) {
+            TDSPMultiFilter& filter = slots[std::size_t(i)].Filter;
+            double* out = SlotOutput(c, i);
+            TBiquadMember* biquad = filter.Filter() ? filter.Filter()->AsBiquad() : nullptr;
+            if (biquad && biquad->RateInfo->LastMsIndex + 1 == n) {
+                biquads[biquadCount] = biquad;
+                biquadInputs[biquadCount] = input;
+                biquadOutputs[biquadCount] = out;
+                ++biquadCount;
+            } else {
+                std::copy(input, input + n, out);
+                filter.ProcessBlock(out);
+            }
+        }
+    }
+    RunBiquadGroup(biquads, biquadInputs, biquadOutputs, biquadCount, n);
+}
+
+// Wet sum of one channel over the block: the slot outputs summed sample by sample, slot after
+// slot, with interpolation on each weighted by the slot's window, which moves on by one step per
+// sample.
+void TDSPXXFilter::MixChannel(std::array<TSlot, kSlotCount>& slots, int c, double* sum,
+                              float phaseStep, int count, int n) {
     std::fill(sum, sum + n, 0.0);
     const double* outputs[kSlotCount] = {};
     float phases[kSlotCount] = {}, widths[kSlotCount] = {};
-    const std::size_t stride = std::size_t(RateInfo->BufferBytes) / sizeof(double);
-    const int count = std::min(FilterCount, kSlotCount);
     for (int i = 0; i < count; ++i) {
-        TSlot& slot = slots[std::size_t(i)];
-        double* out = SlotBuffer.Data() + std::size_t(i) * stride;
-        std::copy(input, input + n, out);
-        slot.Filter.ProcessBlock(out);
-        outputs[i] = out;
-        phases[i] = slot.Phase;
-        widths[i] = slot.Width;
+        outputs[i] = SlotOutput(c, i);
+        phases[i] = slots[std::size_t(i)].Phase;
+        widths[i] = slots[std::size_t(i)].Width;
     }
     if (Interpolation == InterpolationNone) {
         for (int i = 0; i < count; ++i)
@@ -226,8 +255,10 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
         inL[j] = (Left[j] + DenormalNoise[j]) * InputVolume;
         inR[j] = (Right[j] + DenormalNoise[j]) * InputVolume;
     }
-    FilterChannel(SlotsL, inL, WorkLeft, float(PhaseStepL), n);
-    FilterChannel(SlotsR, inR, WorkRight, float(PhaseStepR), n);
+    const int count = std::min(FilterCount, kSlotCount);
+    RunSlotFilters(inL, inR, count, n);
+    MixChannel(SlotsL, 0, WorkLeft, float(PhaseStepL), count, n);
+    MixChannel(SlotsR, 1, WorkRight, float(PhaseStepR), count, n);
     for (int j = 0; j < n; ++j) {
         const double noise = DenormalNoise[j];
         const double aL = Left[j] + noise;

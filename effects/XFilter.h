@@ -84,10 +84,15 @@ private:
     void UpdateShiftLines();
     void UpdateChannelLoop(std::array<TSlot, kSlotCount>& slots, double& totalMs,
                            std::int32_t& totalSamples, double& phaseStep);
-    void FilterChannel(std::array<TSlot, kSlotCount>& slots, const double* input, double* sum,
-                       float phaseStep, int n);
+    // The first count slot filters of both channels over the block, each into its own buffer.
+    void RunSlotFilters(const double* inL, const double* inR, int count, int n);
+    // Channel c's slot outputs into sum, windowed or plainly summed.
+    void MixChannel(std::array<TSlot, kSlotCount>& slots, int c, double* sum, float phaseStep,
+                    int count, int n);
+    // Slot Index's output buffer of channel c (0 left, 1 right).
+    double* SlotOutput(int c, int Index);
 
-    TAlignedBuffer SlotBuffer; // the slot filters' outputs for a block, one after the other
+    TAlignedBuffer SlotBuffer; // the slot filters' outputs for a block, left slots then right
 };
 
 } // namespace brindle

@@ -1,0 +1,146 @@
+#include "dsp/BiquadGroup.h"
+
+#include "dsp/VectorTypes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kMaxPairs = 4; // eight members: enough chains in flight to hide their latency
+constexpr int kStretch = 64; // samples whose input part is worked out ahead
+
+// One lane pair: coefficients and state of two members (or one member twice, the second lane's
+// result discarded), with their buffers.
+struct TLanePair {
+    TDoublePair b0, b1, b2, a1, a2;
+    TDoublePair x1, x2, y1, y2;
+    const double* input[2];
+    double* output[2];
+};
+
+// FlushTiny on both lanes: a lane keeps its value where |v| >= kFilterTiny and becomes +0
+// otherwise, a NaN included (its comparison is false).
+inline TDoublePair flushTiny(TDoublePair v) {
+    const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    const TInt64Pair bits = reinterpret_cast<TInt64Pair>(v);
+    const TDoublePair magnitude =
+        reinterpret_cast<TDoublePair>(bits & TInt64Pair{magnitudeBits, magnitudeBits});
+    const TInt64Pair keep = magnitude >= TDoublePair{kFilterTiny, kFilterTiny};
+    return reinterpret_cast<TDoublePair>(bits & keep);
+}
+
+// The step's expression, ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2, evaluates its input part
+// first; that part needs no output, so it is worked out for a stretch of samples ahead, leaving
+// the recursion loop only the output terms to carry and far fewer registers to hold.
+template <int P> void runPairs(TLanePair* pairs, int n) {
+    alignas(16) TDoublePair feed[P][kStretch];
+    TDoublePair y1[P], y2[P];
+    alignas(16) TDoublePair a[2 * P];
+    for (int p = 0; p < P; ++p) {
+        y1[p] = pairs[p].y1;
+        y2[p] = pairs[p].y2;
+        a[2 * p] = pairs[p].a1;
+        a[2 * p + 1] = pairs[p].a2;
+    }
+    for (int first = 0; first < n; first += kStretch) {
+        const int length = std::min(n - first, kStretch);
+        for (int p = 0; p < P; ++p) {
+            TLanePair& l = pairs[p];
+            const double* inputA = l.input[0] + first;
+            const double* inputB = l.input[1] + first;
+            TDoublePair x1 = l.x1, x2 = l.x2;
+            for (int k = 0; k < length; ++k) {
+                const TDoublePair x = {inputA[k], inputB[k]};
+                feed[p][k] = l.b0 * x + l.b1 * x1 + l.b2 * x2;
+                x2 = x1;
+                x1 = x;
+            }
+            l.x1 = x1;
+            l.x2 = x2;
+        }
+        for (int k = 0; k < length; ++k) {
+            // The feedback coefficients are read from memory on every sample: hoisted into
+            // registers they would push the output states onto the stack, and a state's store
+            // and reload would lengthen every recursion step.
+            const TDoublePair* feedback = a;
+            asm("" : "+r"(feedback));
+            for (int p = 0; p < P; ++p) {
+                const TLanePair& l = pairs[p];
+                const TDoublePair y =
+                    flushTiny(feed[p][k] - feedback[2 * p] * y1[p] - feedback[2 * p + 1] * y2[p]);
+                y2[p] = y1[p];
+                y1[p] = y;
+                l.output[0][first + k] = y[0];
+                l.output[1][first + k] = y[1];
+            }
+        }
+    }
+    for (int p = 0; p < P; ++p) {
+        pairs[p].y1 = y1[p];
+        pairs[p].y2 = y2[p];
+    }
+}
+
+void loadLane(TLanePair& pair, int lane, const TBiquadMember& member, const double* input,
+              double* output) {
+    const TBiquadKernel::TCoefs& c = member.Coefs;
+    const TBiquadKernel::TState& s = member.State;
+    pair.b0[lane] = c.b0;
+    pair.b1[lane] = c.b1;
+    pair.b2[lane] = c.b2;
+    pair.a1[lane] = c.a1;
+    pair.a2[lane] = c.a2;
+    pair.x1[lane] = s.x1;
+    pair.x2[lane] = s.x2;
+    pair.y1[lane] = s.y1;
+    pair.y2[lane] = s.y2;
+    pair.input[lane] = input;
+    pair.output[lane] = output;
+}
+
+void storeLane(const TLanePair& pair, int lane, TBiquadMember& member, int n) {
+    member.State = {pair.x1[lane], pair.x2[lane], pair.y1[lane], pair.y2[lane]};
+    if (n > 0) {
+        member.In = pair.x1[lane]; // the last input
+        member.Out = pair.y1[lane];
+    }
+}
+
+} // namespace
+
+void RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs,
+                    double* const* outputs, int count, int n) noexcept {
+    for (int first = 0; first < count; first += 2 * kMaxPairs) {
+        const int size = std::min(count - first, 2 * kMaxPairs);
+        const int pairCount = (size + 1) / 2;
+        TLanePair pairs[kMaxPairs];
+        for (int g = 0; g < 2 * pairCount; ++g) {
+            // An odd member out fills the last pair's second lane with itself again: the same
+            // operations on the same values, written to the same place.
+            const int k = first + std::min(g, size - 1);
+            loadLane(pairs[g / 2], g % 2, *members[k], inputs[k], outputs[k]);
+        }
+        switch (pairCount) {
+        case 4:
+            runPairs<4>(pairs, n);
+            break;
+        case 3:
+            runPairs<3>(pairs, n);
+            break;
+        case 2:
+            runPairs<2>(pairs, n);
+            break;
+        default:
+            runPairs<1>(pairs, n);
+            break;
+        }
+        for (int g = 0; g < size; ++g)
+            storeLane(pairs[g / 2], g % 2, *members[first + g], n);
+    }
+}
+
+} // namespace brindle
