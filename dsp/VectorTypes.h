@@ -10,6 +10,5 @@ namespace brindle {
 using TDoublePair = double __attribute__((vector_size(16)));
 using TInt64Pair = std::int64_t __attribute__((vector_size(16)));
 using TFloat4 = float __attribute__((vector_size(16)));
-using TInt32Pair = std::int32_t __attribute__((vector_size(8)));
 
 } // namespace brindle

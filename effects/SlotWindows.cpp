@@ -3,6 +3,7 @@
 #include "dsp/VectorTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace brindle {
@@ -12,29 +13,30 @@ namespace {
 // Samples of weights worked out ahead of the sums, a stretch at a time.
 constexpr int kStretch = 64;
 
-// 2^52 + 2^51: added to and taken from a double below 2^51 in magnitude, it leaves the integer
-// nearest to it (halves to even) in the current rounding mode.
+// 2^52 + 2^51: added to a double x in 0 .. 2^31, it leaves the integer nearest to x (halves to
+// even) in the low 32 bits of the sum's representation; the scalar window takes the sum less the
+// shifter, the same integer.
 constexpr double kShifter = 6755399441055744.0;
+static_assert(std::endian::native == std::endian::little, "the low half of a double comes first");
 
 // The shape table entries of four triangle weights w (never above 1): entry nearest(w *
 // kWindowSteps), entries beyond the table reading its end values. Only a negative (or NaN) w can
 // fall beyond the table, and any negative w reads the same first entry as w = 0, so w is raised
 // to 0 first and the index needs no bounds of its own.
 inline TFloat4 shapeEntries(TFloat4 w, const float* shapeTable) {
+    using TUInt32x4 = std::uint32_t __attribute__((vector_size(16)));
     const TFloat4 zero{};
     w = w > zero ? w : zero;
     const TDoublePair steps{double(kWindowSteps), double(kWindowSteps)};
     const TDoublePair shifter{kShifter, kShifter};
     const TDoublePair low = {double(w[0]), double(w[1])};
     const TDoublePair high = {double(w[2]), double(w[3])};
-    const TInt32Pair indexLow =
-        __builtin_convertvector((low * steps + shifter) - shifter, TInt32Pair);
-    const TInt32Pair indexHigh =
-        __builtin_convertvector((high * steps + shifter) - shifter, TInt32Pair);
+    const auto indexLow = reinterpret_cast<TUInt32x4>(low * steps + shifter);
+    const auto indexHigh = reinterpret_cast<TUInt32x4>(high * steps + shifter);
     // The lanes are gathered into a new vector, never written into one by one: a whole-vector
     // read of lanes just written singly stalls on every sample.
-    return TFloat4{shapeTable[indexLow[0]], shapeTable[indexLow[1]], shapeTable[indexHigh[0]],
-                   shapeTable[indexHigh[1]]};
+    return TFloat4{shapeTable[indexLow[0]], shapeTable[indexLow[2]], shapeTable[indexHigh[0]],
+                   shapeTable[indexHigh[2]]};
 }
 
 // The windows of all slots run side by side in one vector of four floats: every lane performs
@@ -62,8 +64,10 @@ void addSlots(const double* const* outputs, float* phases, const float* widths, 
             const TFloat4 weight = w * (one - (one - w) * narrow);
             phase += step;
             phase = phase > one ? phase - one : phase;
+            const TDoublePair weightLow = {double(weight[0]), double(weight[1])};
+            const TDoublePair weightHigh = {double(weight[2]), double(weight[3])};
             for (int g = 0; g < Count; ++g)
-                weights[g][k] = double(weight[g]);
+                weights[g][k] = g < 2 ? weightLow[g] : weightHigh[g - 2];
         }
         const double* out[Count];
         for (int g = 0; g < Count; ++g)

@@ -74,5 +74,36 @@ TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
                 }
 }
 
+// Phases outside the loop (a slot state from elsewhere) give triangle values below 0, which
+// must read the shape table's first entry, and wrap once per step as the plain window does.
+TEST(SlotWindows, PhasesOutsideTheLoopMatchThePlainWindows) {
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<float> table = shapeTable();
+    const float startPhases[] = {-0.3f, 1.7f, -2.5f, 3.0f};
+    const float widths[] = {0.1f, 0.3f, 0.5f, 0.9f};
+    constexpr int n = 150;
+    for (int count = 1; count <= kWindowedSlots; ++count)
+        for (bool shaped : {true, false}) {
+            std::vector<std::vector<double>> outputs(kWindowedSlots, std::vector<double>(n));
+            const double* pointers[kWindowedSlots];
+            for (int i = 0; i < kWindowedSlots; ++i) {
+                for (double& v : outputs[std::size_t(i)])
+                    v = value(generator);
+                pointers[i] = outputs[std::size_t(i)].data();
+            }
+            std::vector<double> fast(n, 0.25), plain(n, 0.25);
+            float fastPhases[kWindowedSlots], plainPhases[kWindowedSlots];
+            std::copy(std::begin(startPhases), std::end(startPhases), fastPhases);
+            std::copy(std::begin(startPhases), std::end(startPhases), plainPhases);
+            AddWindowedSlots(pointers, count, fastPhases, widths, 0.01f,
+                             shaped ? table.data() : nullptr, fast.data(), n);
+            plainSlots(outputs, count, plainPhases, widths, 0.01f, shaped, plain.data(), n);
+            ASSERT_EQ(fast, plain) << count << " slots";
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(fastPhases[i], plainPhases[i]) << count << " slots, slot " << i;
+        }
+}
+
 } // namespace
 } // namespace brindle
