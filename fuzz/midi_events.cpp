@@ -28,6 +28,17 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
 }
+// The nothrow forms too (libFuzzer's own reads of the corpus use them): every pointer the
+// replaced delete frees must come from malloc, as the sanitizer checks.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(size ? size : 1);
+    if (p)
+        liveAllocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brindle;
