@@ -28,6 +28,34 @@ std::array<float, kWindowSteps + 1> makeWindowTable() {
 
 const std::array<float, kWindowSteps + 1> windowTable = makeWindowTable();
 
+// Sends n values through a shift line of `length` cells (at least 1) from `position`: each
+// sample's output is the cell's old content and the cell takes the value. A line of one cell is a
+// one-sample delay; longer lines go in stretches that do not wrap.
+void throughShiftLine(double* line, std::int32_t length, std::int32_t& position,
+                      const double* values, double* out, int n) {
+    if (n <= 0)
+        return;
+    if (length <= 1) {
+        out[0] = line[0];
+        std::copy(values, values + n - 1, out + 1);
+        line[0] = values[n - 1];
+        position = 0;
+        return;
+    }
+    if (position < 0 || position >= length)
+        position = 0;
+    for (int j = 0; j < n;) {
+        const int stretch = std::min(n - j, length - position);
+        double* cells = line + position;
+        for (int k = 0; k < stretch; ++k) {
+            out[j + k] = cells[k];
+            cells[k] = values[j + k];
+        }
+        position = advanceRing(position + stretch - 1, length);
+        j += stretch;
+    }
+}
+
 } // namespace
 
 TDSPXXFilter::TDSPXXFilter() {
@@ -261,15 +289,11 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     MixChannel(SlotsR, 1, WorkRight, float(PhaseStepR), count, n);
     for (int j = 0; j < n; ++j) {
         const double noise = DenormalNoise[j];
-        const double aL = Left[j] + noise;
-        const double aR = Right[j] + noise;
-        Left[j] = ShiftLineL[ShiftPosL];
-        ShiftLineL[ShiftPosL] = WorkLeft[j] * WetLeft + aL * DryLeft + noise;
-        Right[j] = ShiftLineR[ShiftPosR];
-        ShiftLineR[ShiftPosR] = WorkRight[j] * WetRight + aR * DryRight + noise;
-        ShiftPosL = advanceRing(ShiftPosL, ShiftLenL);
-        ShiftPosR = advanceRing(ShiftPosR, ShiftLenR);
+        WorkLeft[j] = WorkLeft[j] * WetLeft + (Left[j] + noise) * DryLeft + noise;
+        WorkRight[j] = WorkRight[j] * WetRight + (Right[j] + noise) * DryRight + noise;
     }
+    throughShiftLine(ShiftLineL, ShiftLenL, ShiftPosL, WorkLeft, Left, n);
+    throughShiftLine(ShiftLineR, ShiftLenR, ShiftPosR, WorkRight, Right, n);
 }
 
 } // namespace brindle

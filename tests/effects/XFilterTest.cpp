@@ -224,6 +224,33 @@ TEST_F(XFilterTest, ShiftDelaysOneChannel) {
     }
 }
 
+// Shift lines shorter than a block wrap within it, a line of two cells every other sample: the
+// shifted channel is its input that many samples late, the other one sample late.
+TEST_F(XFilterTest, ShortShiftsDelayTheWholeSignal) {
+    struct Case {
+        int rate;
+        double shift;
+        std::size_t left, right; // delays in samples
+    };
+    const Case cases[] = {
+        {44100, 0.5, 1, 22}, {48000, -0.3, 14, 1}, {44100, 0.05, 1, 2}, {96000, -0.99, 95, 1}};
+    for (const Case& c : cases) {
+        prepare(c.rate);
+        unit->SetMix(0.0); // dry only
+        unit->SetShift(c.shift);
+        const std::size_t length = std::size_t(c.rate) / 1000 * 5;
+        test::StereoSignal input = test::makeInput(test::InputKind::Noise, length, 3);
+        test::StereoSignal signal = input;
+        test::runBlocks(*unit, signal);
+        for (std::size_t j = 0; j < length; ++j) {
+            const double left = j < c.left ? 0.0 : input.left[j - c.left];
+            const double right = j < c.right ? 0.0 : input.right[j - c.right];
+            ASSERT_NEAR(signal.left[j], left, 1e-12) << c.shift << " sample " << j;
+            ASSERT_NEAR(signal.right[j], right, 1e-12) << c.shift << " sample " << j;
+        }
+    }
+}
+
 TEST_F(XFilterTest, NoFiltersLeaveOnlyTheDryPath) {
     prepare(44100);
     unit->SetFilterCount(0);
