@@ -245,7 +245,7 @@ void TEditorWindow::ShowImage(const TImage& Source, const TRect& Area) {
     const TRect pixels = ZoomedRect(Area, ShownZoom);
     // cairo's Xlib backend keeps a small record of its shared-memory set-up from a display's
     // first paint past the display's closing (one or two per process, not per window).
-    TLeakCheckerPause ownedByCairo;
+    [[maybe_unused]] TLeakCheckerPause ownedByCairo;
     cairo_t* cr = cairo_create(Connection->Surface);
     cairo_rectangle(cr, pixels.Left, pixels.Top, pixels.Width(), pixels.Height());
     cairo_clip(cr);

@@ -38,7 +38,11 @@ bool SaveMapFile(const TParamCtrlMap& Map, const std::filesystem::path& Path, st
     WriteMapBlock(Map, block);
     const std::filesystem::path folder =
         Path.has_parent_path() ? Path.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + Path.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: gcc 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string name = ".";
+    name += Path.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (folder / name).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         Error = Reason(Path, errno);
