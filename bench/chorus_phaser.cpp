@@ -2,12 +2,13 @@
 // one-millisecond blocks, against a reference measured in the same run: a plain stereo
 // one-pole low-pass over the same blocks ("ns/sample" counters; divide by the reference's).
 
-#include "effects/Chorus.h"
 #include "effects/AllPassPairs.h"
+#include "effects/Chorus.h"
 #include "effects/Phaser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -68,9 +69,7 @@ void OnePoleReference(benchmark::State& state) {
 BENCHMARK(OnePoleReference);
 
 // Typical chorus: 20 ms lines, 0.6 ms base delay, four sine LFOs of 3 ms near 0.5 Hz.
-void Chorus(benchmark::State& state) {
-    TDSPRateInfo info = MakeRateInfo(kRate, kBlock);
-    TDSPXChorus chorus;
+void setUpChorus(TDSPXChorus& chorus, TDSPRateInfo& info) {
     chorus.SetRateInfo(&info);
     chorus.SetMix(0.5);
     chorus.SetGain(1.0);
@@ -85,9 +84,62 @@ void Chorus(benchmark::State& state) {
         chorus.GetLfo(i).SetFrequency(5.0 + i);
         chorus.GetLfo(i).SetAmplitude(3.0);
     }
+}
+
+void Chorus(benchmark::State& state) {
+    TDSPRateInfo info = MakeRateInfo(kRate, kBlock);
+    TDSPXChorus chorus;
+    setUpChorus(chorus, info);
     runUnit(state, chorus);
 }
 BENCHMARK(Chorus);
+
+// The chorus and the reference on the same fresh input every block: the unit runs in place, and
+// with its output fed back in again and again (as above) the signal grows until the loops'
+// saturation (a library tanh) is most of what is measured. Both copy the block first.
+template <class Process> void runFresh(benchmark::State& state, Process&& process) {
+    Signal signal;
+    std::vector<double> left(kBlock), right(kBlock);
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            std::copy_n(signal.left.data() + b * kBlock, kBlock, left.data());
+            std::copy_n(signal.right.data() + b * kBlock, kBlock, right.data());
+            process(left.data(), right.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+
+void OnePoleFreshReference(benchmark::State& state) {
+    double yl = 0.0, yr = 0.0;
+    runFresh(state, [&](double* l, double* r) {
+        for (int i = 0; i < kBlock; ++i) {
+            yl += 0.1 * (l[i] - yl);
+            yr += 0.1 * (r[i] - yr);
+            l[i] = yl;
+            r[i] = yr;
+        }
+    });
+}
+BENCHMARK(OnePoleFreshReference);
+
+// The typical chorus with lines of different lengths, cross-feed and its dry path; range(0) = 1
+// mutes the dry path (the wet-only loop).
+void ChorusFresh(benchmark::State& state) {
+    TDSPRateInfo info = MakeRateInfo(kRate, kBlock);
+    TDSPXChorus chorus;
+    setUpChorus(chorus, info);
+    if (state.range(0) != 0)
+        chorus.SetDry(0.0);
+    chorus.SetLengthR(25.0);
+    chorus.SetSizeR(0.8);
+    chorus.SetFeedbackR(-0.3);
+    chorus.SetCrossLR(0.2);
+    chorus.SetCrossRL(0.2);
+    runFresh(state, [&](double* l, double* r) { chorus.ProcessStereo(l, r); });
+}
+BENCHMARK(ChorusFresh)->ArgName("wetOnly")->Arg(0)->Arg(1);
 
 void Phaser(benchmark::State& state) {
     TDSPRateInfo info = MakeRateInfo(kRate, kBlock);

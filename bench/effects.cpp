@@ -3,6 +3,7 @@
 // iteration copies one millisecond of noise into the block buffers and processes it, as the
 // engine does; the "per_sample" counter is the time per stereo sample.
 
+#include "effects/CombLines.h"
 #include "effects/Delay.h"
 #include "effects/Distortion.h"
 #include "effects/Eq.h"
@@ -97,8 +98,11 @@ void setFilter(TDSPMultiFilter& filter, int type, double cutoff) {
     filter.Filter()->SetResonance(0.5);
 }
 
+// range(0): 0 typical (6 combs, 3 all-passes), 1 heavy (8 and 4 with both filters), 2 the
+// heavy rack's reverb (8 and 4, no filters).
 void BM_Reverb(benchmark::State& state) {
     const bool heavy = state.range(0) != 0;
+    const bool filters = state.range(0) == 1;
     TDSPReverbX reverb;
     prepare(reverb);
     reverb.SetReverbType(2);
@@ -109,7 +113,7 @@ void BM_Reverb(benchmark::State& state) {
     reverb.SetPreDelayFeedback(0.3);
     reverb.SetCombCount(heavy ? 8 : 6);
     reverb.SetAllpassCount(heavy ? 4 : 3);
-    if (heavy) {
+    if (filters) {
         setFilter(reverb.Filter1, 44, 6000.0); // "LPx8"
         setFilter(reverb.Filter2, 27, 300.0);  // "LOWSHELF"
         reverb.SetFilter1On(true);
@@ -117,7 +121,36 @@ void BM_Reverb(benchmark::State& state) {
     }
     runUnit(state, reverb);
 }
-BENCHMARK(BM_Reverb)->ArgName("heavy")->Arg(0)->Arg(1);
+BENCHMARK(BM_Reverb)->ArgName("heavy")->Arg(0)->Arg(1)->Arg(2);
+
+// The reverb's 8 + 8 combs on their own: range(0) = 0 runs one channel after the other, 1 runs
+// both channels' combs side by side. Same lines, same results; the ratio is the gain.
+void BM_ReverbCombs(benchmark::State& state) {
+    const bool paired = state.range(0) != 0;
+    const int lengths[TDSPReverbX::kCombsPerChannel] = {1116, 1188, 1277, 1356,
+                                                        1422, 1491, 1557, 1617};
+    std::vector<std::vector<double>> lines;
+    TCombLine combs[TDSPReverbX::kCombs];
+    for (int j = 0; j < TDSPReverbX::kCombs; ++j) {
+        const int length = lengths[j % TDSPReverbX::kCombsPerChannel] + (j >= 8 ? 23 : 0);
+        lines.emplace_back(std::size_t(length), 0.0);
+        combs[j] = {lines.back().data(), length, 0, -0.84, 0.0};
+    }
+    std::vector<double> input(kBlock);
+    runBlocks(state, [&](double* left, double* right) {
+        for (int i = 0; i < kBlock; ++i)
+            input[std::size_t(i)] = (left[i] + right[i]) * 0.5;
+        std::fill(left, left + kBlock, 0.0);
+        std::fill(right, right + kBlock, 0.0);
+        if (paired) {
+            RunCombLinePairs(combs, combs + 8, 8, input.data(), left, right, kBlock, 0.1);
+        } else {
+            RunCombLines(combs, 8, input.data(), left, kBlock, 0.1);
+            RunCombLines(combs + 8, 8, input.data(), right, kBlock, 0.1);
+        }
+    });
+}
+BENCHMARK(BM_ReverbCombs)->ArgName("paired")->Arg(0)->Arg(1);
 
 void BM_Delay(benchmark::State& state) {
     const bool heavy = state.range(0) != 0;

@@ -21,4 +21,9 @@ struct TCombLine {
 void RunCombLines(TCombLine* combs, int count, const double* input, double* out, int n,
                   double damp);
 
+// Two channels' combs at once, `count` each, on the same input: left[j] adds into outLeft,
+// right[j] into outRight. Each channel's results are RunCombLines' to the last bit.
+void RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input,
+                      double* outLeft, double* outRight, int n, double damp);
+
 } // namespace brindle

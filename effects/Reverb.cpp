@@ -251,20 +251,27 @@ void TDSPReverbX::AllocateLines() {
         PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
 }
 
-// Parallel feedback combs with a one-pole low-pass in each loop, summed into out.
-void TDSPReverbX::RunCombs(int first, double* out, int n) {
-    TCombLine combs[kCombsPerChannel];
+// Parallel feedback combs with a one-pole low-pass in each loop, summed into each channel's
+// output; the left and the right channel's combs run side by side.
+void TDSPReverbX::RunCombs(double* outLeft, double* outRight, int n) {
+    TCombLine combs[kCombs];
     const int count = CombCount;
-    for (int j = 0; j < count; ++j) {
-        const std::size_t comb = std::size_t(first + j);
-        combs[j] = {CombBuffer[comb].Data(), CombLength[comb], CombPos[comb], CombFeedback[comb],
-                    CombLowpass[comb]};
-    }
-    RunCombLines(combs, count, InputBuffer.Data(), out, n, DampCoef);
-    for (int j = 0; j < count; ++j) {
-        const std::size_t comb = std::size_t(first + j);
-        CombPos[comb] = combs[j].Position;
-        CombLowpass[comb] = combs[j].Lowpass;
+    const auto load = [&](int first) {
+        for (int j = 0; j < count; ++j) {
+            const std::size_t comb = std::size_t(first + j);
+            combs[first + j] = {CombBuffer[comb].Data(), CombLength[comb], CombPos[comb],
+                                CombFeedback[comb], CombLowpass[comb]};
+        }
+    };
+    load(0);
+    load(kCombsPerChannel);
+    RunCombLinePairs(combs, combs + kCombsPerChannel, count, InputBuffer.Data(), outLeft, outRight,
+                     n, DampCoef);
+    for (int c = 0; c < kCombs; c += kCombsPerChannel) {
+        for (int j = c; j < c + count; ++j) {
+            CombPos[std::size_t(j)] = combs[j].Position;
+            CombLowpass[std::size_t(j)] = combs[j].Lowpass;
+        }
     }
 }
 
@@ -335,9 +342,8 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     std::fill(WorkLeft, WorkLeft + n, 0.0);
     std::fill(WorkRight, WorkRight + n, 0.0);
     if (tuned) {
-        RunCombs(0, WorkLeft, n);
+        RunCombs(WorkLeft, WorkRight, n);
         RunAllpasses(0, WorkLeft, n);
-        RunCombs(kCombsPerChannel, WorkRight, n);
         RunAllpasses(kAllpassesPerChannel, WorkRight, n);
     }
     MixOutput(Left, Right, WorkLeft, WorkRight);

@@ -84,7 +84,7 @@ private:
     void Retune();
     void AllocateLines();
     bool LinesReady() const;
-    void RunCombs(int first, double* out, int n);
+    void RunCombs(double* outLeft, double* outRight, int n);
     void RunAllpasses(int first, double* out, int n);
 
     std::mt19937 Random{0x52564258u}; // draws the random "Big1" tunings

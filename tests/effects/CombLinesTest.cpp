@@ -70,5 +70,63 @@ TEST(CombLines, GroupedCombsMatchThePlainCombsBitForBit) {
     }
 }
 
+// Both channels side by side: every comb count, lines of different lengths on the two sides (so
+// the left and the right lines wrap at different samples, one-sample lines included), both
+// channels' outputs, lines, positions and low-pass states agree with the plain combs run one
+// channel after the other, bit for bit.
+TEST(CombLines, PairedChannelsMatchThePlainCombsBitForBit) {
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const int lengths[2][8] = {{1, 2, 7, 44, 45, 97, 1116, 3}, {3, 1, 8, 67, 44, 120, 1139, 2}};
+    for (int count = 0; count <= 8; ++count) {
+        const std::size_t combCount = std::size_t(count);
+        std::vector<std::vector<double>> fast[2], plain[2];
+        std::vector<TCombLine> fastCombs[2], plainCombLines[2];
+        for (int c = 0; c < 2; ++c) {
+            fast[c].resize(combCount);
+            plain[c].resize(combCount);
+            for (int j = 0; j < count; ++j) {
+                const int length = lengths[c][j];
+                std::vector<double>& line = fast[c][std::size_t(j)];
+                line.resize(std::size_t(length));
+                for (double& v : line)
+                    v = value(generator);
+                plain[c][std::size_t(j)] = line;
+                const double feedback = -0.5 - 0.49 * value(generator);
+                const double lowpass = 0.2 * value(generator);
+                const int position = (j * 5 + c) % length;
+                fastCombs[c].push_back({line.data(), length, position, feedback, lowpass});
+                plainCombLines[c].push_back(
+                    {plain[c][std::size_t(j)].data(), length, position, feedback, lowpass});
+            }
+        }
+        for (int n : {1, 44, 13, 96, 441, 2}) {
+            const std::size_t frames = std::size_t(n);
+            std::vector<double> input(frames), fastOut[2], plainOut[2];
+            for (int c = 0; c < 2; ++c)
+                fastOut[c].resize(frames);
+            for (int i = 0; i < n; ++i) {
+                input[std::size_t(i)] = value(generator);
+                for (int c = 0; c < 2; ++c)
+                    fastOut[c][std::size_t(i)] = value(generator);
+            }
+            plainOut[0] = fastOut[0];
+            plainOut[1] = fastOut[1];
+            RunCombLinePairs(fastCombs[0].data(), fastCombs[1].data(), count, input.data(),
+                             fastOut[0].data(), fastOut[1].data(), n, 0.137);
+            for (int c = 0; c < 2; ++c) {
+                plainCombs(plainCombLines[c], input.data(), plainOut[c].data(), n, 0.137);
+                ASSERT_EQ(fastOut[c], plainOut[c]) << count << " combs, block " << n;
+                for (int j = 0; j < count; ++j) {
+                    const std::size_t k = std::size_t(j);
+                    ASSERT_EQ(fastCombs[c][k].Position, plainCombLines[c][k].Position);
+                    ASSERT_EQ(fastCombs[c][k].Lowpass, plainCombLines[c][k].Lowpass);
+                    ASSERT_EQ(fast[c][k], plain[c][k]) << "channel " << c << ", comb " << j;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace brindle
