@@ -356,14 +356,21 @@ TFileDialog MapFileDialog(const char* Title) {
 
 } // namespace
 
+// The file dialog must come above the window, which stays above the others again afterwards.
+std::optional<std::string> TControllersModel::AskForFile(const TFileDialog& Dialog, bool Saving) {
+    if (KeepOnTop)
+        KeepOnTop(false);
+    std::optional<std::string> path =
+        Saving ? UserInterface().SaveFile(Dialog) : UserInterface().OpenFile(Dialog);
+    if (KeepOnTop)
+        KeepOnTop(true);
+    return path;
+}
+
 void TControllersModel::Load() {
     TFileDialog dialog = MapFileDialog("Load Controller Map...");
     dialog.MustExist = true;
-    if (KeepOnTop)
-        KeepOnTop(false);
-    const std::optional<std::string> path = UserInterface().OpenFile(dialog);
-    if (KeepOnTop)
-        KeepOnTop(true);
+    const std::optional<std::string> path = AskForFile(dialog, false);
     if (!path)
         return;
     std::string error;
@@ -376,11 +383,7 @@ void TControllersModel::Load() {
 void TControllersModel::Save() {
     TFileDialog dialog = MapFileDialog("Save Controller Map...");
     dialog.PromptOverwrite = true;
-    if (KeepOnTop)
-        KeepOnTop(false);
-    const std::optional<std::string> chosen = UserInterface().SaveFile(dialog);
-    if (KeepOnTop)
-        KeepOnTop(true);
+    const std::optional<std::string> chosen = AskForFile(dialog, true);
     if (!chosen)
         return;
     std::filesystem::path path = *chosen;

@@ -8,6 +8,7 @@
 #include "editor/MsbLsbCalculator.h"
 #include "editor/TargetDialog.h"
 #include "framework/ParamInfo.h"
+#include "framework/UserInterface.h"
 #include "midimap/ParamCtrlMap.h"
 
 #include <cstdint>
@@ -164,6 +165,7 @@ private:
         int Parameter;
     };
     bool ValidRow(int Row) const { return Row >= 0 && Row < int(RowList.size()); }
+    std::optional<std::string> AskForFile(const TFileDialog& Dialog, bool Saving);
     void BuildRows(const TParamCtrlMap& Map);
     void FillSelection(const TParamCtrlMap& Map);
     std::string TargetText(const TParamCtrl& Target, bool InTargetGrid) const;

@@ -885,13 +885,7 @@ void TModalWindow::Present() {
     if (!X || !X->Surface)
         return;
     const TImage image = Render();
-    cairo_t* cr = cairo_create(X->Surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image.Handle(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(X->Surface);
-    XFlush(X->Dpy);
+    X->ShowPicture(image.Handle());
 }
 
 bool TModalWindow::Pump() {

@@ -153,15 +153,8 @@ TToolWindow::~TToolWindow() {
 void TToolWindow::Show() {
     const TImage& image = Content.PaintAll();
     Dirty = false;
-    if (ClosedByUser || !Connection->Surface)
-        return;
-    cairo_t* cr = cairo_create(Connection->Surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image.Handle(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(Connection->Surface);
-    XFlush(Connection->Dpy);
+    if (!ClosedByUser)
+        Connection->ShowPicture(image.Handle());
 }
 
 void TToolWindow::Idle() {

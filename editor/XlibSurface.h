@@ -46,6 +46,18 @@ struct TXlibConnection {
         return Dpy != nullptr;
     }
     void ReleaseSurface() { ReleaseXlibSurface(Surface); }
+    // Copies a whole picture into the window (its top left at the window's) and sends it.
+    void ShowPicture(cairo_surface_t* Picture) {
+        if (!Surface)
+            return;
+        cairo_t* cr = cairo_create(Surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, Picture, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(Surface);
+        XFlush(Dpy);
+    }
 };
 
 } // namespace brindle
