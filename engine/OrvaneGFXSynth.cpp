@@ -561,14 +561,65 @@ void TOrvaneGFXSynth::ApplyShift(TShiftLine& left, TShiftLine& right, double ten
     }
 }
 
-void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int Position) {
-    if (SwapGuard || Position < 0 || Position >= TEffectRack::kUnitCount)
+// The seven order positions are applied as a set. When every unit's stored position is a
+// different one of 0..6, the rack takes them as they stand: restoring a program, a chunk or a
+// host's complete set of values never rewrites a stored position, whatever order the values
+// arrive in. A position outside 0..6 is ignored (its unit stays where it is). When two units
+// claim one position, the unit whose position just changed (Unit) wins, then the unit the rack
+// already holds there (its claim is the one applied last), then the earlier unit; a unit that
+// loses stays where it is when it can, else takes the position Unit left (the swap of one
+// changed position), else the first free one, and its own index parameter is set to where it
+// went. Under the instance lock.
+void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int /*Position*/) {
+    if (SwapGuard)
         return;
-    const int vacated = Rack.MoveUnit(Unit, Position);
-    if (vacated < 0)
-        return;
+    constexpr int kCount = TEffectRack::kUnitCount;
+    const auto unitOf = [](int n) { return TParamUnit(n + 1); }; // n: 0..6, reverb first
+    std::array<int, kCount> claim{}, rackPosition{};
+    for (int n = 0; n < kCount; ++n) {
+        const int stored = GetParamInt(kOrderIndexParam[std::size_t(n + 1)]);
+        claim[std::size_t(n)] = stored >= 0 && stored < kCount ? stored : -1;
+        rackPosition[std::size_t(n)] = Rack.PositionOf(unitOf(n));
+    }
+    std::array<int, kCount> owner; // unit number at each position, -1 while free
+    owner.fill(-1);
+    std::array<int, kCount> placed; // position of each unit, -1 while unplaced
+    placed.fill(-1);
+    const auto place = [&](int n, int position) {
+        owner[std::size_t(position)] = n;
+        placed[std::size_t(n)] = position;
+    };
+    const int changed = int(Unit) - 1;
+    if (changed >= 0 && changed < kCount && claim[std::size_t(changed)] >= 0)
+        place(changed, claim[std::size_t(changed)]);
+    // Claims on a position the rack already gives them, then the others in unit order.
+    for (const bool holdersOnly : {true, false})
+        for (int n = 0; n < kCount; ++n) {
+            const int want = claim[std::size_t(n)];
+            if (placed[std::size_t(n)] < 0 && want >= 0 && owner[std::size_t(want)] < 0 &&
+                (!holdersOnly || rackPosition[std::size_t(n)] == want))
+                place(n, want);
+        }
+    const int vacated = changed >= 0 && changed < kCount ? rackPosition[std::size_t(changed)] : -1;
+    for (int n = 0; n < kCount; ++n) {
+        if (placed[std::size_t(n)] >= 0)
+            continue;
+        int position = rackPosition[std::size_t(n)];
+        if (owner[std::size_t(position)] >= 0)
+            position = vacated >= 0 && owner[std::size_t(vacated)] < 0
+                           ? vacated
+                           : int(std::find(owner.begin(), owner.end(), -1) - owner.begin());
+        place(n, position);
+    }
+    std::array<TParamUnit, kCount> order{};
+    for (int position = 0; position < kCount; ++position)
+        order[std::size_t(position)] = unitOf(owner[std::size_t(position)]);
+    Rack.SetOrder(order);
+    // Stored positions that lost their claim follow the rack.
     SwapGuard = true;
-    SetParamReal(kOrderIndexParam[std::size_t(Rack.UnitAt(vacated))], vacated);
+    for (int n = 0; n < kCount; ++n)
+        if (claim[std::size_t(n)] >= 0 && claim[std::size_t(n)] != placed[std::size_t(n)])
+            SetParamReal(kOrderIndexParam[std::size_t(n + 1)], placed[std::size_t(n)]);
     SwapGuard = false;
 }
 

@@ -231,8 +231,6 @@ std::int16_t TDSPBasePlugin::GetParamKind(int Index) const {
 void TDSPBasePlugin::ParamChanged(int /*Index*/) {}
 
 void TDSPBasePlugin::ApplyAllParams() {
-    if (!Started.load())
-        return;
     TLockScope lock(InstanceLock);
     BeginProgramChange();
     struct TEndProgramChange {
@@ -308,10 +306,12 @@ void TDSPBasePlugin::SetProgram(int Index) {
         return;
     CurProgram.store(Index);
     RefreshPending.store(true);
-    if (InBulkUpdate())
+    if (InBulkUpdate()) {
         ApplyAllParams();
-    else
-        PostMessage(kMessageProgramSelected);
+        return;
+    }
+    PostMessage(kMessageProgramSelected);
+    ApplyDeferredBetweenBlocks();
 }
 
 // Names are taken over by a block when a bank load arrived during the one before it, so the
@@ -376,15 +376,27 @@ void TDSPBasePlugin::MarkStarted() {
         RefreshPending.store(true);
 }
 
-void TDSPBasePlugin::BeginProcessBlock() {
-    MarkStarted();
-    Processing.store(true);
+void TDSPBasePlugin::ApplyDeferred() {
     // A load made while the previous block ran, changes written since, then a pending
     // program's values.
     ApplyWaitingLoad();
     ApplyPendingChanges();
     if (RefreshPending.exchange(false))
         ApplyAllParams();
+}
+
+void TDSPBasePlugin::ApplyDeferredBetweenBlocks() {
+    if (OnAudioThread())
+        return; // the block applies it at its start
+    std::unique_lock lock(InstanceLock, std::try_to_lock);
+    if (lock.owns_lock() && !Processing.load())
+        ApplyDeferred();
+}
+
+void TDSPBasePlugin::BeginProcessBlock() {
+    MarkStarted();
+    Processing.store(true);
+    ApplyDeferred();
     UpdateHostTime();
 }
 

@@ -90,9 +90,13 @@ public:
     // Hook run after every write, under the instance lock: on the writer's thread, or on the
     // audio thread at the next block start when a block was running.
     virtual void ParamChanged(int Index);
-    // ParamChanged for every parameter inside the program-change brackets and under the lock;
-    // nothing until audio processing has started once.
+    // ParamChanged for every parameter inside the program-change brackets and under the lock.
     void ApplyAllParams();
+    // What waits for the next block (a load, queued changes, a program's or a load's values)
+    // applied now when no block runs and the lock is free, so the rack and the editor follow a
+    // host that has not started audio (or never will). Host and user-interface threads; nothing
+    // on the audio thread, whose next block applies it.
+    void ApplyDeferredBetweenBlocks();
     // Display text of parameter Index for a real value. Thread of the caller.
     virtual std::string GetParamDisplay(int Index, double Value);
 
@@ -107,8 +111,8 @@ public:
     // Programs.
     int GetCurrentProgram() const { return CurProgram.load(); }
     bool IsProgramIndex(long long Index) const;
-    // Selects a program: the index changes at once, the engine receives its values at the next
-    // audio block (at once inside a bulk update). An index outside the bank is ignored.
+    // Selects a program: the index changes at once, the engine receives its values at once
+    // when no block runs, else at the next audio block. An index outside the bank is ignored.
     // Host threads and the audio thread (program-change messages).
     virtual void SetProgram(int Index);
     std::string GetProgramName(int Index) const;
@@ -295,6 +299,8 @@ private:
     void ApplyLoadedAtBlock(TLoadedState& State) noexcept;
     // The load waiting for the next block, applied now. Under the instance lock.
     void ApplyWaitingLoad() noexcept;
+    // The waiting load, the queued changes and a pending refresh, in that order. Under the lock.
+    void ApplyDeferred();
     // Frees the loads blocks have applied. Off the audio thread.
     void FreeAppliedLoads() noexcept;
     // Frees every load, applied or not (the instance goes).

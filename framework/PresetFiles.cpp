@@ -166,6 +166,7 @@ void TDSPBasePlugin::LoadBankStream(std::span<const std::uint8_t> Data) {
     SetProgram(previous);
     EndBulkUpdate();
     MarkFullRefresh();
+    ApplyDeferredBetweenBlocks();
 }
 
 void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
@@ -214,6 +215,7 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
         SetParamNormalized(int(j), values[j]);
     EndBulkUpdate();
     MarkFullRefresh();
+    ApplyDeferredBetweenBlocks();
 }
 
 void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
@@ -268,6 +270,7 @@ void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
     }
     EndBulkUpdate();
     MarkFullRefresh();
+    ApplyDeferredBetweenBlocks();
 }
 
 void TDSPBasePlugin::ImportOldBank(const std::string& Path) {

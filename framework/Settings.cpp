@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <span>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -38,6 +39,14 @@ void TSettingsFile::Open(const std::string& Path) {
     FilePath = Path;
     Error.clear();
     Corrupt = false;
+    // A settings file holds a few dozen lines; a huge one is not this file (or is damaged) and
+    // is not read whole: defaults apply, and it is kept aside at the first write.
+    if (struct stat info{}; ::stat(Path.c_str(), &info) == 0 && info.st_size > kMaxFileSize) {
+        Error = Path + ": larger than " + std::to_string(kMaxFileSize / 1024) +
+                " KiB, not read; the default options apply";
+        Corrupt = true;
+        return;
+    }
     GError* error = nullptr;
     if (!g_key_file_load_from_file(File->Keys, Path.c_str(), kKeepEverything, &error)) {
         const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
@@ -151,18 +160,26 @@ TGlobalOptions& GlobalOptions() {
     return options;
 }
 
+void ReadGlobalOptions(const TSettingsFile& File, TGlobalOptions& Options) {
+    using namespace settings;
+    // A value outside an option's range (a hand-edited or foreign file) reads as the option's
+    // default, as a missing key does.
+    const auto read = [&](const char* key, int fallback, int low, int high) {
+        const int value = File.ReadInteger(kVST, key, fallback);
+        return value >= low && value <= high ? value : fallback;
+    };
+    const int resolution = read(kModResolution, 1, 1, TGlobalOptions::kForceAllTo1ms);
+    Options.ModResolution =
+        resolution <= 12 || resolution == TGlobalOptions::kForceAllTo1ms ? resolution : 1;
+    Options.TempoSync = read(kTempoSync, 2, 1, 6);
+    Options.ResetMode = read(kResetMode, 1, 1, 3);
+    Options.Theme = read(kTheme, 100, 100, 105);
+    Options.EditorZoom = ValidEditorZoom(File.ReadInteger(kVST, kEditorZoom, 100));
+}
+
 void ReadGlobalOptionsOnce() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        using namespace settings;
-        TSettingsFile& file = Settings();
-        TGlobalOptions& options = GlobalOptions();
-        options.ModResolution = file.ReadInteger(kVST, kModResolution, 1);
-        options.TempoSync = file.ReadInteger(kVST, kTempoSync, 2);
-        options.ResetMode = file.ReadInteger(kVST, kResetMode, 1);
-        options.Theme = file.ReadInteger(kVST, kTheme, 100);
-        options.EditorZoom = ValidEditorZoom(file.ReadInteger(kVST, kEditorZoom, 100));
-    });
+    std::call_once(once, [] { ReadGlobalOptions(Settings(), GlobalOptions()); });
 }
 
 TInstanceOptions::TInstanceOptions(int Reset, int ThemeNumber, int Sync, int Resolution)

@@ -34,12 +34,15 @@ inline constexpr const char* kCurrentDir = "CURRENTDIR";
 
 class TSettingsFile {
 public:
+    // Larger files are not read (defaults apply; LastError says why).
+    static constexpr long kMaxFileSize = 1024 * 1024;
+
     TSettingsFile();
     ~TSettingsFile();
 
     // Closes the open file, if any, and opens Path. A missing file is an empty one (created on
-    // the first write); an unreadable or corrupt one gives defaults, and the first write keeps
-    // the corrupt file beside the new one as Path + ".corrupt".
+    // the first write); an unreadable, corrupt or oversized one gives defaults, and the first
+    // write keeps it beside the new one as Path + ".corrupt".
     void Open(const std::string& Path);
     void Close();
     bool IsOpen() const;
@@ -83,7 +86,10 @@ struct TGlobalOptions {
     std::atomic<int> EditorZoom{100};  // 100, 150 or 200 (percent)
 };
 TGlobalOptions& GlobalOptions();
-// Reads the "VST" keys of the global options into the globals at the first call in a process; later
+// Reads the "VST" keys of the global options; a value outside its option's range gives the
+// option's default.
+void ReadGlobalOptions(const TSettingsFile& File, TGlobalOptions& Options);
+// ReadGlobalOptions of the settings file into the globals at the first call in a process; later
 // calls do nothing.
 void ReadGlobalOptionsOnce();
 

@@ -322,6 +322,9 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
     ApplyWaitingLoad(); // an earlier load first
     ApplyLoadedBeside(*state);
     ApplyLoadedAtBlock(*state);
+    lock.unlock();
+    loads.unlock();
+    ApplyDeferredBetweenBlocks();
 }
 
 void TDSPBasePlugin::ApplyLoadedBeside(TLoadedState& State) {

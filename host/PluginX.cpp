@@ -102,6 +102,7 @@ void TDSPPLuginX::setAudioMaster(vst::AudioMasterCallback AudioMaster) {
     Effect.numPrograms = ProgramCount();
     Effect.flags |= vst::effFlagsHasEditor;
     MarkFullRefresh();
+    ApplyDeferredBetweenBlocks();
     UpkeepOffAudio();
     wantEvents(0);
 }

@@ -214,3 +214,54 @@ TEST_F(StateTest, TheEditorsGlobalThemeIsTheSettingsOption) {
 
 } // namespace
 } // namespace brindle::test
+
+namespace brindle::test {
+namespace {
+
+TEST_F(StateTest, GlobalOptionsOutsideTheirRangesReadAsTheirDefaults) {
+    struct TCase {
+        const char* File;
+        int ModResolution, TempoSync, ResetMode, Theme, EditorZoom;
+    };
+    const TCase cases[] = {
+        {"[VST]\nRESETCCXMODE=-7\nGTEMPOSYNCOPT=0\nGPROCMODRES=13\nSPGUITHEME=99\n", 1, 2, 1, 100,
+         100},
+        {"[VST]\nRESETCCXMODE=4\nGTEMPOSYNCOPT=7\nGPROCMODRES=254\nSPGUITHEME=106\n", 1, 2, 1, 100,
+         100},
+        {"[VST]\nRESETCCXMODE=3\nGTEMPOSYNCOPT=6\nGPROCMODRES=255\nSPGUITHEME=105\n"
+         "BRINDLEEDITORZOOM=150\n",
+         255, 6, 3, 105, 150},
+        {"[VST]\nRESETCCXMODE=x\nGTEMPOSYNCOPT=2.5\nGPROCMODRES=12\nSPGUITHEME=\n"
+         "BRINDLEEDITORZOOM=300\n",
+         12, 2, 1, 100, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        WriteText(SettingsFilePath(), c.File);
+        TSettingsFile file;
+        file.Open(SettingsFilePath());
+        TGlobalOptions options;
+        ReadGlobalOptions(file, options);
+        EXPECT_EQ(options.ModResolution, c.ModResolution);
+        EXPECT_EQ(options.TempoSync, c.TempoSync);
+        EXPECT_EQ(options.ResetMode, c.ResetMode);
+        EXPECT_EQ(options.Theme, c.Theme);
+        EXPECT_EQ(options.EditorZoom, c.EditorZoom);
+    }
+}
+
+TEST_F(StateTest, AnOversizedSettingsFileIsNotReadAndIsKeptAsideAtTheFirstWrite) {
+    std::string text = "[VST]\nSPGUITHEME=104\n";
+    text += std::string(TSettingsFile::kMaxFileSize, ';') + "\n";
+    WriteText(SettingsFilePath(), text);
+    TSettingsFile file;
+    file.Open(SettingsFilePath());
+    EXPECT_EQ(file.ReadInteger(settings::kVST, settings::kTheme, 100), 100);
+    EXPECT_NE(file.LastError().find("not read"), std::string::npos) << file.LastError();
+    ASSERT_TRUE(file.WriteInteger(settings::kVST, settings::kTheme, 102));
+    EXPECT_EQ(std::filesystem::file_size(SettingsFilePath() + ".corrupt"), text.size());
+    EXPECT_NE(ReadText(SettingsFilePath()).find("SPGUITHEME=102"), std::string::npos);
+}
+
+} // namespace
+} // namespace brindle::test

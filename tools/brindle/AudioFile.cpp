@@ -1,5 +1,7 @@
 #include "tools/brindle/AudioFile.h"
 
+#include "framework/FileIO.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace brindle::cli {
 namespace {
@@ -57,6 +60,45 @@ int subtypeFor(int major, SampleFormat format) {
     throw std::runtime_error(path + ": " + reason);
 }
 
+// A growing byte buffer behind libsndfile's virtual I/O.
+struct TMemoryFile {
+    std::vector<std::uint8_t> Bytes;
+    sf_count_t Position = 0;
+
+    static TMemoryFile& Of(void* user) { return *static_cast<TMemoryFile*>(user); }
+    static SF_VIRTUAL_IO Callbacks() {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void* user) { return sf_count_t(Of(user).Bytes.size()); };
+        io.seek = [](sf_count_t offset, int whence, void* user) {
+            TMemoryFile& f = Of(user);
+            const sf_count_t base = whence == SEEK_CUR   ? f.Position
+                                    : whence == SEEK_END ? sf_count_t(f.Bytes.size())
+                                                         : 0;
+            f.Position = std::max<sf_count_t>(0, base + offset);
+            return f.Position;
+        };
+        io.read = [](void* ptr, sf_count_t count, void* user) {
+            TMemoryFile& f = Of(user);
+            const sf_count_t size = sf_count_t(f.Bytes.size());
+            const sf_count_t n = std::clamp<sf_count_t>(size - f.Position, 0, count);
+            std::copy_n(f.Bytes.data() + f.Position, n, static_cast<std::uint8_t*>(ptr));
+            f.Position += n;
+            return n;
+        };
+        io.write = [](const void* ptr, sf_count_t count, void* user) {
+            TMemoryFile& f = Of(user);
+            const std::size_t end = std::size_t(f.Position + count);
+            if (end > f.Bytes.size())
+                f.Bytes.resize(end);
+            std::copy_n(static_cast<const std::uint8_t*>(ptr), count, f.Bytes.data() + f.Position);
+            f.Position += count;
+            return count;
+        };
+        io.tell = [](void* user) { return Of(user).Position; };
+        return io;
+    }
+};
+
 } // namespace
 
 bool IsKnownAudioExtension(const std::string& path) {
@@ -95,30 +137,19 @@ void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat
     if (!sf_format_check(&info))
         fail(path, "this container cannot hold that sample format");
 
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    // Built by appending: GCC 12 warns falsely about "literal" + std::string&& at -O2.
-    std::string partName = ".";
-    partName += target.filename().string();
-    partName += ".part";
-    partName += std::to_string(getpid());
-    const std::string temp = (folder / partName).string();
-    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
+    // The file is made in memory and then written safely: a failed write names the system's
+    // reason and leaves neither a partial file nor a damaged old one.
+    TMemoryFile memory;
+    SF_VIRTUAL_IO io = TMemoryFile::Callbacks();
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (!file)
         fail(path, std::string("cannot write (") + sf_strerror(nullptr) + ")");
     const sf_count_t frames = data.Frames();
     const sf_count_t written = sf_writef_float(file, data.Interleaved.data(), frames);
     const int closeError = sf_close(file);
-    std::error_code ec;
-    if (written != frames || closeError != 0) {
-        std::filesystem::remove(temp, ec);
-        fail(path, "write failed (disk full?)");
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        fail(path, "cannot move the finished file into place");
-    }
+    if (written != frames || closeError != 0)
+        fail(path, "cannot encode the audio");
+    WriteFileAtomically(path, memory.Bytes);
 }
 
 AudioData MakeDemoLoop(int sampleRate, double seconds) {

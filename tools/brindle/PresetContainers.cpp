@@ -1,5 +1,7 @@
 #include "tools/brindle/PresetContainers.h"
 
+#include "framework/FileIO.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,22 +220,7 @@ void SavePresetFile(TPluginHost& Host, const std::string& Path) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     b.insert(b.end(), bytes, bytes + size);
 
-    const std::string temp = Path + ".part" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            Fail(Path, "cannot be written");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, Path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        Fail(Path, "cannot be written (" + ec.message() + ")");
-    }
+    WriteFileAtomically(Path, b);
 }
 
 } // namespace brindle::cli

@@ -1,11 +1,13 @@
 // The `brindle` command: a command-line VST 2.x host for Brindle (or any VST 2.x plug-in
 // library). Each verb is a row of the verb table (Verbs.cpp).
 
+#include "tools/brindle/BaseFolderCheck.h"
 #include "tools/brindle/Verb.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -111,6 +113,12 @@ int RunVerb(const TVerb& verb, int argc, char** argv) {
         return UsageError(std::string(verb.Name) + ": too many arguments (usage: brindle " +
                               verb.Usage + ")",
                           verb.Name);
+    // Verbs whose plug-in works in the user's base folder (bank works in a folder of its own).
+    constexpr std::string_view kUsersFolder[] = {"render", "params", "info", "snapshot", "edit"};
+    if (std::find(std::begin(kUsersFolder), std::end(kUsersFolder), verb.Name) !=
+        std::end(kUsersFolder))
+        for (const std::string& warning : BaseFolderWarnings())
+            std::fprintf(stderr, "brindle: warning: %s\n", warning.c_str());
     try {
         return verb.Run(line);
     } catch (const std::exception& error) {
