@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# scripts/setup against a simulated package system: the JACK development files it asks apt for
+# match the JACK the machine runs, and apt is told never to remove a package. dpkg-query answers
+# from a list of installed packages; apt-get records its arguments and installs nothing.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+stubs=$(mktemp -d)
+trap 'rm -rf "$stubs"' EXIT
+
+cat >"$stubs/dpkg-query" <<'STUB'
+#!/usr/bin/env bash
+package=${!#}
+for p in $FAKE_INSTALLED; do
+    [ "$p" = "$package" ] && { printf 'install ok installed'; exit 0; }
+done
+exit 1
+STUB
+cat >"$stubs/apt-get" <<'STUB'
+#!/usr/bin/env bash
+echo "$*" >>"$FAKE_APT_LOG"
+STUB
+cat >"$stubs/sudo" <<'STUB'
+#!/usr/bin/env bash
+exec "$@"
+STUB
+chmod +x "$stubs"/*
+
+failures=0
+check() { # name, installed packages, the JACK package expected
+    local name=$1 installed=$2 expected=$3 log="$stubs/apt.log"
+    rm -f "$log"
+    FAKE_INSTALLED=$installed FAKE_APT_LOG=$log PATH="$stubs:$PATH" \
+        "$repo/scripts/setup" --no-build >/dev/null
+    local install
+    install=$(grep '^install' "$log" || true)
+    local words=" $install "
+    if [[ $words != *" --no-remove "* ]]; then
+        echo "FAIL $name: apt-get install without --no-remove: $install"
+        failures=$((failures + 1))
+    fi
+    if [[ $words != *" $expected "* ]]; then
+        echo "FAIL $name: expected $expected in: $install"
+        failures=$((failures + 1))
+    fi
+    for other in libjack-dev libjack-jackd2-dev; do
+        if [ "$other" != "$expected" ] && [[ $words == *" $other "* ]]; then
+            echo "FAIL $name: $other would replace the installed JACK: $install"
+            failures=$((failures + 1))
+        fi
+    done
+    echo "ok   $name: $expected"
+}
+
+check "JACK2 studio" "jackd jackd2 libjack-jackd2-0 qjackctl qtractor" libjack-jackd2-dev
+check "PipeWire's JACK" "pipewire pipewire-jack" libjack-jackd2-dev
+check "JACK1" "jackd1 libjack0" libjack-dev
+check "no JACK yet" "" libjack-jackd2-dev
+exit $((failures > 0))
