@@ -94,6 +94,14 @@ int TEffectRack::PositionOf(TParamUnit unit) const {
     return it == Order.end() ? -1 : int(it - Order.begin());
 }
 
+int TEffectRack::MoveUnit(TParamUnit unit, int position) {
+    const int from = PositionOf(unit);
+    if (from < 0 || position < 0 || position >= kUnitCount || from == position)
+        return -1;
+    std::swap(Order[std::size_t(from)], Order[std::size_t(position)]);
+    return from;
+}
+
 void TEffectRack::ProcessSeries(double* left, double* right) {
     for (TParamUnit unit : Order) {
         TDSPStereoEffect* effect = Unit(unit);

@@ -45,6 +45,9 @@ public:
 
     // Order position (0..6) of a unit, and the unit at a position.
     int PositionOf(TParamUnit unit) const;
+    // Puts `unit` at `position`; the unit that held it takes the vacated position, which is
+    // returned (or -1 when nothing moved).
+    int MoveUnit(TParamUnit unit, int position);
     TParamUnit UnitAt(int position) const { return Order[std::size_t(position)]; }
     // The whole order at once; `order` must hold each unit exactly once.
     void SetOrder(const std::array<TParamUnit, kUnitCount>& order) { Order = order; }

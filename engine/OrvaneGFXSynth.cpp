@@ -561,18 +561,34 @@ void TOrvaneGFXSynth::ApplyShift(TShiftLine& left, TShiftLine& right, double ten
     }
 }
 
-// The seven order positions are applied as a set. When every unit's stored position is a
-// different one of 0..6, the rack takes them as they stand: restoring a program, a chunk or a
-// host's complete set of values never rewrites a stored position, whatever order the values
-// arrive in. A position outside 0..6 is ignored (its unit stays where it is). When two units
-// claim one position, the unit whose position just changed (Unit) wins, then the unit the rack
-// already holds there (its claim is the one applied last), then the earlier unit; a unit that
-// loses stays where it is when it can, else takes the position Unit left (the swap of one
-// changed position), else the first free one, and its own index parameter is set to where it
-// went. Under the instance lock.
-void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int /*Position*/) {
+// A change of one order position (0..6; other values are ignored) moves the unit there, and
+// the unit that held the position moves to the one the first unit left; that unit's own index
+// parameter is set to its new position (guarded against re-entry). Restoring a whole set (a
+// program, a load, the first block) applies the stored positions as they stand instead and
+// writes none of them, so restoring never rewrites a stored program.
+void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int Position) {
     if (SwapGuard)
         return;
+    if (ProgramChangeInProgress()) {
+        ApplyOrderSet();
+        return;
+    }
+    if (Position < 0 || Position >= TEffectRack::kUnitCount)
+        return;
+    const int vacated = Rack.MoveUnit(Unit, Position);
+    if (vacated < 0)
+        return;
+    SwapGuard = true;
+    SetParamReal(kOrderIndexParam[std::size_t(Rack.UnitAt(vacated))], vacated);
+    SwapGuard = false;
+}
+
+// The rack takes every unit's stored position. Where the stored set is not one position per
+// unit (a position outside 0..6, two units on one position: a damaged or foreign program), a
+// unit the rack already holds at its stored position keeps it, then the others take theirs in
+// unit order, and a unit left without one stays where it is when it can, else takes the first
+// free position. The stored values stay as they are.
+void TOrvaneGFXSynth::ApplyOrderSet() {
     constexpr int kCount = TEffectRack::kUnitCount;
     const auto unitOf = [](int n) { return TParamUnit(n + 1); }; // n: 0..6, reverb first
     std::array<int, kCount> claim{}, rackPosition{};
@@ -583,44 +599,30 @@ void TOrvaneGFXSynth::ApplyOrderIndex(TParamUnit Unit, int /*Position*/) {
     }
     std::array<int, kCount> owner; // unit number at each position, -1 while free
     owner.fill(-1);
-    std::array<int, kCount> placed; // position of each unit, -1 while unplaced
-    placed.fill(-1);
+    std::array<bool, kCount> placed{};
     const auto place = [&](int n, int position) {
         owner[std::size_t(position)] = n;
-        placed[std::size_t(n)] = position;
+        placed[std::size_t(n)] = true;
     };
-    const int changed = int(Unit) - 1;
-    if (changed >= 0 && changed < kCount && claim[std::size_t(changed)] >= 0)
-        place(changed, claim[std::size_t(changed)]);
-    // Claims on a position the rack already gives them, then the others in unit order.
     for (const bool holdersOnly : {true, false})
         for (int n = 0; n < kCount; ++n) {
             const int want = claim[std::size_t(n)];
-            if (placed[std::size_t(n)] < 0 && want >= 0 && owner[std::size_t(want)] < 0 &&
+            if (!placed[std::size_t(n)] && want >= 0 && owner[std::size_t(want)] < 0 &&
                 (!holdersOnly || rackPosition[std::size_t(n)] == want))
                 place(n, want);
         }
-    const int vacated = changed >= 0 && changed < kCount ? rackPosition[std::size_t(changed)] : -1;
     for (int n = 0; n < kCount; ++n) {
-        if (placed[std::size_t(n)] >= 0)
+        if (placed[std::size_t(n)])
             continue;
         int position = rackPosition[std::size_t(n)];
         if (owner[std::size_t(position)] >= 0)
-            position = vacated >= 0 && owner[std::size_t(vacated)] < 0
-                           ? vacated
-                           : int(std::find(owner.begin(), owner.end(), -1) - owner.begin());
+            position = int(std::find(owner.begin(), owner.end(), -1) - owner.begin());
         place(n, position);
     }
     std::array<TParamUnit, kCount> order{};
     for (int position = 0; position < kCount; ++position)
         order[std::size_t(position)] = unitOf(owner[std::size_t(position)]);
     Rack.SetOrder(order);
-    // Stored positions that lost their claim follow the rack.
-    SwapGuard = true;
-    for (int n = 0; n < kCount; ++n)
-        if (claim[std::size_t(n)] >= 0 && claim[std::size_t(n)] != placed[std::size_t(n)])
-            SetParamReal(kOrderIndexParam[std::size_t(n + 1)], placed[std::size_t(n)]);
-    SwapGuard = false;
 }
 
 void TOrvaneGFXSynth::ApplyChannelMode(TParamUnit Unit, int Mode) {

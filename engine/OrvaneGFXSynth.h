@@ -114,6 +114,7 @@ private:
     void ApplyDestination(int Number, double X);
     void SetDestination(int Number, double X);
     void ApplyOrderIndex(TParamUnit Unit, int Position);
+    void ApplyOrderSet();
     void ApplyShift(TShiftLine& left, TShiftLine& right, double tenthsOfMs);
     void ApplyChannelMode(TParamUnit Unit, int Mode);
     void ResetEffects();

@@ -175,17 +175,26 @@ TEST(ParamModel, InstanceWideParametersIgnoreProgramChanges) {
     EXPECT_FLOAT_EQ(plugin.GetParamNormalized(10), 0.9f);
 }
 
-TEST(ParamModel, ProgramChangeReachesTheEngineAtTheNextBlock) {
+TEST(ParamModel, ProgramChangeReachesTheEngineAtOnceBetweenBlocksAndAtTheNextBlockDuringOne) {
     TTestPlugin plugin;
     plugin.BeginProcessBlock(); // the first block applies every parameter
     plugin.EndProcessBlock();
     EXPECT_EQ(plugin.Changed.size(), 13u);
     EXPECT_FALSE(plugin.FullRefreshPending());
 
+    // No block runs: the program's values are applied at once.
     plugin.Changed.clear();
     plugin.SetProgram(2);
+    EXPECT_EQ(plugin.Changed.size(), 13u);
+    EXPECT_FALSE(plugin.FullRefreshPending());
+
+    // A block runs: they wait for the next one.
+    plugin.Changed.clear();
+    plugin.BeginProcessBlock();
+    plugin.SetProgram(3);
     EXPECT_TRUE(plugin.Changed.empty());
     EXPECT_TRUE(plugin.FullRefreshPending());
+    plugin.EndProcessBlock();
     plugin.BeginProcessBlock();
     plugin.EndProcessBlock();
     EXPECT_EQ(plugin.Changed.size(), 13u);
@@ -208,15 +217,22 @@ TEST(ParamModel, ProgramChangeReachesTheEngineAtTheNextBlock) {
     EXPECT_EQ(plugin.GetCurrentProgram(), 5);
 }
 
-TEST(ParamModel, NothingIsAppliedBeforeAudioStarts) {
+TEST(ParamModel, ValuesReachTheEngineBeforeAudioStarts) {
+    // A host that never plays (a scanner, an editor opened on a stopped session) still gets
+    // every value into the engine, so what the engine holds is what the programs store.
     TTestPlugin plugin;
     plugin.ApplyAllParams();
+    EXPECT_EQ(plugin.Changed.size(), 13u);
+    plugin.Changed.clear();
     plugin.BeginBulkUpdate();
     plugin.SetProgram(1);
     plugin.EndBulkUpdate();
-    EXPECT_TRUE(plugin.Changed.empty());
-    EXPECT_TRUE(plugin.FullRefreshPending());
+    EXPECT_EQ(plugin.Changed.size(), 13u);
     EXPECT_FALSE(plugin.ProgramChangeInProgress());
+    plugin.Changed.clear();
+    plugin.SetProgram(2);
+    EXPECT_EQ(plugin.Changed.size(), 13u);
+    EXPECT_FALSE(plugin.FullRefreshPending());
 }
 
 TEST(ParamModel, WithoutProgramsOnlyInstanceWideValuesLive) {

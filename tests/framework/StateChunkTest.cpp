@@ -131,7 +131,7 @@ TEST_F(StateTest, BankChunkReadsBackByteForByte) {
     EXPECT_EQ(copy->Options.ModResolution, 7);
     EXPECT_EQ(copy->Tuner.Note, 65);
     EXPECT_EQ(copy->Tuner.Wave, 2);
-    EXPECT_TRUE(copy->FullRefreshPending());
+    EXPECT_FALSE(copy->FullRefreshPending()); // no block runs: applied at once
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -37,20 +36,20 @@ using TOrder = std::array<int, kUnits>;
 std::map<int, TOrder> FactoryOrders() {
     std::ifstream in(std::string(BRINDLE_SOURCE_DIR) + "/resources/factory/factory_bank.txt");
     std::map<int, TOrder> orders;
-    const std::regex header(R"(^\[program (\d+)\])");
-    const std::regex setting(R"(^(\w+) Index = (\d+))");
+    const std::string header = "[program ";
     int program = -1;
-    std::smatch match;
     for (std::string line; std::getline(in, line);) {
-        if (std::regex_search(line, match, header)) {
-            program = std::stoi(match[1]);
+        if (line.starts_with(header)) {
+            program = std::stoi(line.substr(header.size()));
             orders[program] = kDefaultOrder;
         } else if (line.starts_with("[")) {
             program = -1;
-        } else if (program >= 0 && std::regex_search(line, match, setting)) {
-            for (int u = 0; u < kUnits; ++u)
-                if (match[1] == kUnitNames[u])
-                    orders[program][std::size_t(u)] = std::stoi(match[2]);
+        } else if (program >= 0) {
+            for (int u = 0; u < kUnits; ++u) {
+                const std::string name = std::string(kUnitNames[u]) + " Index = ";
+                if (line.starts_with(name))
+                    orders[program][std::size_t(u)] = std::stoi(line.substr(name.size()));
+            }
         }
     }
     return orders;
@@ -147,6 +146,15 @@ TEST_F(UnitOrderTest, EveryFactoryProgramKeepsItsStoredOrderWhateverReachesItBef
             if (arrival == TArrival::BankChunkFromAPlayedInstance)
                 SetChunk(fresh, bank);
             fresh.Dispatch(effSetProgram, 0, program);
+            if (arrival == TArrival::HostSetEveryValueFirst && program == 0) {
+                // The values went into this program: its order is theirs, and the first block
+                // leaves it as it is.
+                const TOrder set = ReadOrder(fresh);
+                StartSession(fresh);
+                RunBlock(fresh);
+                EXPECT_EQ(ReadOrder(fresh), set);
+                continue;
+            }
             EXPECT_EQ(ReadOrder(fresh), order) << "before any block";
             StartSession(fresh);
             RunBlock(fresh);

@@ -3,8 +3,8 @@
 // files the command must never replace, settings in the display's words, the warnings, and MIDI
 // from a generated MIDI file and from the command line.
 
-#include "tools/CliRunner.h"
 #include "midimap/MapBlock.h"
+#include "tools/CliRunner.h"
 #include "tools/brindle/AudioFile.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,11 @@ TEST(Render, FailuresSayWhyAndLeaveNoOutput) {
         {{"--set", "Reverb Time=5000", in, out}, "out of range", 1},
         {{"--set-norm", "23=1.5", in, out}, "out of the normalised range", 1},
         {{"--set", "Reverb Time", in, out}, "needs NAME=VALUE", 2},
-        {{in, "/nonexistent-folder/out.wav"}, "cannot write", 1},
+        {{in, "/nonexistent-folder/out.wav"},
+         "/nonexistent-folder/out.wav: cannot create a file in /nonexistent-folder (No such file "
+         "or "
+         "directory)",
+         1},
         {{in, TempPath("out.xyz")}, "unknown output format", 2},
         {{"--block", "0", in, out}, "--block", 2},
     };
@@ -363,8 +367,8 @@ TEST(RenderMidi, AMapFileRoutesItsControllerFromTheFirstBlock) {
         .write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
     const std::string in = makeInput("map_in.wav", 2 * 44100);
     for (const bool withMap : {false, true}) {
-        std::vector<std::string> args = {"--set", "Volume=127", "--cc", "1:20=0@1.0",
-                                         "--tail", "0"};
+        std::vector<std::string> args = {"--set",      "Volume=127", "--cc",
+                                         "1:20=0@1.0", "--tail",     "0"};
         if (withMap)
             args.insert(args.end(), {"--map", ccm});
         const std::string out = TempPath(withMap ? "map_on.wav" : "map_off.wav");
