@@ -398,6 +398,7 @@ TEditorLayout::TEditorLayout(TDSPBasePlugin& Owner, TEditorLink EditorLink, int 
     BuildButtons();
     TSPThemeGUIBody& body = *TreeBody;
     body.SetTheme(ThemeNumber);
+    body.OnIdle = [this] { DeliverNotices(); };
 }
 
 TEditorLayout::~TEditorLayout() {
@@ -616,24 +617,24 @@ bool TEditorLayout::SelectPage(int k) {
 void TEditorLayout::ParamChanged(int Index) {
     if (Destroying || Plugin.ProgramChangeInProgress())
         return;
-    TPostBack::Post(this, &TEditorLayout::HandleMessage, kMessageParamChanged, float(Index));
+    Marks.Mark(Index);
 }
 
 void TEditorLayout::RefreshAll() {
     if (!Destroying)
-        TPostBack::Post(this, &TEditorLayout::HandleMessage, kMessageRefreshAll);
+        Marks.MarkAll();
 }
 
-void TEditorLayout::HandleMessage(void* Object, const TPostBackRecord& Record) {
-    auto* layout = static_cast<TEditorLayout*>(Object);
-    if (layout->Destroying)
+void TEditorLayout::DeliverNotices() {
+    if (Destroying)
         return;
-    if (Record.Message == kMessageParamChanged) {
-        TSPThemeGUIControl* control = layout->ControlOf(int(Record.Value));
-        if (control && !layout->Plugin.ProgramChangeInProgress())
+    const bool all = Marks.Take([this](int Index) {
+        TSPThemeGUIControl* control = ControlOf(Index);
+        if (control && !Plugin.ProgramChangeInProgress())
             control->RequestRepaint(false);
-    } else if (Record.Message == kMessageRefreshAll) {
-        TSPThemeGUIBody& body = *layout->TreeBody;
+    });
+    if (all) {
+        TSPThemeGUIBody& body = *TreeBody;
         body.ClearPending();
         if (body.Attached)
             body.RequestRepaint(true);

@@ -9,6 +9,7 @@
 
 #include "editor/ThemeGUI.h"
 #include "framework/BasePlugin.h"
+#include "framework/ChangeMarks.h"
 
 #include <array>
 #include <cstdint>
@@ -36,9 +37,6 @@ struct TEditorLink {
 
 inline constexpr int kEditorWidth = 772;
 inline constexpr int kEditorHeight = 314;
-// Postback message numbers of the editor.
-inline constexpr std::int32_t kMessageParamChanged = 10001;
-inline constexpr std::int32_t kMessageRefreshAll = 10010;
 // Notebook groups and named regions.
 inline constexpr int kUnitPageGroup = 10;
 inline constexpr int kFxOutPageGroup = 19;
@@ -59,10 +57,16 @@ public:
     TSPThemeGUIControl* ControlOf(int Index) const;
     // Shows page N (see kPageCount); false when there is none.
     bool SelectPage(int N);
-    // Any thread: posts the repaint of the parameter's control (none during program changes).
+    // Any thread, the audio thread included: marks the parameter's control for a repaint
+    // (nothing during program changes). No heap, no lock; repeats coalesce.
     void ParamChanged(int Index);
-    // Any thread: posts a full refresh of the tree.
+    // Any thread: marks the whole tree for a refresh.
     void RefreshAll();
+    // What was marked since the last call becomes repaint requests. User-interface thread: the
+    // body's idle runs it, and the instance's idle when no window is open.
+    void DeliverNotices();
+    // The marks not yet delivered.
+    TChangeMarks& Notices() { return Marks; }
     // Re-skins the tree with theme N and refreshes it.
     void ApplyTheme(int N);
     int Theme() const { return ThemeNumber; }
@@ -81,7 +85,6 @@ public:
     int MissingParams() const { return Missing; }
 
 private:
-    static void HandleMessage(void* Object, const TPostBackRecord& Record);
     void BuildPanels(const std::string& Title);
     void BuildControls();
     void BuildButtons();
@@ -92,6 +95,7 @@ private:
     int ThemeNumber = 0;
     bool Destroying = false;
     int Missing = 0;
+    TChangeMarks Marks;
     std::unique_ptr<TSPThemeGUIBody> TreeBody;
     std::vector<TSPThemeGUIPanel*> Panels;
     std::vector<TSPThemeGUIControl*> Controls; // per parameter index

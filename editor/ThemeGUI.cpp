@@ -440,6 +440,8 @@ void TSPThemeGUIBody::SetHintText(const std::string& Text) {
 
 void TSPThemeGUIBody::Idle(std::int64_t Now) {
     NowMs = Now;
+    if (OnIdle)
+        OnIdle();
     TPostBack::Deliver();
     if (HintTarget)
         HintTarget->Update(Now);

@@ -210,6 +210,8 @@ public:
     bool BackgroundDirty = true;
     std::function<TGUIWindow*()> GetWindow;
     std::function<void()> OnRepaint;
+    // Run first at every idle: the owner turns what changed on other threads into repaints.
+    std::function<void()> OnIdle;
     THintWindow* HintTarget = nullptr;
     bool Attached = false;
     bool LearnArmed = false, LearnActive = false;
@@ -235,7 +237,8 @@ public:
     TRect RegionOf(std::int32_t Key) const;
     // Sets the hint text; a change posts the message that hides the old hint.
     void SetHintText(const std::string& Text);
-    // Delivers pending postback records and updates the hint by its delays (editor idle).
+    // Runs OnIdle, delivers pending postback records and updates the hint by its delays (editor
+    // idle).
     void Idle(std::int64_t NowMs);
     std::int64_t NowMs = 0; // time of the last idle call, for the hint delays
 };

@@ -186,10 +186,13 @@ void TBrindle::editIdle() {
         if (Controllers->Closed())
             Controllers.reset();
     }
-    if (EditorWindow)
+    if (EditorWindow) {
         EditorWindow->Idle();
-    else
-        TOrvaneSynthBase::editIdle();
+        return;
+    }
+    if (TEditorLayout* tree = Tree.load())
+        tree->DeliverNotices();
+    TOrvaneSynthBase::editIdle();
 }
 
 void TBrindle::LearnClick(int Index) {

@@ -190,9 +190,14 @@ TEST_F(EditorLayout, ParameterChangesRepaintOnlyTheirControlOnce) {
     const int time = IndexOf("Reverb Time");
     for (int i = 0; i < 20; ++i)
         Plugin->setParameter(time, 0.05f * float(i));
-    EXPECT_EQ(TPostBack::PendingCountFor(&tree), 20);
+    // Twenty changes are one mark, and nothing waits in the shared channel.
+    TChangeMarks& notices = tree.Notices();
+    EXPECT_TRUE(notices.Any());
+    EXPECT_EQ(TPostBack::PendingCount(), 0);
     window.Shown.clear();
-    TPostBack::Deliver(); // the layout's messages ask the control for one repaint
+    tree.DeliverNotices(); // the mark asks the control for one repaint
+    EXPECT_FALSE(notices.Any());
+    EXPECT_EQ(TPostBack::PendingCount(), 1);
     TPostBack::Deliver(); // the control repaints
     const TRect knob = tree.ControlOf(time)->Rect();
     ASSERT_EQ(window.Shown.size(), 1u);
@@ -208,21 +213,24 @@ TEST_F(EditorLayout, ParameterChangesRepaintOnlyTheirControlOnce) {
     // A parameter without a control repaints nothing.
     window.Shown.clear();
     Plugin->setParameter(IndexOf("Solo"), 1.0f);
-    TPostBack::Deliver();
+    tree.DeliverNotices();
     TPostBack::Deliver();
     EXPECT_TRUE(window.Shown.empty());
 }
 
-TEST_F(EditorLayout, AProgramChangePostsOneRefreshAndNoSingleRepaints) {
+TEST_F(EditorLayout, AProgramChangeMarksOneRefreshAndNoSingleRepaints) {
     TEditorLayout& tree = Plugin->EditorTree();
     TPostBack::Deliver();
     Plugin->dispatcher(vst::effSetProgram, 0, 3, nullptr, 0.0f);
     std::vector<float> l(64), r(64);
     float* io[2] = {l.data(), r.data()};
-    Plugin->processReplacing(io, io, 64); // a waiting program change is applied here
-    // Only whole refreshes, however many parameters the program changed.
-    EXPECT_GE(TPostBack::PendingCountFor(&tree), 1);
-    EXPECT_LE(TPostBack::PendingCountFor(&tree), 2);
+    Plugin->processReplacing(io, io, 64);
+    // A whole refresh, however many parameters the program changed.
+    int singles = 0;
+    const bool all = tree.Notices().Take([&](int) { ++singles; });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(singles, 0);
+    EXPECT_EQ(TPostBack::PendingCount(), 0);
 }
 
 TEST_F(EditorLayout, BeatMenuItemFourSetsBothDelayLengthsTo120) {
@@ -237,7 +245,7 @@ TEST_F(EditorLayout, ClosingWithPendingRecordsDeliversNone) {
     TEditorLayout& tree = Plugin->EditorTree();
     Plugin->setParameter(IndexOf("Reverb Time"), 0.3f);
     tree.RefreshAll();
-    ASSERT_GT(TPostBack::PendingCountFor(&tree), 0);
+    ASSERT_TRUE(tree.Notices().Any());
     Plugin.reset();
     EXPECT_EQ(TPostBack::Deliver(), 0);
 }

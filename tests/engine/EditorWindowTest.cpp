@@ -218,7 +218,7 @@ TEST_F(EditorWindow, AHostThatNeverIdlesStillClosesAndPendingRecordsDie) {
     auto plugin = NewPlugin();
     ASSERT_EQ(plugin->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
     plugin->setParameter(IndexOf(*plugin, "Reverb Time"), 0.2f);
-    ASSERT_GT(TPostBack::PendingCount(), 0);
+    ASSERT_TRUE(plugin->EditorTreeIfBuilt()->Notices().Any());
     plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
     plugin->dispatcher(vst::effClose, 0, 0, nullptr, 0.0f);
     plugin.reset();
