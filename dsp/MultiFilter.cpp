@@ -127,8 +127,9 @@ void TDSPMultiFilter::ExchangeMember() {
         cutoff = Member->Cutoff;
         resonance = Member->Resonance;
         bandwidth = Member->Bandwidth;
-        Retire(std::move(Member));
+        Retire(std::move(Member), MemberType);
     }
+    MemberType = TypeIndex;
     Member = FreshMember();
     Member->Clear();
     if (hadMember) {
@@ -148,9 +149,11 @@ std::unique_ptr<TDSPFilter> TDSPMultiFilter::FreshMember() {
     return member;
 }
 
-void TDSPMultiFilter::Retire(std::unique_ptr<TDSPFilter> Old) {
+void TDSPMultiFilter::Retire(std::unique_ptr<TDSPFilter> Old, int Type) {
+    // A member given back is cleared and takes the slot's three settings when it is used again,
+    // as a fresh one does: attached to the same rate record, it is one.
     if (OnAudioThread())
-        Standby.Retire(std::move(Old));
+        Standby.GiveBack(std::size_t(Type), std::move(Old));
 }
 
 void TDSPMultiFilter::Upkeep() {

@@ -64,12 +64,13 @@ private:
     void Attach(TDSPFilter& member);
     // A fresh attached member of TypeIndex: a ready one on the audio thread, else a new one.
     std::unique_ptr<TDSPFilter> FreshMember();
-    // Frees Member now, or on the audio thread keeps it for Upkeep.
-    void Retire(std::unique_ptr<TDSPFilter> Member);
+    // Frees Member (of type Type) now, or on the audio thread gives it back to the pool.
+    void Retire(std::unique_ptr<TDSPFilter> Member, int Type);
     // The ready members were attached to a record or buffer setting that no longer holds.
     void DropStandby();
 
     std::unique_ptr<TDSPFilter> Member;
+    std::int32_t MemberType = 0; // the type index Member was made for
     TStandbyPool<TDSPFilter, kFilterTypeCount> Standby;
 };
 

@@ -25,6 +25,18 @@ public:
     std::unique_ptr<T> Take(std::size_t Key) noexcept {
         return std::unique_ptr<T>(Ready[Key].exchange(nullptr, std::memory_order_acq_rel));
     }
+    // Puts Old back as the ready member of Key when that place is empty (the owner makes it as
+    // good as new before using it again), else keeps it for the next refill to free. Taking and
+    // giving back so, an owner that exchanges one member at a time never finds its pool dry
+    // once it was filled. Audio thread.
+    void GiveBack(std::size_t Key, std::unique_ptr<T> Old) noexcept {
+        T* empty = nullptr;
+        if (Ready[Key].compare_exchange_strong(empty, Old.get(), std::memory_order_acq_rel)) {
+            Old.release();
+            return;
+        }
+        Retire(std::move(Old));
+    }
     // Keeps Old for the next refill to free; only when every place is taken is it freed here.
     // Audio thread.
     void Retire(std::unique_ptr<T> Old) noexcept {

@@ -5,6 +5,7 @@
 // while the audio thread is held inside a block, so that the block after it applies them.
 
 #include "host/PluginHarness.h"
+#include "host/VstEventList.h"
 #include "tools/brindle/LoopFeeder.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,39 @@ TEST_F(RealtimeAllocations, ProgramChangesAndChunkLoads) {
         Blocks(2);
     }
     ExpectNothingCounted("chunk loads while a block runs");
+}
+
+// MIDI data entry drives every parameter of the default map's 63 NRPNs (filter and curve types
+// among them) through many values: the events arrive through effProcessEvents and are applied
+// inside the blocks, both counted on the audio thread.
+TEST_F(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
+    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    HeavyRack();
+    Blocks(4);
+    allocations = 0;
+    frees = 0;
+    brindle::TVstEventList events;
+    for (int round = 0; round < 10; ++round)
+        for (int nrpn = 0; nrpn < 63; ++nrpn) {
+            events.Clear();
+            const int value = (round * 37 + nrpn * 11) % 128;
+            events.Add(0, 0xB0, 99, 0);                       // NRPN number, high 7 bits
+            events.Add(0, 0xB0, 98, std::uint8_t(nrpn));      // low 7 bits
+            events.Add(1, 0xB0, 6, std::uint8_t(value));      // data entry, high
+            events.Add(2, 0xB0, 38, std::uint8_t(value / 2)); // data entry, low
+            vst::VstEvents* list = events.List();
+            std::thread audio([&] {
+                float* in[2] = {In[0].data(), In[1].data()};
+                float* out[2] = {Out[0].data(), Out[1].data()};
+                counting = true;
+                Plugin->Dispatch(effProcessEvents, 0, 0, list);
+                Plugin->ProcessReplacing(in, out, kBlock);
+                counting = false;
+            });
+            audio.join();
+        }
+    ExpectNothingCounted("NRPN data entry");
 }
 
 TEST_F(RealtimeAllocations, RateChangesFollowedByProcessing) {
