@@ -6,6 +6,7 @@
 #include "editor/Gallery.h"
 #include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
+#include "framework/OldBank.h"
 #include "framework/Settings.h"
 #include "framework/UserInterface.h"
 #include "resources/Resources.h"
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <span>
 
 namespace brindle {
 
@@ -261,6 +264,17 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
                                         std::isfinite(Opt) ? int(Opt) : 0)
                    ? 1
                    : 0;
+    if (Index == vst::kBrindleImportOldBankRequest && Ptr && Value > 0) {
+        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(Ptr),
+                                                  std::size_t(Value));
+        const std::optional<TOldBank> bank = ReadOldBank(bytes);
+        if (!bank)
+            return 0;
+        if (!bank->Whole)
+            return -1;
+        ImportOldBankStream(bytes);
+        return 1;
+    }
     if (Index == vst::kBrindleShowControllersRequest) {
         ShowControllersWindow();
         return 1;

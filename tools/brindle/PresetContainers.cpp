@@ -1,8 +1,10 @@
 #include "tools/brindle/PresetContainers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,46 +196,127 @@ void SelectProgram(TPluginHost& Host, const std::string& NumberOrName) {
     Host.Dispatch(vst::effSetProgram, 0, index);
 }
 
-void SavePresetFile(TPluginHost& Host, const std::string& Path) {
+void ImportOldBankFile(TPluginHost& Host, const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        Fail(Path, "cannot open the file");
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.empty())
+        Fail(Path, "not an old .pch bank");
+    const std::intptr_t answer =
+        Host.Dispatch(vst::effVendorSpecific, vst::kBrindleImportOldBankRequest,
+                      std::intptr_t(bytes.size()), bytes.data());
+    if (answer == 0)
+        Fail(Path, "not an old .pch bank");
+    if (answer < 0)
+        Fail(Path, "truncated: the bank ends inside its presets");
+}
+
+namespace {
+
+// The container of the plug-in's bank chunk (effGetChunk index 0) or of its current program's
+// (index 1), as the plug-in's own writer lays it out: format version 1, the bank's 128 reserved
+// bytes or the preset's 28-byte program name, then the chunk's size and the chunk.
+std::vector<std::uint8_t> ContainerBytes(TPluginHost& Host, bool Bank, const std::string& Path) {
     void* data = nullptr;
-    const std::intptr_t size = Host.Dispatch(vst::effGetChunk, 1, 0, &data);
+    const std::intptr_t size = Host.Dispatch(vst::effGetChunk, Bank ? 0 : 1, 0, &data);
     if (size <= 0 || !data)
-        Fail(Path, "the plug-in answered no program chunk");
+        Fail(Path,
+             Bank ? "the plug-in answered no bank chunk" : "the plug-in answered no program chunk");
     const vst::AEffect& effect = Host.Effect();
     std::vector<std::uint8_t> b;
     b.insert(b.end(), {'C', 'c', 'n', 'K'});
-    PutBE32(b, std::int32_t(kPresetHeader - 8 + std::size_t(size)));
-    b.insert(b.end(), {'F', 'P', 'C', 'h'});
+    PutBE32(b, std::int32_t((Bank ? kBankHeader : kPresetHeader) - 8 + std::size_t(size)));
+    if (Bank)
+        b.insert(b.end(), {'F', 'B', 'C', 'h'});
+    else
+        b.insert(b.end(), {'F', 'P', 'C', 'h'});
     PutBE32(b, 1);
     PutBE32(b, effect.uniqueID);
     PutBE32(b, effect.version);
-    PutBE32(b, effect.numParams);
-    char name[256] = {};
-    Host.Dispatch(vst::effGetProgramName, 0, 0, name);
-    name[26] = '\0'; // at most 26 characters and a NUL in the 28-byte field
-    const std::size_t length = std::strlen(name);
-    b.insert(b.end(), name, name + length);
-    b.insert(b.end(), kNameField - length, 0);
+    PutBE32(b, Bank ? effect.numPrograms : effect.numParams);
+    if (Bank) {
+        b.insert(b.end(), kBankHeader - 4 - b.size(), 0);
+    } else {
+        char name[256] = {};
+        Host.Dispatch(vst::effGetProgramName, 0, 0, name);
+        name[26] = '\0'; // at most 26 characters and a NUL in the 28-byte field
+        const std::size_t length = std::strlen(name);
+        b.insert(b.end(), name, name + length);
+        b.insert(b.end(), kNameField - length, 0);
+    }
     PutBE32(b, std::int32_t(size));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     b.insert(b.end(), bytes, bytes + size);
+    return b;
+}
 
-    const std::string temp = Path + ".part" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            Fail(Path, "cannot be written");
+[[noreturn]] void FailWrite(const std::string& path, int error) {
+    Fail(path, std::string("cannot be written (") + std::strerror(error) + ")");
+}
+
+// Puts Temp in Path's place; without Replace only where no file is (atomically where the file
+// system can, else checked just before).
+void MoveIntoPlace(const std::string& temp, const std::string& path, bool replace) {
+    int result = -1;
+    if (replace) {
+        result = std::rename(temp.c_str(), path.c_str());
+    } else {
+        result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) {
+            std::error_code ec;
+            if (std::filesystem::exists(path, ec))
+                errno = EEXIST;
+            else
+                result = std::rename(temp.c_str(), path.c_str());
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, Path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        Fail(Path, "cannot be written (" + ec.message() + ")");
+    if (result == 0)
+        return;
+    const int error = errno;
+    unlink(temp.c_str());
+    if (error == EEXIST)
+        Fail(path, kExistsReason);
+    FailWrite(path, error);
+}
+
+// Writes Bytes into a temporary file beside Path and moves it into place once it is complete
+// and on the disk, so Path is either the old file or the whole new one.
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, bool replace) {
+    const std::string temp = path + ".part" + std::to_string(getpid());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        FailWrite(path, errno);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += std::size_t(n);
     }
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temp.c_str());
+        FailWrite(path, error);
+    }
+    MoveIntoPlace(temp, path, replace);
+}
+
+} // namespace
+
+const char* const kExistsReason = "exists; add --force to replace it";
+
+void SavePresetFile(TPluginHost& Host, const std::string& Path) {
+    WriteWhole(Path, ContainerBytes(Host, false, Path), true);
+}
+
+void SaveBankFile(TPluginHost& Host, const std::string& Path, bool Replace) {
+    WriteWhole(Path, ContainerBytes(Host, true, Path), Replace);
 }
 
 } // namespace brindle::cli
