@@ -7,6 +7,7 @@
 // thread reach the controls only through the postback channel. User-interface thread, except
 // ParamChanged and RefreshAll, which any thread may call.
 
+#include "editor/EditorPlaces.h"
 #include "editor/ThemeGUI.h"
 #include "framework/BasePlugin.h"
 
@@ -39,9 +40,6 @@ inline constexpr int kEditorHeight = 314;
 // Postback message numbers of the editor.
 inline constexpr std::int32_t kMessageParamChanged = 10001;
 inline constexpr std::int32_t kMessageRefreshAll = 10010;
-// Notebook groups and named regions.
-inline constexpr int kUnitPageGroup = 10;
-inline constexpr int kFxOutPageGroup = 19;
 
 class TEditorLayout {
 public:

@@ -6,6 +6,7 @@
 #include "editor/Gallery.h"
 #include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
+#include "framework/Folders.h"
 #include "framework/OldBank.h"
 #include "framework/Settings.h"
 #include "framework/UserInterface.h"
@@ -71,9 +72,9 @@ TBrindle::TBrindle() {
     PluginName = kBrindleName;
     Title = kBrindleName;
     Description = "Multi effect unit with reverb, delay, chorus, flanger, filter and more.";
-    WebSite = "https://zentrope.example/brindle/";
-    WebAddress = WebSite;
-    AboutText = Description + " See " + WebAddress +
+    // No public site: "Visit Website..." and the about text point at the help pages the plug-in
+    // carries (written into the help folder when they are opened).
+    AboutText = Description + " See " + HelpFilePath("brindle") +
                 " for latest news and updates.\nBrindle: effects, editor and artwork by the "
                 "Zentrope team; skins drawn with cairo, GIF images decoded by giflib.";
     VendorName = kBrindleVendor;
