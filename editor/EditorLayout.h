@@ -7,6 +7,7 @@
 // thread reach the controls only through the postback channel. User-interface thread, except
 // ParamChanged and RefreshAll, which any thread may call.
 
+#include "editor/EditorPlaces.h"
 #include "editor/ThemeGUI.h"
 #include "framework/BasePlugin.h"
 #include "framework/ChangeMarks.h"
@@ -37,9 +38,6 @@ struct TEditorLink {
 
 inline constexpr int kEditorWidth = 772;
 inline constexpr int kEditorHeight = 314;
-// Notebook groups and named regions.
-inline constexpr int kUnitPageGroup = 10;
-inline constexpr int kFxOutPageGroup = 19;
 
 class TEditorLayout {
 public:

@@ -6,6 +6,8 @@
 #include "editor/Gallery.h"
 #include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
+#include "framework/Folders.h"
+#include "framework/OldBank.h"
 #include "framework/Settings.h"
 #include "framework/UserInterface.h"
 #include "resources/Resources.h"
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <span>
 
 namespace brindle {
 
@@ -68,9 +72,9 @@ TBrindle::TBrindle() {
     PluginName = kBrindleName;
     Title = kBrindleName;
     Description = "Multi effect unit with reverb, delay, chorus, flanger, filter and more.";
-    WebSite = "https://zentrope.example/brindle/";
-    WebAddress = WebSite;
-    AboutText = Description + " See " + WebAddress +
+    // No public site: "Visit Website..." and the about text point at the help pages the plug-in
+    // carries (written into the help folder when they are opened).
+    AboutText = Description + " See " + HelpFilePath("brindle") +
                 " for latest news and updates.\nBrindle: effects, editor and artwork by the "
                 "Zentrope team; skins drawn with cairo, GIF images decoded by giflib.";
     VendorName = kBrindleVendor;
@@ -264,6 +268,17 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
                                         std::isfinite(Opt) ? int(Opt) : 0)
                    ? 1
                    : 0;
+    if (Index == vst::kBrindleImportOldBankRequest && Ptr && Value > 0) {
+        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(Ptr),
+                                                  std::size_t(Value));
+        const std::optional<TOldBank> bank = ReadOldBank(bytes);
+        if (!bank)
+            return 0;
+        if (!bank->Whole)
+            return -1;
+        ImportOldBankStream(bytes);
+        return 1;
+    }
     if (Index == vst::kBrindleShowControllersRequest) {
         ShowControllersWindow();
         return 1;

@@ -82,14 +82,7 @@ TParameterDetails TBrindle::ParameterDetails(int Index) {
 }
 
 void TBrindle::ShowQuickHelp() {
-    TQuickHelpForm window([this] {
-        const std::string address = WebAddress.empty() ? kMakerAddress : WebAddress;
-        if (OpenDocument(address))
-            return true;
-        UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + address +
-                                    ".");
-        return false;
-    });
+    TQuickHelpForm window([this] { return VisitWebsite(); });
     window.ShowModal();
 }
 

@@ -182,7 +182,8 @@ public:
     // carries are written into the help folder first where one is missing or out of date.
     void ShowHelp(const std::string& Topic = {});
     virtual void ShowAbout();
-    virtual void VisitWebsite();
+    // Answers whether the browser (or the help viewer) started.
+    virtual bool VisitWebsite();
     // Windows the editor layer shows; nothing without an editor.
     virtual void ShowControllers() {}
     virtual void ShowQuickHelp() {}
@@ -197,9 +198,9 @@ public:
     // The folder the bank and preset dialogs start in, and storing the one last used.
     std::string BrowseFolder() const;
     void StoreBrowseFolder(const std::string& ChosenFile);
-    // The web site address "Visit Website..." opens (the maker's when empty).
+    // The web site address "Visit Website..." opens; empty: there is no public site, and the
+    // built-in help's home page opens instead.
     std::string WebAddress;
-    static constexpr const char* kMakerAddress = "https://zentrope.example/";
 
     // The instance lock (recursive): the whole audio block, bulk updates, parameter application
     // and sample-rate changes of this instance hold it; other instances never wait on it.

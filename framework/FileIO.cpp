@@ -49,7 +49,34 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data) {
+namespace {
+
+// Moves the finished temporary file into Path's place: over an existing file when Replace, else
+// only where no file is (atomically where the file system can, else checked just before).
+void MoveIntoPlace(const std::string& Temp, const std::string& Path, bool Replace) {
+    int result = -1;
+    if (Replace) {
+        result = ::rename(Temp.c_str(), Path.c_str());
+    } else {
+        result = ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Path.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) {
+            struct stat info {};
+            if (::lstat(Path.c_str(), &info) == 0)
+                errno = EEXIST;
+            else
+                result = ::rename(Temp.c_str(), Path.c_str());
+        }
+    }
+    if (result == 0)
+        return;
+    const int error = errno;
+    ::unlink(Temp.c_str());
+    if (error == EEXIST)
+        throw TFileExists(Path + ": exists");
+    Fail(Path, "cannot replace the file, the old file is unchanged", error);
+}
+
+void WriteSafely(const std::string& Path, std::span<const std::uint8_t> Data, bool Replace) {
     const std::filesystem::path target(Path);
     const std::string folder =
         target.has_parent_path() ? target.parent_path().string() : std::string(".");
@@ -82,11 +109,22 @@ void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> 
         ::unlink(pattern.c_str());
         Fail(Path, "write failed, the old file is unchanged", error);
     }
-    if (::rename(pattern.c_str(), Path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.c_str());
-        Fail(Path, "cannot replace the file, the old file is unchanged", error);
+    MoveIntoPlace(pattern, Path, Replace);
+    // The rename itself reaches the disk with the folder's entry.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data) {
+    WriteSafely(Path, Data, true);
+}
+
+void WriteNewFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data) {
+    WriteSafely(Path, Data, false);
 }
 
 bool FileExists(const std::string& Path) {

@@ -20,8 +20,16 @@ public:
 
 // The file's bytes; throws TFileError when it cannot be read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
+// Path names a file that a write must not replace.
+class TFileExists : public TFileError {
+public:
+    using TFileError::TFileError;
+};
+
 // Replaces (or creates) Path with Data; throws TFileError and leaves any old file unchanged.
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data);
+// Creates Path with Data, never over an existing file (TFileExists then).
+void WriteNewFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data);
 bool FileExists(const std::string& Path);
 // Creates the folder and its missing parents; false when it cannot.
 bool MakeFolders(const std::string& Path);

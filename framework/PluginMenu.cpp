@@ -384,7 +384,11 @@ bool InstallHelpPages(const std::string& Folder) {
     return written;
 }
 
-void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
+namespace {
+
+// Opens the help folder's contents page (Topic empty) or a topic page, writing the pages the
+// library carries first; answers whether the viewer started. Failures are shown as messages.
+bool OpenHelp(const std::string& Topic) {
     const std::string contents = HelpFilePath("brindle");
     const std::string folder = fs::path(contents).parent_path().string() + "/";
     std::string page = Topic.empty() ? contents : folder + Topic;
@@ -393,21 +397,33 @@ void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
     InstallHelpPages(folder);
     if (!fs::exists(page)) {
         UserInterface().ShowMessage(std::string(kHelpMissing) + "\n(" + page + ")");
-        return;
+        return false;
     }
-    if (!OpenDocument(page))
-        UserInterface().ShowMessage("Could not start the help viewer (xdg-open) for " + page + ".");
+    if (OpenDocument(page))
+        return true;
+    UserInterface().ShowMessage("Could not start the help viewer (xdg-open) for " + page + ".");
+    return false;
+}
+
+} // namespace
+
+void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
+    OpenHelp(Topic);
 }
 
 void TDSPBasePlugin::ShowAbout() {
     UserInterface().ShowMessage(AboutText);
 }
 
-void TDSPBasePlugin::VisitWebsite() {
-    const std::string address = WebAddress.empty() ? kMakerAddress : WebAddress;
-    if (!OpenDocument(address))
-        UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + address +
-                                    ".");
+bool TDSPBasePlugin::VisitWebsite() {
+    // There is no public site: the help pages the plug-in carries are its home page.
+    if (WebAddress.empty())
+        return OpenHelp({});
+    if (OpenDocument(WebAddress))
+        return true;
+    UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + WebAddress +
+                                ".");
+    return false;
 }
 
 } // namespace brindle

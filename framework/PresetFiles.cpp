@@ -13,6 +13,7 @@
 
 #include "framework/FileIO.h"
 #include "framework/Folders.h"
+#include "framework/OldBank.h"
 #include "framework/PresetFolder.h"
 #include "framework/UserInterface.h"
 
@@ -33,24 +34,12 @@ constexpr std::size_t kStoredNameLength = 26; // preset name characters written
 constexpr std::size_t kReservedSize = 128;
 constexpr std::size_t kFxMagicPlainMarker = 9; // 'x' of "FxBk" / "FxCk"
 
-// Old .pch banks: names are fixed fields of a length byte and the characters.
-constexpr std::size_t kOldTitleField = 65;
-constexpr std::size_t kOldNameField = 129;
+// Old .pch banks (framework/OldBank.h): the first values of a preset are not parameters.
 constexpr int kOldSkippedValues = 4;
 constexpr int kOldFirstParam = 10;
 
 bool IsPlain(std::span<const std::uint8_t> data) {
     return data.size() > kFxMagicPlainMarker && data[kFxMagicPlainMarker] == 'x';
-}
-
-// A fixed field: one length byte, then at most Size - 1 characters.
-bool ReadOldName(TByteReader& in, std::size_t size, std::string& name) {
-    std::span<const std::uint8_t> field;
-    if (!in.Raw(size, field))
-        return false;
-    const std::size_t length = std::min<std::size_t>(field[0], size - 1);
-    name.assign(reinterpret_cast<const char*>(field.data()) + 1, length);
-    return true;
 }
 
 void ShowFileError(const TFileError& error) {
@@ -219,53 +208,25 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
 }
 
 void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
-    TByteReader in(Data);
-    if (!in.Expect("XDSPORPR"))
+    const std::optional<TOldBank> bank = ReadOldBank(Data);
+    if (!bank)
         return;
-    const std::size_t afterMagic = in.Position();
-    std::string style;
-    std::int32_t version = 0;
-    if (in.FixedString(8, style) && TrimBlanks(style) == "newstyle")
-        in.I32(version);
-    else
-        in.Seek(afterMagic); // those 8 bytes belong to the title
-    std::string title;
-    std::int32_t presets = 0, valueCount = 0;
-    if (!ReadOldName(in, kOldTitleField, title) || !in.I32(presets) || !in.I32(valueCount))
-        return;
-    struct TRecord {
-        int Index;
-        std::string Name;
-        std::vector<std::int32_t> Values;
-    };
-    std::vector<TRecord> records;
-    for (std::int32_t i = 0; i < presets; ++i) {
-        TRecord record{int(i), {}, {}};
-        if (!ReadOldName(in, kOldNameField, record.Name))
-            break;
-        for (std::int32_t k = 0; k < valueCount; ++k) {
-            std::int32_t value = 0;
-            if (!in.I32(value))
-                break;
-            record.Values.push_back(value);
-        }
-        const std::string_view trimmed = TrimBlanks(record.Name);
-        if (IsProgramIndex(i) && !trimmed.empty() && trimmed != "!e")
-            records.push_back(std::move(record));
-        if (in.AtEnd())
-            break;
-    }
+    // A bank cut short still gives the presets it holds; blank and "!e" names are empty slots.
     BeginBulkUpdate();
-    for (const TRecord& record : records) {
-        SetProgramName(record.Index, record.Name);
-        for (std::size_t k = kOldSkippedValues; k < record.Values.size(); ++k) {
+    for (std::size_t i = 0; i < bank->Presets.size(); ++i) {
+        const TOldBankPreset& preset = bank->Presets[i];
+        const std::string_view trimmed = TrimBlanks(preset.Name);
+        if (!IsProgramIndex(int(i)) || trimmed.empty() || trimmed == "!e")
+            continue;
+        SetProgramName(int(i), preset.Name);
+        for (std::size_t k = kOldSkippedValues; k < preset.Values.size(); ++k) {
             const int param = int(k) - kOldSkippedValues + kOldFirstParam;
             const TParamInfo* info = GetParamInfo(param);
             if (!info)
                 continue;
             const double span = double(info->IntMax) - double(info->IntMin);
-            const double v = span != 0.0 ? (double(record.Values[k]) - info->IntMin) / span : 0.0;
-            StoreLoadedValue(record.Index, param, float(std::clamp(v, 0.0, 1.0)));
+            const double v = span != 0.0 ? (double(preset.Values[k]) - info->IntMin) / span : 0.0;
+            StoreLoadedValue(int(i), param, float(std::clamp(v, 0.0, 1.0)));
         }
     }
     EndBulkUpdate();

@@ -42,6 +42,11 @@ inline constexpr std::int32_t kBrindleControllersSnapshotRequest = FourCC('B', '
 // Brindle's own effVendorSpecific request (index): show the controllers window (on the screen
 // while the editor is open). Answers 1.
 inline constexpr std::int32_t kBrindleShowControllersRequest = FourCC('B', 'r', 'S', 'c');
+// Brindle's own effVendorSpecific request (index): import the old .pch bank whose value bytes
+// ptr points at, its presets laid over the programs of the same numbers, as the bank menu does.
+// Answers 1 when imported, 0 when the bytes are no old bank, -1 when the bank is cut short
+// (nothing is imported then).
+inline constexpr std::int32_t kBrindleImportOldBankRequest = FourCC('B', 'r', 'P', 'c');
 // The page names of the editor snapshot request, by page number.
 inline constexpr const char* kBrindleEditorPages[] = {
     "Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX", "FXMod"};

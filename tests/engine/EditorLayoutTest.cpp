@@ -5,12 +5,14 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorTestUtil.h"
 #include "engine/Brindle.h"
+#include "resources/Resources.h"
 #include "tools/CliRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +250,51 @@ TEST_F(EditorLayout, ClosingWithPendingRecordsDeliversNone) {
     ASSERT_TRUE(tree.Notices().Any());
     Plugin.reset();
     EXPECT_EQ(TPostBack::Deliver(), 0);
+}
+
+// The help page of every editor page lists exactly the controls the editor shows there: the
+// parameter of every row, in the layout's order, and the caption the control shows (its
+// parameter's name where it shows none).
+TEST_F(EditorLayout, HelpPagesListExactlyTheControlsOfTheirPage) {
+    TEditorLayout& tree = Plugin->EditorTree();
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> expected;
+    for (const layout::TPanelPlace& panel : layout::PanelPlaces())
+        expected[panel.HelpPage];
+    for (const layout::TPlace& place : layout::ControlPlaces()) {
+        const int index = IndexOf(place.Name);
+        const TSPThemeGUIControl* control = index >= 0 ? tree.ControlOf(index) : nullptr;
+        ASSERT_NE(control, nullptr) << place.Name;
+        expected[std::string(layout::HelpPageOf(place.Panel))].emplace_back(
+            place.Name, control->Caption.empty() ? place.Name : control->Caption);
+    }
+    ASSERT_EQ(expected.size(), 11u); // top bar, effect bar, seven unit pages, FX and FXMod
+    // Text between Open (from At on) and the next Close; At moves past it.
+    const auto between = [](const std::string& text, std::size_t& at, std::string_view open,
+                            std::string_view close) {
+        const std::size_t start = text.find(open, at) + open.size();
+        at = text.find(close, start);
+        return text.substr(start, at - start);
+    };
+    for (const auto& [page, controls] : expected) {
+        SCOPED_TRACE(page);
+        const auto bytes = FindResource("help/" + page + ".html");
+        const std::string html(bytes.begin(), bytes.end());
+        std::vector<std::pair<std::string, std::string>> listed;
+        for (std::size_t at = html.find("<tr data-param=\""); at != std::string::npos;
+             at = html.find("<tr data-param=\"", at)) {
+            std::string name = between(html, at, "<tr data-param=\"", "\"");
+            std::string caption = between(html, at, "<td><b>", "</b>");
+            EXPECT_NE(between(html, at, "<td>", "</td>"), "") << name;
+            listed.emplace_back(std::move(name), std::move(caption));
+        }
+        EXPECT_EQ(listed, controls);
+        EXPECT_EQ(html.find("<!-- control"), std::string::npos);
+    }
+    // The reverb page once described controls it does not have.
+    const auto reverb = FindResource("help/reverb.html");
+    const std::string text(reverb.begin(), reverb.end());
+    EXPECT_EQ(text.find("Chn"), std::string::npos);
+    EXPECT_EQ(text.find("plates"), std::string::npos);
 }
 
 } // namespace

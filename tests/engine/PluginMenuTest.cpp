@@ -541,12 +541,23 @@ TEST_F(PluginMenu, HelpAboutAndWebsite) {
                                       0),
               0u);
 
+    // There is no public site: "Visit Website..." opens the help's home page, and a site
+    // address, where one is set, opens in the browser.
+    EXPECT_TRUE(Plugin->WebAddress.empty());
+    EXPECT_EQ(Plugin->AboutText.find(".example"), std::string::npos);
     Choose({"Visit Website..."});
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], Plugin->WebAddress);
+    EXPECT_EQ(opened[0], HelpFilePath("brindle"));
+    EXPECT_TRUE(fs::exists(opened[0]));
+    Plugin->WebAddress = "https://brindle.test/";
+    Choose({"Visit Website..."});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], Plugin->WebAddress);
     opens = false;
     Choose({"Visit Website..."});
     EXPECT_NE(Service.Messages().back().find("Could not start the web browser"), std::string::npos);
+    Plugin->WebAddress.clear();
+    opened.clear();
 
     // Help: the pages the library carries are written into the help folder and the contents
     // page opens; a folder that cannot be written gives the missing-file message.

@@ -333,6 +333,9 @@ TEST(Cli, HelpExplainsEveryVerbAndListsTheOptionsItTakes) {
         {"render",
          {"--plugin", "--block-size", "--host-version", "--set", "--tail", "--max-tail", "--force"},
          {"--sample-rate"}},
+        {"bank",
+         {"--plugin", "--fxb", "--pch", "--program", "--set", "--force"},
+         {"--sample-rate", "--tail"}},
         {"completion", {}, {"--plugin"}},
         {"help", {}, {"--plugin"}},
     };
@@ -421,6 +424,9 @@ TEST(Cli, BashCompletionCompletesVerbsOptionsAndParameterNames) {
         {{"help", "par"}, {"params"}},
         {{"render", "--set", "Reverb T"}, {"Reverb Time"}},
         {{"render", "--set-norm", "FxPow"}, {"FxPower"}},
+        {{"bank", "ex"}, {"export"}},
+        {{"bank", "export", "--pc"}, {"--pch"}},
+        {{"bank", "export", "--set", "Reverb T"}, {"Reverb Time"}},
     };
     for (const auto& c : cases) {
         std::string words = Quote(BRINDLE_CLI_PATH);

@@ -1,8 +1,9 @@
-// Presets from the command line: `brindle bank list`, `render --program`, `--fxb`, `--fxp` and
-// `--save-fxp`, every factory program rendered, and clear failures for foreign, truncated and
-// other plug-ins' files.
+// Presets from the command line: `brindle bank list` and `bank export`, `render --program`,
+// `--fxb`, `--fxp` and `--save-fxp`, every factory program rendered, old .pch banks converted,
+// and clear failures for foreign, truncated and other plug-ins' files.
 
 #include "tools/CliRunner.h"
+#include "tools/OldBankFile.h"
 #include "tools/brindle/AudioFile.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@ std::vector<std::string> Args(std::vector<std::string> extra) {
     return args;
 }
 
-// Program number -> name, from the lines of `brindle bank list`.
-std::map<int, std::string> ParseList(const std::string& out) {
+// Program number -> name, from the lines of `brindle bank list` ("  1* Hall Reverb"); Current
+// receives the numbers marked with '*'.
+std::map<int, std::string> ParseList(const std::string& out, std::vector<int>* current = nullptr) {
     std::map<int, std::string> programs;
     std::istringstream lines(out);
     std::string line;
@@ -37,6 +39,11 @@ std::map<int, std::string> ParseList(const std::string& out) {
         int number = -1;
         if (!(fields >> number))
             continue;
+        if (fields.peek() == '*') {
+            fields.get();
+            if (current)
+                current->push_back(number);
+        }
         std::string name;
         std::getline(fields >> std::ws, name);
         programs[number] = name;
@@ -96,8 +103,10 @@ std::vector<std::uint8_t> PlainBank(const char* id) {
 TEST(PresetCli, BankListShowsTheFactoryBank) {
     const TRun run = RunCli(Args({"bank", "list"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const auto programs = ParseList(run.Out);
+    std::vector<int> current;
+    const auto programs = ParseList(run.Out, &current);
     EXPECT_EQ(programs.size(), 128u);
+    EXPECT_EQ(current, std::vector<int>{0});
     EXPECT_EQ(programs.at(0), "Default");
     EXPECT_EQ(programs.at(1), "Hall Reverb");
     EXPECT_EQ(programs.at(2), "Detune Chorus");
@@ -216,6 +225,105 @@ TEST(PresetCli, BankFileAndProgramTogether) {
     EXPECT_EQ(second.Interleaved, again.Interleaved);
     for (const auto& p : {path, out, same})
         std::filesystem::remove(p);
+}
+
+// The samples of a render (the files' own bytes differ: their peak chunk holds the time).
+std::vector<float> Render(const std::vector<std::string>& extra, const std::string& name) {
+    const std::string out = TempPath(name);
+    std::filesystem::remove(out);
+    return RenderProgram(extra, out).Interleaved;
+}
+
+TEST(PresetCli, ExportedFactoryBankListsAndRendersAsTheFactoryBank) {
+    const std::string bank = TempPath("factory.fxb");
+    std::filesystem::remove(bank);
+    const TRun exported = RunCli(Args({"bank", "export", bank}));
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+    const auto bytes = ReadBytes(bank);
+    ASSERT_GT(bytes.size(), 160u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FBCh");
+    EXPECT_EQ(RunCli(Args({"bank", "list", bank})).Out, RunCli(Args({"bank", "list"})).Out);
+    for (const char* number : {"1", "26", "127"}) {
+        SCOPED_TRACE(number);
+        const std::vector<float> fromFile =
+            Render({"--fxb", bank, "--program", number}, "file.wav");
+        EXPECT_FALSE(fromFile.empty());
+        EXPECT_EQ(fromFile, Render({"--program", number}, "factory.wav"));
+    }
+}
+
+TEST(PresetCli, BankRendersItsSavedProgramUnlessProgramIsGiven) {
+    const std::string bank = TempPath("saved26.fxb");
+    std::filesystem::remove(bank);
+    const TRun exported =
+        RunCli(Args({"bank", "export", bank, "--program", "26", "--set", "DlyMix=20%"}));
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+    std::vector<int> current;
+    ParseList(RunCli(Args({"bank", "list", bank})).Out, &current);
+    EXPECT_EQ(current, std::vector<int>{26});
+
+    const std::vector<float> saved = Render({"--fxb", bank}, "saved.wav");
+    EXPECT_EQ(saved, Render({"--program", "26", "--set", "DlyMix=20%"}, "changed.wav"));
+    EXPECT_NE(saved, Render({"--program", "26"}, "plain.wav")); // the --set was stored
+    EXPECT_EQ(Render({"--fxb", bank, "--program", "1"}, "other.wav"),
+              Render({"--program", "1"}, "factory1.wav"));
+}
+
+TEST(PresetCli, ExportReplacesAFileOnlyWithForceAndLeavesNoPartialFile) {
+    namespace fs = std::filesystem;
+    const std::string folder = TempPath("export/"), bank = folder + "kept.fxb";
+    fs::create_directories(folder);
+    std::ofstream(bank) << "someone's file";
+    const TRun refused = RunCli(Args({"bank", "export", bank}));
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Err, "brindle: bank: " + bank + ": exists; add --force to replace it\n");
+    EXPECT_EQ(ReadFile(bank), "someone's file");
+    const TRun forced = RunCli(Args({"bank", "export", bank, "--force"}));
+    EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+    EXPECT_EQ(ReadFile(bank).substr(0, 4), "CcnK");
+    const TRun unwritable = RunCli(Args({"bank", "export", folder + "no/such/folder.fxb"}));
+    EXPECT_EQ(unwritable.ExitCode, 1);
+    EXPECT_NE(unwritable.Err.find("no/such/folder.fxb: cannot create a file in " + folder +
+                                  "no/such (No such file or directory)"),
+              std::string::npos)
+        << unwritable.Err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(PresetCli, OldPchBankIsConvertedAndRenders) {
+    const std::string old = TempPath("old.pch"), bank = TempPath("converted.fxb");
+    WriteBytes(old, OldPchBytes());
+    std::filesystem::remove(bank);
+    const TRun exported = RunCli(Args({"bank", "export", bank, "--pch", old}));
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+    const auto programs = ParseList(RunCli(Args({"bank", "list", bank})).Out);
+    ASSERT_EQ(programs.size(), 128u);
+    EXPECT_EQ(programs.at(0), "Warm Room");
+    EXPECT_EQ(programs.at(1), "Hall Reverb"); // an empty preset keeps the factory program
+    EXPECT_EQ(programs.at(2), "Bright");
+    // The old values land in the factory program of the same number.
+    EXPECT_EQ(Render({"--fxb", bank, "--program", "2"}, "old.wav"),
+              Render({"--program", "2", "--set", "FxPower=1", "--set", "FX Pre-Shift=300", "--set",
+                      "FX Post-Shift=-200"},
+                     "set.wav"));
+
+    auto cut = OldPchBytes();
+    cut.resize(cut.size() - 10);
+    const std::string shortBank = TempPath("cut.pch"), foreign = TempPath("foreign.pch");
+    WriteBytes(shortBank, cut);
+    WriteBytes(foreign, PlainBank("BRDL"));
+    const struct {
+        std::string Path, Reason;
+    } cases[] = {{shortBank, "truncated"},
+                 {foreign, "not an old .pch bank"},
+                 {TempPath("missing.pch"), "cannot open"}};
+    for (const auto& c : cases) {
+        const TRun run = RunCli(Args({"bank", "export", TempPath("never.fxb"), "--pch", c.Path}));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err.rfind("brindle: bank: " + c.Path + ": " + c.Reason, 0), 0u) << run.Err;
+        EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(TempPath("never.fxb")));
 }
 
 } // namespace

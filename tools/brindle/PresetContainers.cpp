@@ -2,9 +2,11 @@
 
 #include "framework/FileIO.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -196,31 +198,85 @@ void SelectProgram(TPluginHost& Host, const std::string& NumberOrName) {
     Host.Dispatch(vst::effSetProgram, 0, index);
 }
 
-void SavePresetFile(TPluginHost& Host, const std::string& Path) {
+void ImportOldBankFile(TPluginHost& Host, const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        Fail(Path, "cannot open the file");
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.empty())
+        Fail(Path, "not an old .pch bank");
+    const std::intptr_t answer =
+        Host.Dispatch(vst::effVendorSpecific, vst::kBrindleImportOldBankRequest,
+                      std::intptr_t(bytes.size()), bytes.data());
+    if (answer == 0)
+        Fail(Path, "not an old .pch bank");
+    if (answer < 0)
+        Fail(Path, "truncated: the bank ends inside its presets");
+}
+
+namespace {
+
+// The container of the plug-in's bank chunk (effGetChunk index 0) or of its current program's
+// (index 1), as the plug-in's own writer lays it out: format version 1, the bank's 128 reserved
+// bytes or the preset's 28-byte program name, then the chunk's size and the chunk.
+std::vector<std::uint8_t> ContainerBytes(TPluginHost& Host, bool Bank, const std::string& Path) {
     void* data = nullptr;
-    const std::intptr_t size = Host.Dispatch(vst::effGetChunk, 1, 0, &data);
+    const std::intptr_t size = Host.Dispatch(vst::effGetChunk, Bank ? 0 : 1, 0, &data);
     if (size <= 0 || !data)
-        Fail(Path, "the plug-in answered no program chunk");
+        Fail(Path,
+             Bank ? "the plug-in answered no bank chunk" : "the plug-in answered no program chunk");
     const vst::AEffect& effect = Host.Effect();
     std::vector<std::uint8_t> b;
     b.insert(b.end(), {'C', 'c', 'n', 'K'});
-    PutBE32(b, std::int32_t(kPresetHeader - 8 + std::size_t(size)));
-    b.insert(b.end(), {'F', 'P', 'C', 'h'});
+    PutBE32(b, std::int32_t((Bank ? kBankHeader : kPresetHeader) - 8 + std::size_t(size)));
+    if (Bank)
+        b.insert(b.end(), {'F', 'B', 'C', 'h'});
+    else
+        b.insert(b.end(), {'F', 'P', 'C', 'h'});
     PutBE32(b, 1);
     PutBE32(b, effect.uniqueID);
     PutBE32(b, effect.version);
-    PutBE32(b, effect.numParams);
-    char name[256] = {};
-    Host.Dispatch(vst::effGetProgramName, 0, 0, name);
-    name[26] = '\0'; // at most 26 characters and a NUL in the 28-byte field
-    const std::size_t length = std::strlen(name);
-    b.insert(b.end(), name, name + length);
-    b.insert(b.end(), kNameField - length, 0);
+    PutBE32(b, Bank ? effect.numPrograms : effect.numParams);
+    if (Bank) {
+        b.insert(b.end(), kBankHeader - 4 - b.size(), 0);
+    } else {
+        char name[256] = {};
+        Host.Dispatch(vst::effGetProgramName, 0, 0, name);
+        name[26] = '\0'; // at most 26 characters and a NUL in the 28-byte field
+        const std::size_t length = std::strlen(name);
+        b.insert(b.end(), name, name + length);
+        b.insert(b.end(), kNameField - length, 0);
+    }
     PutBE32(b, std::int32_t(size));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     b.insert(b.end(), bytes, bytes + size);
+    return b;
+}
 
-    WriteFileAtomically(Path, b);
+// The whole file in Path's place, or nothing: written safely, the old file kept on failure.
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, bool replace) {
+    try {
+        if (replace)
+            WriteFileAtomically(path, bytes);
+        else
+            WriteNewFileAtomically(path, bytes);
+    } catch (const TFileExists&) {
+        Fail(path, kExistsReason);
+    } catch (const TFileError& error) {
+        throw THostError(error.what());
+    }
+}
+
+} // namespace
+
+const char* const kExistsReason = "exists; add --force to replace it";
+
+void SavePresetFile(TPluginHost& Host, const std::string& Path) {
+    WriteWhole(Path, ContainerBytes(Host, false, Path), true);
+}
+
+void SaveBankFile(TPluginHost& Host, const std::string& Path, bool Replace) {
+    WriteWhole(Path, ContainerBytes(Host, true, Path), Replace);
 }
 
 } // namespace brindle::cli

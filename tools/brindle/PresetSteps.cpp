@@ -7,12 +7,18 @@ namespace brindle::cli {
 const TOption kProgramOption = {.Name = "--program",
                                 .Value = "N|NAME",
                                 .Help = "select program N (0..127) or the program of that name\n"
-                                        "(the factory bank's, or that of --fxb)",
+                                        "(the factory bank's, or that of --fxb); default: the\n"
+                                        "program the bank was saved with",
                                 .Needs = "a program number or name"};
 const TOption kFxbOption = {.Name = "--fxb",
                             .Value = "FILE",
-                            .Help = "load a bank file (.fxb) before the other settings",
+                            .Help = "load a bank file (.fxb) before the other settings; the\n"
+                                    "program it was saved with becomes the current one",
                             .Needs = "a bank file"};
+const TOption kPchOption = {.Name = "--pch",
+                            .Value = "FILE",
+                            .Help = "import an old bank (.pch) over the factory bank's programs",
+                            .Needs = "an old bank file"};
 const TOption kFxpOption = {.Name = "--fxp",
                             .Value = "FILE",
                             .Help = "load a preset file (.fxp) into the current program",
@@ -27,15 +33,21 @@ bool ChoosesPreset(const TCommandLine& Line) {
     return Line.Has(kProgramOption) || Line.Has(kFxbOption) || Line.Has(kFxpOption);
 }
 
-void LoadPresets(TRenderJob& Job) {
-    if (const auto bank = Job.Line.Text(kFxbOption)) {
+void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Host) {
+    if (const auto bank = Line.Text(kFxbOption)) {
         const TFxFile file = ReadFxFile(*bank);
         if (!file.IsBank())
             throw THostError(*bank + ": a preset file, not a bank (use --fxp)");
-        LoadFxFile(Job.Host, file);
+        LoadFxFile(Host, file);
     }
-    if (const auto program = Job.Line.Text(kProgramOption))
-        SelectProgram(Job.Host, *program);
+    if (const auto old = Line.Text(kPchOption))
+        ImportOldBankFile(Host, *old);
+    if (const auto program = Line.Text(kProgramOption))
+        SelectProgram(Host, *program);
+}
+
+void LoadPresets(TRenderJob& Job) {
+    LoadBankAndProgram(Job.Line, Job.Host);
     if (const auto preset = Job.Line.Text(kFxpOption)) {
         const TFxFile file = ReadFxFile(*preset);
         if (file.IsBank())

@@ -8,12 +8,16 @@ namespace brindle::cli {
 
 extern const TOption kProgramOption;
 extern const TOption kFxbOption;
+extern const TOption kPchOption;
 extern const TOption kFxpOption;
 extern const TOption kSaveFxpOption;
 
 // Whether the line chooses its sound from a program or a preset file (the demo chain is then
 // left out).
 bool ChoosesPreset(const TCommandLine& Line);
+// Loads --fxb (whose saved current program becomes the current one) or imports --pch, then
+// selects --program where given.
+void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Host);
 // Loads --fxb, selects --program, loads --fxp into the current program, in that order.
 void LoadPresets(TRenderJob& Job);
 // Writes the current program, as the settings left it, to --save-fxp.

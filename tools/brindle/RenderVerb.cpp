@@ -5,6 +5,7 @@
 #include "tools/brindle/MidiStep.h"
 #include "tools/brindle/PluginHost.h"
 #include "tools/brindle/PresetSteps.h"
+#include "tools/brindle/SettingOptions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,10 +29,6 @@ constexpr double kMaxTailSeconds = 30.0;
 constexpr double kSilenceSeconds = 0.1;
 constexpr float kSilenceLevel = 1e-5f; // -100 dB
 
-bool IsAssignment(std::string_view text) {
-    return text.find('=') != std::string_view::npos;
-}
-
 const TOption kTailOption = {.Name = "--tail",
                              .Value = "SECONDS",
                              .Help =
@@ -46,20 +43,6 @@ const TOption kMaxTailOption = {.Name = "--max-tail",
                                 .Numeric = true,
                                 .Max = 3600,
                                 .Needs = "seconds, 0 to 3600"};
-const TOption kSetOption = {.Name = "--set",
-                            .Value = "NAME=VALUE",
-                            .Help = "set a parameter (name or index) in its real units, or as its\n"
-                                    "display shows it: \"Reverb Mode=Big1\", \"Reverb Mix=50%\",\n"
-                                    "\"FxPower=On\" (`brindle params NAME` says what it takes);\n"
-                                    "repeatable",
-                            .Needs = "NAME=VALUE",
-                            .Check = IsAssignment};
-const TOption kSetNormOption = {.Name = "--set-norm",
-                                .Value = "NAME=V",
-                                .Help =
-                                    "set a parameter (name or index) normalised, 0..1; repeatable",
-                                .Needs = "NAME=VALUE",
-                                .Check = IsAssignment};
 const TOption kTempoOption = {.Name = "--tempo",
                               .Value = "BPM",
                               .Help = "tempo the host reports (default 120)",
@@ -83,15 +66,13 @@ const TOption kPcm24Option = {.Name = "--pcm24", .Help = "24-bit integer output"
 const TOption kPcm16Option = {.Name = "--pcm16", .Help = "16-bit integer output"};
 
 const TOption* const kFormatOptions[] = {&kFloatOption, &kPcm24Option, &kPcm16Option};
-const TOption* const kSettingOptions[] = {&kSetOption, &kSetNormOption};
 
 // The render options, in the order the help lists them. A step's options go here too.
 const TOption* const kRenderOptions[] = {
     &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,        &kMaxTailOption,
     &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
     &kFloatOption,  &kPcm24Option,     &kPcm16Option,       &kProgramOption,     &kFxbOption,
-    &kFxpOption,    &kSaveFxpOption,
-    &kMidiOption,   &kCcOption,        &kMapOption,
+    &kFxpOption,    &kSaveFxpOption,   &kMidiOption,        &kCcOption,          &kMapOption,
 };
 
 // The demo chain: effects on, five units with audible settings, output at unity.
@@ -104,23 +85,6 @@ const char* const kDemoChain[][2] = {
     {"EQ Right-Low", "150"},
 };
 
-// NAME=VALUE in real units or display words (--set) or normalised (--set-norm).
-void ApplySetting(TParamCatalog& params, const std::string& text, bool normalized) {
-    const std::size_t eq = text.find('=');
-    const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
-    const int index = params.Find(name);
-    if (!normalized) {
-        params.SetReal(index, params.ParseValue(index, value));
-        return;
-    }
-    double number = 0.0;
-    if (!ParseNumber(value, number))
-        throw std::runtime_error("'" + value + "' is not a number (" + name + ")");
-    if (number < 0.0 || number > 1.0)
-        throw std::runtime_error(name + " = " + value + " is out of the normalised range 0..1");
-    params.Host().SetParameter(index, float(number));
-}
-
 void ApplyDemoChain(TRenderJob& job) {
     if (job.Demo && job.Params.IsBrindle() && !ChoosesPreset(job.Line))
         for (const auto& [name, value] : kDemoChain)
@@ -128,9 +92,8 @@ void ApplyDemoChain(TRenderJob& job) {
 }
 
 // --set and --set-norm, in the order given.
-void ApplySettings(TRenderJob& job) {
-    for (const auto& [option, text] : job.Line.All(kSettingOptions))
-        ApplySetting(job.Params, text, option == &kSetNormOption);
+void ApplySettingOptions(TRenderJob& job) {
+    ApplySettings(job.Line, job.Params);
 }
 
 // Brindle's units make no sound while "FxPower" is off: say so when one is switched on.
@@ -154,9 +117,8 @@ void WarnUnitsWithoutPower(TRenderJob& job) {
 
 // The steps around the core, in the order they prepare.
 const TRenderStep kRenderSteps[] = {
-    {LoadPresets, nullptr}, {ApplyDemoChain, nullptr},        {ApplySettings, nullptr},
-    {SavePreset, nullptr},  {WarnUnitsWithoutPower, nullptr},
-    {PrepareMidi, nullptr},
+    {LoadPresets, nullptr}, {ApplyDemoChain, nullptr},        {ApplySettingOptions, nullptr},
+    {SavePreset, nullptr},  {WarnUnitsWithoutPower, nullptr}, {PrepareMidi, nullptr},
 };
 
 class TProgress {
@@ -346,7 +308,9 @@ const TVerb kRenderVerb = {
     "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
     "input without frames, a tail cut at its cap, an output above full scale. The sound can "
     "come from a program (--program, by number or name), a bank (--fxb) or a preset (--fxp) "
-    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset. MIDI reaches the "
+    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset. A "
+    "bank restores the program it was saved with (bank list marks it with *), so --fxb renders "
+    "that program unless --program names another. MIDI reaches the "
     "plug-in as a host sends it, through effProcessEvents before each block: the events of a "
     "standard MIDI file with --midi, single controllers with --cc 1:7=64@2.5 (channel 1, "
     "controller 7, value 64, at 2.5 s), after a controller map loaded with --map.",
