@@ -25,8 +25,9 @@ struct TMidiFileContents {
     std::vector<std::string> Warnings;
 };
 
-// The largest file read, in bytes. Songs take a few hundred KiB; the events of a file take up to
-// eight times its size in memory, so a larger file is refused before it is read.
+// The largest file read, in bytes. Songs take a few hundred KiB; while a file is read its events
+// may take about twenty times its size in memory (16 bytes for an event of 2), so a larger file
+// is refused as soon as it is seen to be larger.
 inline constexpr std::size_t kMidiFileMaxBytes = std::size_t(32) << 20;
 
 // Reads a whole file held in Bytes; Path only names it in the messages. Throws
