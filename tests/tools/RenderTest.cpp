@@ -421,6 +421,30 @@ TEST(RenderMidi, AMidiFileSweepsTheReverbMixAndTheWetLevelFollows) {
     }
 }
 
+TEST(RenderMidi, AMidiFileCutShortPlaysUpToTheCutWithOneWarning) {
+    // Volume to 0 at once and back to 127 at half a second; the file ends inside the second
+    // controller message, so the output stays silent.
+    TMidiFileWriter midi;
+    midi.Events.push_back({0, {0xB0, 7, 0}});
+    midi.Events.push_back({480, {0xB0, 7, 127}});
+    std::vector<std::uint8_t> bytes = midi.Bytes();
+    bytes.erase(bytes.end() - 6, bytes.end());
+    const std::string mid = TempPath("cut.mid");
+    std::ofstream(mid, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string in = makeInput("cut_in.wav", 44100), out = TempPath("cut_out.wav");
+    const TRun run =
+        RunCli(renderArgs({"--set", "Volume=127", "--midi", mid, "--tail", "0", in, out}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Lines(run.Err), std::vector<std::string>{
+                                  "brindle: render: warning: " + mid +
+                                  ": track 1 of 1 is cut short: 14 of 20 bytes; the events read "
+                                  "up to there are played"});
+    const AudioData output = ReadAudioFile(out);
+    for (long long i = 5 * kLag; i < output.Frames(); ++i)
+        ASSERT_EQ(output.Interleaved[std::size_t(2 * i)], 0.0f) << i;
+}
+
 TEST(RenderMidi, BadMidiInputSaysWhyInOneLine) {
     const std::string in = makeInput("bad_in.wav", 1000), out = TempPath("bad_out.wav");
     const std::string foreign = TempPath("foreign.mid");
@@ -429,6 +453,12 @@ TEST(RenderMidi, BadMidiInputSaysWhyInOneLine) {
     midi.Events.push_back({0, {0xB0, 7, 0}});
     const std::string type2 = TempPath("type2.mid");
     midi.Write(type2, 2);
+    // A data byte where the status belongs: the former reader aborted on such a file.
+    std::vector<std::uint8_t> bytes = midi.Bytes();
+    bytes[22 + 7 + 1] = 0x7F;
+    const std::string broken = TempPath("broken.mid");
+    std::ofstream(broken, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     struct TCase {
         std::vector<std::string> Args;
         int Exit;
@@ -438,6 +468,9 @@ TEST(RenderMidi, BadMidiInputSaysWhyInOneLine) {
         {{"--midi", foreign}, 1, "foreign.mid: not a standard MIDI file"},
         {{"--midi", TempPath("missing.mid")}, 1, "missing.mid: No such file"},
         {{"--midi", type2}, 1, "MIDI file type 2 is not supported"},
+        {{"--midi", broken},
+         1,
+         "broken.mid: track 1 of 1, byte 30: data byte 0x7F where a status byte belongs"},
         {{"--cc", "17:7=0@1"}, 1, "CH 1..16"},
         {{"--cc", "1:7=128@1"}, 1, "NUM and VALUE 0..127"},
         {{"--cc", "1:7=64"}, 2, "--cc"},

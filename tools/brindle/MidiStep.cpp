@@ -3,6 +3,7 @@
 #include "host/AEffect.h"
 #include "host/VstEventList.h"
 #include "midimap/MapBlock.h"
+#include "tools/brindle/MidiFile.h"
 #include "tools/brindle/PluginHost.h"
 
 #include <algorithm>
@@ -15,9 +16,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <glib.h>
-#include <smf.h>
-
 namespace brindle::cli {
 
 namespace {
@@ -25,32 +23,6 @@ namespace {
 bool IsControllerEvent(std::string_view text) {
     return text.find(':') != std::string_view::npos && text.find('=') != std::string_view::npos &&
            text.find('@') != std::string_view::npos;
-}
-
-// libsmf reports its reasons through GLib's log; the last one explains a failed load.
-struct TLogCapture {
-    std::string Last;
-    GLogFunc Previous;
-    gpointer PreviousData;
-    TLogCapture() {
-        Previous = g_log_set_default_handler(&TLogCapture::Handler, this);
-        PreviousData = nullptr;
-    }
-    ~TLogCapture() { g_log_set_default_handler(Previous, PreviousData); }
-    static void Handler(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-        if (message)
-            static_cast<TLogCapture*>(self)->Last = message;
-    }
-};
-
-// Channel messages only: note, pressure, controller, program and pitch-bend messages carry the
-// status and up to two data bytes; meta events, system exclusive and system messages are left
-// out.
-bool IsChannelMessage(const smf_event_t& event) {
-    if (event.midi_buffer_length < 2 || event.midi_buffer_length > 3)
-        return false;
-    const unsigned status = event.midi_buffer[0];
-    return status >= 0x80 && status < 0xF0;
 }
 
 // The events of one host block as the list effProcessEvents takes; null when there are none.
@@ -125,48 +97,10 @@ TTimedMidi ParseControllerEvent(const std::string& Text, int SampleRate) {
         throw std::runtime_error("--cc " + Text +
                                  ": needs CH:NUM=VALUE@SECONDS with CH 1..16, NUM and VALUE "
                                  "0..127 and SECONDS 0 or more");
-    TTimedMidi event{std::llround(seconds * SampleRate),
+    TTimedMidi event{SecondsToFrame(seconds, SampleRate),
                      {(unsigned char)(0xB0 | (int(channel) - 1)), (unsigned char)(number),
                       (unsigned char)(value)}};
     return event;
-}
-
-std::vector<TTimedMidi> ReadMidiFile(const std::string& Path, int SampleRate) {
-    // The header is checked here first: libsmf does not free what it made when it refuses a
-    // file.
-    std::ifstream probe(Path, std::ios::binary);
-    if (!probe)
-        throw std::runtime_error(Path + ": " + std::strerror(errno));
-    unsigned char header[14] = {};
-    probe.read(reinterpret_cast<char*>(header), sizeof header);
-    if (probe.gcount() < std::streamsize(sizeof header) || std::memcmp(header, "MThd", 4) != 0)
-        throw std::runtime_error(Path + ": not a standard MIDI file (no MThd header)");
-    const int format = header[8] << 8 | header[9];
-    if (format > 1)
-        throw std::runtime_error(Path + ": MIDI file type " + std::to_string(format) +
-                                 " is not supported (types 0 and 1 are)");
-    smf_t* smf = nullptr;
-    std::string reason;
-    {
-        TLogCapture log;
-        smf = smf_load(Path.c_str());
-        reason = log.Last;
-    }
-    if (!smf)
-        throw std::runtime_error(Path + ": not a standard MIDI file" +
-                                 (reason.empty() ? std::string() : " (" + reason + ")"));
-    std::unique_ptr<smf_t, void (*)(smf_t*)> owner(smf, smf_delete);
-    std::vector<TTimedMidi> events;
-    TLogCapture log;
-    smf_rewind(smf);
-    while (smf_event_t* event = smf_get_next_event(smf)) {
-        if (smf_event_is_metadata(event) || !IsChannelMessage(*event))
-            continue;
-        TTimedMidi timed{std::llround(event->time_seconds * SampleRate), {0, 0, 0}};
-        std::memcpy(timed.Bytes, event->midi_buffer, std::size_t(event->midi_buffer_length));
-        events.push_back(timed);
-    }
-    return events;
 }
 
 void PrepareMidi(TRenderJob& Job) {
@@ -175,8 +109,12 @@ void PrepareMidi(TRenderJob& Job) {
         LoadMap(Job, maps.back());
     std::vector<TTimedMidi> events;
     for (const std::string& path : Job.Line.All(kMidiOption)) {
-        std::vector<TTimedMidi> file = ReadMidiFile(path, Job.SampleRate);
-        events.insert(events.end(), file.begin(), file.end());
+        const TMidiFileContents file = ReadMidiFileAt(path);
+        for (const std::string& warning : file.Warnings)
+            Job.Warn(warning);
+        for (const TMidiFileEvent& event : file.Events)
+            events.push_back({SecondsToFrame(event.Seconds, Job.SampleRate),
+                              {event.Bytes[0], event.Bytes[1], event.Bytes[2]}});
     }
     for (const std::string& text : Job.Line.All(kCcOption))
         events.push_back(ParseControllerEvent(text, Job.SampleRate));

@@ -23,9 +23,6 @@ struct TTimedMidi {
     unsigned char Bytes[3];
 };
 
-// The channel messages of a standard MIDI file (types 0 and 1) at their frames, in time order,
-// placed by the file's tempo map. Throws std::runtime_error with the file and the reason.
-std::vector<TTimedMidi> ReadMidiFile(const std::string& Path, int SampleRate);
 // A --cc value "CH:NUM=VALUE@SECONDS" (channel 1 to 16); throws with the reason.
 TTimedMidi ParseControllerEvent(const std::string& Text, int SampleRate);
 
