@@ -98,15 +98,9 @@ TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnect
     Body.HintTarget = &Hint;
     Body.Attached = true;
     Body.BackgroundDirty = true;
-    // A modal window of another thread (a host thread's message) must not touch this display.
-    TModalWindow::ModalIdle() = [this, owner = std::this_thread::get_id()] {
-        if (std::this_thread::get_id() == owner)
-            PumpExposures();
-    };
 }
 
 TEditorWindow::~TEditorWindow() {
-    TModalWindow::ModalIdle() = nullptr;
     {
         std::lock_guard lock(GuiLock());
         Body.Attached = false;
@@ -129,6 +123,8 @@ TEditorWindow::~TEditorWindow() {
 }
 
 void TEditorWindow::Idle() {
+    // The dialogs this window's events open stay above it, and it keeps painting under them.
+    TDialogOwnerScope owner(Window, [this] { PumpExposures(); });
     Display* dpy = Connection->Dpy;
     while (XPending(dpy) > 0) {
         XEvent event;

@@ -634,12 +634,12 @@ TModalWindow::TModalWindow(std::string Caption, int ClientWidth, int ClientHeigh
 TModalWindow::~TModalWindow() = default;
 
 std::function<void()>& TModalWindow::ModalIdle() {
-    static std::function<void()> idle;
+    thread_local std::function<void()> idle;
     return idle;
 }
 
 unsigned long& TModalWindow::OwnerWindow() {
-    static unsigned long owner = 0;
+    thread_local unsigned long owner = 0;
     return owner;
 }
 

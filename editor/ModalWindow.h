@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -274,8 +275,10 @@ public:
     std::string Error;
 
     // Called about every 20 ms while a modal window runs (an editor keeps painting with it).
+    // Per thread: set by the editor whose events are being handled (TDialogOwnerScope).
     static std::function<void()>& ModalIdle();
-    // The X11 window modal windows stay above (the editor's), or 0.
+    // The X11 window modal windows stay above (the editor whose events are being handled on
+    // this thread), or 0. Per thread, so each instance's dialogs stay above its own editor.
     static unsigned long& OwnerWindow();
 
     void RequestPaint() { PaintPending = true; }
@@ -308,5 +311,29 @@ int TextHeight(const TFont& Font);
 
 // Wraps Text into lines no wider than Width pixels in Font (words kept whole when they fit).
 std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width);
+
+// While an editor handles its events (and the commands, menus and dialogs they start), the
+// dialogs opened on this thread belong to that editor: they stay above its window and keep it
+// painted. Restores what was set before on the way out, so nested editors of other instances
+// never inherit or clear each other's owner.
+class TDialogOwnerScope {
+public:
+    TDialogOwnerScope(unsigned long Window, std::function<void()> Idle)
+        : PreviousWindow(TModalWindow::OwnerWindow()),
+          PreviousIdle(std::move(TModalWindow::ModalIdle())) {
+        TModalWindow::OwnerWindow() = Window;
+        TModalWindow::ModalIdle() = std::move(Idle);
+    }
+    ~TDialogOwnerScope() {
+        TModalWindow::OwnerWindow() = PreviousWindow;
+        TModalWindow::ModalIdle() = std::move(PreviousIdle);
+    }
+    TDialogOwnerScope(const TDialogOwnerScope&) = delete;
+    TDialogOwnerScope& operator=(const TDialogOwnerScope&) = delete;
+
+private:
+    unsigned long PreviousWindow;
+    std::function<void()> PreviousIdle;
+};
 
 } // namespace brindle

@@ -162,7 +162,7 @@ bool TBrindle::editOpen(void* Window) {
             std::fprintf(stderr, "%s: editor: %s\n", kBrindleName, error.c_str());
             return false;
         }
-        AttachDialogService(EditorWindow->WindowId());
+        AttachDialogService();
     }
     return TOrvaneSynthBase::editOpen(Window);
 }

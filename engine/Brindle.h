@@ -24,8 +24,8 @@ inline constexpr int kBrindleEditorWidth = 772;
 inline constexpr int kBrindleEditorHeight = 314;
 
 // The X11 dialogs serve the user-interface service while an editor window is open
-// (BrindleWindows.cpp); Owner is the window they stay above.
-void AttachDialogService(unsigned long Owner);
+// (BrindleWindows.cpp); each stays above the editor whose events opened it.
+void AttachDialogService();
 void DetachDialogService();
 
 class TBrindle : public TOrvaneSynthBase {

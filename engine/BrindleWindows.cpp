@@ -16,7 +16,8 @@ namespace brindle {
 
 namespace {
 
-// The X11 dialogs serve while at least one editor window of the process is open.
+// The X11 dialogs serve while at least one editor window of the process is open; each dialog
+// stays above the editor whose events opened it (TDialogOwnerScope).
 struct TDialogService {
     std::mutex Mutex;
     TX11UserInterface Service;
@@ -31,12 +32,11 @@ TDialogService& DialogService() {
 
 } // namespace
 
-void AttachDialogService(unsigned long OwnerWindow) {
+void AttachDialogService() {
     TDialogService& dialogs = DialogService();
     std::lock_guard lock(dialogs.Mutex);
     if (dialogs.Users++ == 0)
         dialogs.Previous = InstallUserInterface(&dialogs.Service);
-    TModalWindow::OwnerWindow() = OwnerWindow;
 }
 
 void DetachDialogService() {
@@ -47,7 +47,6 @@ void DetachDialogService() {
     if (--dialogs.Users == 0) {
         InstallUserInterface(dialogs.Previous == &HeadlessUserInterface() ? nullptr
                                                                           : dialogs.Previous);
-        TModalWindow::OwnerWindow() = 0;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/EditorWindow.h"
 #include "editor/EditorLayout.h"
+#include "editor/ModalWindow.h"
 #include "engine/Brindle.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,46 @@ TEST_F(EditorWindow, AZoomChosenWhileOpenResizesTheWindowAndAsksTheHost) {
                         plugin->EditorTree().PaintAll(), &box),
               0);
     plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+// What a dialog opened while an editor handles its events would stay above: the owner the
+// editor's idle sets on its thread.
+unsigned long OwnerDuringIdle(TBrindle& plugin) {
+    unsigned long seen = 0;
+    TSPThemeGUIBody& body = plugin.EditorTree().Body();
+    std::function<void()> deliver = body.OnIdle;
+    body.OnIdle = [&] {
+        seen = TModalWindow::OwnerWindow();
+        if (deliver)
+            deliver();
+    };
+    plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    body.OnIdle = deliver;
+    return seen;
+}
+
+TEST_F(EditorWindow, EachInstancesDialogsStayAboveItsOwnEditorWhateverTheOtherDoes) {
+    auto first = NewPlugin();
+    auto second = NewPlugin();
+    ASSERT_EQ(first->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
+    ASSERT_EQ(second->dispatcher(vst::effEditOpen, 0, 0, ParentHandle(), 0.0f), 1);
+    const unsigned long firstWindow = first->OpenWindow()->WindowId();
+    const unsigned long secondWindow = second->OpenWindow()->WindowId();
+    ASSERT_NE(firstWindow, secondWindow);
+    EXPECT_EQ(OwnerDuringIdle(*first), firstWindow);
+    EXPECT_EQ(OwnerDuringIdle(*second), secondWindow);
+    // Closing the second editor leaves the first one's dialogs with their owner.
+    second->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(OwnerDuringIdle(*first), firstWindow);
+    // Outside any editor's events nothing owns a dialog.
+    EXPECT_EQ(TModalWindow::OwnerWindow(), 0ul);
+    first->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace
