@@ -172,7 +172,6 @@ TSPThemeGUIControl* TEditorLayout::MakeControl(int Index, int Code, TSPThemeGUIP
         if (Link.SetValue) {
             Link.SetValue(C.ParamIndex, V, automated);
         } else {
-            std::lock_guard lock(Plugin.LockObject());
             Plugin.SetParamNormalized(C.ParamIndex, V);
         }
     };
@@ -313,7 +312,7 @@ void TEditorLayout::DeliverNotices() {
 
 void TEditorLayout::ApplyTheme(int N) {
     {
-        std::lock_guard lock(Plugin.LockObject());
+        std::lock_guard lock(GuiLock());
         ThemeNumber = N;
         TreeBody->SetTheme(N);
         TreeBody->BackgroundDirty = true;
@@ -357,7 +356,6 @@ void TEditorLayout::ChooseBeat(int N) {
             if (found != wanted.end())
                 found->second = i;
         }
-    std::lock_guard lock(Plugin.LockObject());
     if (wanted["DlyTimeUnit"] >= 0)
         Plugin.SetParamReal(wanted["DlyTimeUnit"], 1.0);
     for (const char* name : {"DlyL", "DlyR"})

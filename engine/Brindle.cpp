@@ -101,10 +101,8 @@ TEditorLayout& TBrindle::EditorTree() {
     if (!TreeOwner) {
         TEditorLink link;
         link.SetValue = [this](int Index, float Value, bool Automated) {
-            {
-                std::lock_guard lock(LockObject());
-                SetParamNormalized(Index, Value);
-            }
+            // The host's own path: never waits for a block.
+            SetParamNormalized(Index, Value);
             if (Automated)
                 CallHost(vst::audioMasterAutomate, Index, 0, nullptr, GetParamNormalized(Index));
         };

@@ -169,6 +169,11 @@ void TDSPBasePlugin::SetParamNormalized(int Index, float Value) {
 }
 
 void TDSPBasePlugin::DeliverChange(int Index) {
+    if (!OnAudioThread() && AudioRunning()) {
+        PendingChanges.Push(Index);
+        UpkeepOffAudio();
+        return;
+    }
     {
         std::unique_lock lock(InstanceLock, std::try_to_lock);
         if (lock.owns_lock()) {
@@ -306,7 +311,7 @@ void TDSPBasePlugin::SetProgram(int Index) {
         return;
     CurProgram.store(Index);
     RefreshPending.store(true);
-    if (InBulkUpdate()) {
+    if (InBulkUpdate() && BulkHoldsLock) {
         ApplyAllParams();
         return;
     }
@@ -315,19 +320,19 @@ void TDSPBasePlugin::SetProgram(int Index) {
 }
 
 // Names are taken over by a block when a bank load arrived during the one before it, so the
-// host's threads read and write them under the instance lock, as the block does.
+// host's threads read and write them under the state lock, which the block only tries.
 std::string TDSPBasePlugin::GetProgramName(int Index) const {
     if (!IsProgramIndex(Index))
         return {};
-    TLockScope lock(InstanceLock);
+    TLockScope lock(StateMutex);
     return Programs[std::size_t(Index)].Name;
 }
 
 void TDSPBasePlugin::SetProgramName(int Index, std::string_view Name) {
     if (!IsProgramIndex(Index))
         return;
-    std::string name(Name); // made before the lock: a block may be waiting for it
-    TLockScope lock(InstanceLock);
+    std::string name(Name); // made before the lock
+    TLockScope lock(StateMutex);
     Programs[std::size_t(Index)].Name.swap(name);
 }
 
@@ -335,7 +340,7 @@ bool TDSPBasePlugin::CopyProgram(int Target) {
     if (!IsProgramIndex(Target))
         return false;
     {
-        TLockScope lock(InstanceLock);
+        TLockScope lock(StateMutex);
         const int source = CurProgram.load();
         if (IsProgramIndex(source) && source != Target) {
             // Value by value: getParameter reads the target's cells without the lock.
@@ -351,15 +356,22 @@ bool TDSPBasePlugin::CopyProgram(int Target) {
 }
 
 void TDSPBasePlugin::BeginBulkUpdate() {
-    Lock();
+    // Bulk updates of host threads follow one another; the audio thread never takes this.
+    BulkMutex.lock();
+    if (BulkUpdateDepth.load() == 0)
+        BulkHoldsLock = OnAudioThread() || !AudioRunning();
+    if (BulkHoldsLock)
+        Lock();
     ++BulkUpdateDepth;
 }
 
 void TDSPBasePlugin::EndBulkUpdate() {
     if (BulkUpdateDepth.load() <= 0)
-        return; // unbalanced call: the lock is not held by a bulk update
+        return; // unbalanced call: nothing is held by a bulk update
     --BulkUpdateDepth;
-    Unlock();
+    if (BulkHoldsLock)
+        Unlock();
+    BulkMutex.unlock();
 }
 
 void TDSPBasePlugin::BeginProgramChange() {
@@ -386,8 +398,8 @@ void TDSPBasePlugin::ApplyDeferred() {
 }
 
 void TDSPBasePlugin::ApplyDeferredBetweenBlocks() {
-    if (OnAudioThread())
-        return; // the block applies it at its start
+    if (OnAudioThread() || AudioRunning())
+        return; // the next block applies it at its start
     std::unique_lock lock(InstanceLock, std::try_to_lock);
     if (lock.owns_lock() && !Processing.load())
         ApplyDeferred();
@@ -396,6 +408,7 @@ void TDSPBasePlugin::ApplyDeferredBetweenBlocks() {
 void TDSPBasePlugin::BeginProcessBlock() {
     MarkStarted();
     Processing.store(true);
+    BlockSinceResume.store(true);
     ApplyDeferred();
     UpdateHostTime();
 }

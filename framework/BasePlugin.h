@@ -136,6 +136,9 @@ public:
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
     void WriteProgramBlock(int Index, TByteWriter& Stream) const;
+    // The name program Index takes from a load still waiting for a block, when one is waiting;
+    // a preset file's own name then stays the program's. Host threads.
+    void RenameWaitingLoad(int Index, const std::string& Name);
     // A loaded value (already within 0..1) into program Program and, for a NotInProgram
     // parameter, into its slot; no hook runs. Under the lock.
     void StoreLoadedValue(int Program, int Index, float Value);
@@ -208,6 +211,13 @@ public:
     void Unlock() { InstanceLock.unlock(); }
     bool TryLock() { return InstanceLock.try_lock(); }
     std::recursive_mutex& LockObject() { return InstanceLock; }
+    // The state lock: program names and what a load hands to the next block (names, options,
+    // the engine's block). Host threads take it; the audio thread only tries it, and leaves a
+    // load it cannot take to the next block. Never held while taking the instance lock.
+    std::recursive_mutex& StateObject() const { return StateMutex; }
+    // A bulk update (a bank, a preset, defaults): between blocks under the instance lock, every
+    // change applied at once; while audio runs without it, every change left to the next block,
+    // which applies them together. Host threads' bulk updates never overlap.
     void BeginBulkUpdate();
     void EndBulkUpdate();
     bool InBulkUpdate() const { return BulkUpdateDepth.load() > 0; }
@@ -222,6 +232,19 @@ public:
     void EndProcessBlock();
     bool HasStarted() const { return Started.load(); }
     bool IsProcessing() const { return Processing.load(); }
+    // Whether audio runs: a block runs, or the host has resumed the instance and a block has
+    // run since. While it runs, host threads leave every change of the engine to the next block
+    // (queued, never applied under the lock), so the audio thread does not find the lock taken
+    // by them. Any thread.
+    bool AudioRunning() const {
+        return Processing.load() || (Resumed.load() && BlockSinceResume.load());
+    }
+    // The host resumed (effMainsChanged 1) or suspended (0) the instance.
+    void AudioResumed() {
+        BlockSinceResume.store(false);
+        Resumed.store(true);
+    }
+    void AudioStopped() { Resumed.store(false); }
     bool FullRefreshPending() const { return RefreshPending.load(); }
     // Off the audio thread: the instance prepares what a block may need (memory for member
     // exchanges) and frees what blocks put aside. Runs beside a block; never waits for one.
@@ -302,6 +325,8 @@ private:
     void ApplyWaitingLoad() noexcept;
     // The waiting load, the queued changes and a pending refresh, in that order. Under the lock.
     void ApplyDeferred();
+    // Puts a load (applied or superseded) on the list of loads to free off the audio thread.
+    void RetireLoad(TLoadedState* State) noexcept;
     // Frees the loads blocks have applied. Off the audio thread.
     void FreeAppliedLoads() noexcept;
     // Frees every load, applied or not (the instance goes).
@@ -320,6 +345,7 @@ private:
     void ReleaseParamInfos();
 
     mutable std::recursive_mutex InstanceLock;
+    mutable std::recursive_mutex StateMutex;
     std::recursive_mutex UpkeepLock;
     TParamChangeQueue PendingChanges;
     bool Draining = false; // ApplyPendingChanges is running (under the instance lock)
@@ -329,7 +355,10 @@ private:
     std::atomic<bool> RefreshPending{false};
     std::atomic<bool> Started{false};
     std::atomic<bool> Processing{false};
+    std::atomic<bool> Resumed{false}, BlockSinceResume{false};
     std::atomic<int> BulkUpdateDepth{0};
+    std::recursive_mutex BulkMutex;
+    std::atomic<bool> BulkHoldsLock{true}; // the outermost bulk update took the instance lock
     std::atomic<int> ProgramChangeDepth{0};
     std::mt19937 Random;
     // Chunk loads: one at a time (never taken by the audio thread); the load waiting for the

@@ -173,7 +173,6 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         TMenuItem& item = resetGlobal.Add(
             option.Caption,
             [this, option, changed] {
-                std::lock_guard lock(LockObject());
                 SetGlobalResetMode(option.Tag);
                 changed();
             },
@@ -187,7 +186,6 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         TMenuItem& item = tempo.Add(
             option.Caption,
             [this, option, changed] {
-                std::lock_guard lock(LockObject());
                 Options.ChooseTempoSync(option.Tag);
                 changed();
             },
@@ -201,7 +199,6 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         TMenuItem& item = tempoGlobal.Add(
             option.Caption,
             [this, option, changed] {
-                std::lock_guard lock(LockObject());
                 SetGlobalTempoSync(option.Tag);
                 changed();
             },
@@ -212,12 +209,10 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
     TMenuItem& resolution = Root.Add("Mod Res");
     resolution.Hint = kModResolutionHint;
     const auto chooseLocal = [this, changed](int Value) {
-        std::lock_guard lock(LockObject());
         Options.ChooseModResolution(Value);
         changed();
     };
     const auto chooseGlobal = [this, changed](int Value) {
-        std::lock_guard lock(LockObject());
         SetGlobalModResolution(Value);
         changed();
     };
@@ -250,7 +245,6 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         TMenuItem& item = theme.Add(
             option.Caption,
             [this, option, changed] {
-                std::lock_guard lock(LockObject());
                 Options.ChooseTheme(option.Tag);
                 changed();
             },
@@ -262,7 +256,6 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         TMenuItem& item = themeGlobal.Add(
             option.Caption,
             [this, option, changed] {
-                std::lock_guard lock(LockObject());
                 SetGlobalTheme(option.Tag);
                 changed();
             },

@@ -67,7 +67,7 @@ std::string Describe(const std::exception& error) {
 
 std::vector<std::uint8_t> TDSPBasePlugin::BankFileBytes() {
     {
-        std::lock_guard lock(LockObject()); // a block may take over names of a load
+        std::lock_guard lock(StateObject()); // a block may take over names of a load
         bool allBlank = true;
         for (const TDSPPluginProgram& program : Programs)
             allBlank = allBlank && TrimBlanks(program.Name).empty();
@@ -183,10 +183,10 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
         const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
         // The file's name is the program's: the chunk's own name must not land after it, as it
         // would from a load left to the next block.
-        std::lock_guard lock(LockObject());
         SetProgramName(current, name);
         ReadChunk(Data.subspan(in.Position(), take), true);
         SetProgramName(current, name);
+        RenameWaitingLoad(current, name);
         return;
     }
     if (!is(fxMagic, "FxCk"))

@@ -13,6 +13,8 @@
 
 #include "framework/BasePlugin.h"
 
+#include "dsp/AudioThread.h"
+
 #include "framework/UserInterface.h"
 
 #include <algorithm>
@@ -211,8 +213,8 @@ void TDSPBasePlugin::StoreLoadedValue(int Program, int Index, float Value) {
 }
 
 std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly) {
-    // A block may be applying a load's names, options and engine state: save between blocks.
-    std::lock_guard lock(LockObject());
+    // A block may be applying a load's names, options and engine state: save before or after.
+    std::lock_guard lock(StateObject());
     const std::size_t start = Stream.size();
     TByteWriter out(Stream);
     if (ProgramOnly) {
@@ -321,7 +323,10 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
     }
     ApplyWaitingLoad(); // an earlier load first
     ApplyLoadedBeside(*state);
-    ApplyLoadedAtBlock(*state);
+    {
+        std::lock_guard names(StateObject());
+        ApplyLoadedAtBlock(*state);
+    }
     lock.unlock();
     loads.unlock();
     ApplyDeferredBetweenBlocks();
@@ -370,12 +375,34 @@ void TDSPBasePlugin::ApplyLoadedAtBlock(TLoadedState& State) noexcept {
 }
 
 void TDSPBasePlugin::ApplyWaitingLoad() noexcept {
-    TLoadedState* state = WaitingLoad.exchange(nullptr);
-    if (!state)
+    if (!WaitingLoad.load())
         return;
-    ApplyLoadedAtBlock(*state);
-    state->Next = AppliedLoads.load();
-    while (!AppliedLoads.compare_exchange_weak(state->Next, state)) {
+    // The audio thread never waits: a saver or a name reader holding the state lock leaves the
+    // load to the next block.
+    std::unique_lock state(StateObject(), std::defer_lock);
+    if (OnAudioThread() ? !state.try_lock() : (state.lock(), false))
+        return;
+    TLoadedState* load = WaitingLoad.exchange(nullptr);
+    if (!load)
+        return;
+    ApplyLoadedAtBlock(*load);
+    RetireLoad(load);
+}
+
+void TDSPBasePlugin::RenameWaitingLoad(int Index, const std::string& Name) {
+    std::lock_guard loads(LoadMutex);
+    std::lock_guard state(StateObject());
+    if (TLoadedState* load = WaitingLoad.load())
+        for (auto& [index, block] : load->Programs)
+            if (index == Index && block.Name)
+                *block.Name = Name;
+}
+
+void TDSPBasePlugin::RetireLoad(TLoadedState* State) noexcept {
+    if (!State)
+        return;
+    State->Next = AppliedLoads.load();
+    while (!AppliedLoads.compare_exchange_weak(State->Next, State)) {
     }
 }
 

@@ -89,7 +89,7 @@ void TSubPresetGroups::ApplySubPreset(std::int32_t ID, int Row) {
         return;
     const TSubPreset& preset = group->Presets[std::size_t(Row)];
     group->CurrentName = preset.Name;
-    std::lock_guard lock(Plugin.LockObject());
+    // Value by value through the host's own path: never waits for a block.
     const std::size_t count = std::min(group->Members.size(), preset.Values.size());
     for (std::size_t i = 0; i < count; ++i)
         Plugin.SetParamNormalized(group->Members[i], preset.Values[i]);
@@ -187,7 +187,6 @@ void TSubPresetGroups::PasteSubPresetData(std::int32_t ID, std::span<const std::
     std::vector<float> values(static_cast<std::size_t>(count));
     for (float& value : values)
         in.F32(value);
-    std::lock_guard lock(Plugin.LockObject());
     for (std::size_t i = 0; i < values.size(); ++i)
         Plugin.SetParamNormalized(group->Members[i], values[i]);
 }

@@ -159,10 +159,12 @@ void AudioEffect::setSampleRate(float SampleRate) {
 
 void AudioEffect::suspend() {
     Suspended.store(true);
+    AudioStopped();
 }
 
 void AudioEffect::resume() {
     Suspended.store(false);
+    AudioResumed();
     wantEvents(1);
 }
 

@@ -11,6 +11,7 @@
 #include "midimap/MapBlock.h"
 #include "midimap/MidiSettings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -182,7 +183,14 @@ void TDSPPLuginX::processReplacing(float** Inputs, float** Outputs, std::int32_t
 
 void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                            bool Replacing) {
-    std::lock_guard lock(LockObject());
+    // Host threads leave the engine alone while audio runs (their changes wait in the queue for
+    // this block), so the lock is free here but where a host thread applies a load or a rate
+    // change between blocks; such a wait is counted.
+    std::unique_lock lock(LockObject(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        LockWaits.fetch_add(1, std::memory_order_relaxed);
+        lock.lock();
+    }
     TAudioThreadScope audioThread;
     // The MIDI queue is emptied at the end of every block entry, processed or not.
     MidiControl.BeginBlock();

@@ -41,6 +41,8 @@ public:
     const char* ClassName() const override { return "TDSPPLuginX"; }
 
     bool IsMuted() const { return Muted.load(std::memory_order_relaxed); }
+    // Blocks that found the instance lock taken by another thread and waited for it.
+    std::uint64_t LockWaitCount() const { return LockWaits.load(); }
     bool IsSoloed() const { return Soloed.load(std::memory_order_relaxed); }
     bool IsBypassed() const { return Bypassed.load(std::memory_order_relaxed); }
     // The transport the host reported at the start of the current block (nothing valid when it
@@ -135,6 +137,7 @@ private:
 
     // Set where the parameters are applied; SetProgram reads Muted on host threads.
     std::atomic<bool> Muted{false};
+    std::atomic<std::uint64_t> LockWaits{0};
     std::atomic<bool> Soloed{false};
     std::atomic<bool> Bypassed{false};
     bool MessageHookInstalled = false;

@@ -103,7 +103,9 @@ TEST_F(PostBackTest, ClearAllDropsEverything) {
 TEST_F(PostBackTest, OtherThreadsPostWhileTheInterfaceThreadDelivers) {
     TTarget target;
     constexpr int kThreads = 3, kPerThread = 2000;
+    const long droppedBefore = TPostBack::DroppedCount();
     std::atomic<bool> go{false};
+    std::atomic<int> finished{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -111,20 +113,39 @@ TEST_F(PostBackTest, OtherThreadsPostWhileTheInterfaceThreadDelivers) {
             }
             for (int i = 0; i < kPerThread; ++i)
                 target.Post(t, float(i));
+            ++finished;
         });
     go = true;
     int delivered = 0;
-    while (delivered < kThreads * kPerThread)
+    while (finished.load() < kThreads || TPostBack::PendingCount() > 0)
         delivered += TPostBack::Deliver();
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(int(target.Received.size()), kThreads * kPerThread);
+    // Every record is delivered or, when the ring was full, counted as dropped.
+    EXPECT_EQ(int(target.Received.size()), delivered);
+    EXPECT_EQ(delivered + (TPostBack::DroppedCount() - droppedBefore), kThreads * kPerThread);
     // Each thread's records arrive in the order it posted them.
     std::vector<float> last(kThreads, -1.0f);
     for (const TPostBackRecord& record : target.Received) {
         EXPECT_GT(record.Value, last[std::size_t(record.Message)]);
         last[std::size_t(record.Message)] = record.Value;
     }
+}
+
+TEST_F(PostBackTest, AFullRingDropsAndCountsWhatDoesNotFit) {
+    TTarget target;
+    const long droppedBefore = TPostBack::DroppedCount();
+    constexpr int kPosted = 5000;
+    for (int i = 0; i < kPosted; ++i)
+        target.Post(0, float(i));
+    const int kept = TPostBack::PendingCount();
+    EXPECT_LT(kept, kPosted);
+    EXPECT_EQ(kept + (TPostBack::DroppedCount() - droppedBefore), kPosted);
+    EXPECT_EQ(TPostBack::Deliver(), kept);
+    // The oldest records are the ones kept, in order.
+    ASSERT_EQ(int(target.Received.size()), kept);
+    for (int i = 0; i < kept; ++i)
+        EXPECT_EQ(target.Received[std::size_t(i)].Value, float(i));
 }
 
 } // namespace

@@ -221,6 +221,8 @@ TEST_F(UnitOrderTest, OneChangedPositionSwapsWithTheUnitThatHeldItWithOrWithoutA
             const int target = order[std::size_t(other)];
             const int left = order[std::size_t(u)];
             SetPosition(plugin, u, target);
+            if (c.Played)
+                RunBlock(plugin); // while audio runs, the change reaches the rack with a block
             std::swap(order[std::size_t(u)], order[std::size_t(other)]);
             ASSERT_EQ(ReadOrder(plugin), order)
                 << "unit " << kUnitNames[u] << " to " << target << ", leaving " << left;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <execinfo.h>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -23,6 +24,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+// After the others: X11's headers define names such as Status.
+#include "engine/XServer.h"
 
 namespace {
 
@@ -166,7 +170,9 @@ struct TGate {
     }
 };
 
-class RealtimeAllocations : public ::testing::Test {
+// Each scenario runs twice: as a host runs the plug-in that never shows its editor, and after the
+// editor has been opened and closed again (every change then also marks the editor's notices).
+class RealtimeAllocations : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_NE(TPluginLibrary::Instance().Handle, nullptr) << dlerror();
@@ -176,8 +182,28 @@ protected:
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kBlock; ++i)
                 In[c][std::size_t(i)] = float(0.3 * std::sin(0.01 * (i + 1) * (c + 1)));
+        if (GetParam())
+            OpenEditorOnce();
         allocations = 0;
         frees = 0;
+    }
+    // The editor in a window of the test's X server, idled and closed, as a user takes a look.
+    void OpenEditorOnce() {
+        if (!XServer::Dpy)
+            GTEST_SKIP() << "no X server (Xvfb) for the editor";
+        Display* dpy = XServer::Dpy;
+        const Window parent =
+            XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 400, 0, 0, 0);
+        XMapWindow(dpy, parent);
+        XSync(dpy, False);
+        ASSERT_EQ(Plugin->Dispatch(effEditOpen, 0, 0,
+                                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))),
+                  1);
+        for (int i = 0; i < 3; ++i)
+            Plugin->Dispatch(effEditIdle);
+        Plugin->Dispatch(effEditClose);
+        XDestroyWindow(dpy, parent);
+        XSync(dpy, False);
     }
     void TearDown() override { Plugin.reset(); }
 
@@ -251,7 +277,7 @@ protected:
     std::array<std::vector<float>, 2> Out{std::vector<float>(kBlock), std::vector<float>(kBlock)};
 };
 
-TEST_F(RealtimeAllocations, SteadyHeavyRack) {
+TEST_P(RealtimeAllocations, SteadyHeavyRack) {
     Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Plugin->Dispatch(effMainsChanged, 0, 1);
     HeavyRack();
@@ -259,7 +285,7 @@ TEST_F(RealtimeAllocations, SteadyHeavyRack) {
     ExpectNothingCounted("steady processing");
 }
 
-TEST_F(RealtimeAllocations, EveryParameterChangedWhileBlocksRun) {
+TEST_P(RealtimeAllocations, EveryParameterChangedWhileBlocksRun) {
     Plugin->Dispatch(effMainsChanged, 0, 1);
     HeavyRack();
     Blocks(4);
@@ -276,7 +302,7 @@ TEST_F(RealtimeAllocations, EveryParameterChangedWhileBlocksRun) {
     ExpectNothingCounted("parameter changes");
 }
 
-TEST_F(RealtimeAllocations, ProgramChangesAndChunkLoads) {
+TEST_P(RealtimeAllocations, ProgramChangesAndChunkLoads) {
     Plugin->Dispatch(effMainsChanged, 0, 1);
     std::uint32_t state = 11;
     for (int program = 1; program < 4; ++program) {
@@ -331,7 +357,7 @@ TEST_F(RealtimeAllocations, ProgramChangesAndChunkLoads) {
 // MIDI data entry drives every parameter of the default map's 63 NRPNs (filter and curve types
 // among them) through many values: the events arrive through effProcessEvents and are applied
 // inside the blocks, both counted on the audio thread.
-TEST_F(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
+TEST_P(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
     Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Plugin->Dispatch(effMainsChanged, 0, 1);
     HeavyRack();
@@ -361,7 +387,59 @@ TEST_F(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
     ExpectNothingCounted("NRPN data entry");
 }
 
-TEST_F(RealtimeAllocations, RateChangesFollowedByProcessing) {
+// A thread of the host's changes parameters as fast as it can while blocks run back to back.
+TEST_P(RealtimeAllocations, AHostThreadStormDuringBlocks) {
+    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    HeavyRack();
+    Blocks(4);
+    allocations = 0;
+    frees = 0;
+    std::atomic<bool> stop{false};
+    std::thread storm([&] {
+        std::uint32_t state = 23;
+        while (!stop.load())
+            RandomChanges(state, 10);
+    });
+    std::thread audio([&] {
+        float* in[2] = {In[0].data(), In[1].data()};
+        float* out[2] = {Out[0].data(), Out[1].data()};
+        counting = true;
+        for (int block = 0; block < 200; ++block)
+            Plugin->ProcessReplacing(in, out, kBlock);
+        counting = false;
+    });
+    audio.join();
+    stop.store(true);
+    storm.join();
+    ExpectNothingCounted("a host-thread storm");
+}
+
+// Resident memory of this process in bytes.
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What changes on other threads reaches the editor as marks of a fixed size: with the editor
+// closed (or never idled), a million changes leave memory where it was.
+TEST_P(RealtimeAllocations, AMillionChangesWithTheEditorClosedKeepMemoryFlat) {
+    constexpr int kVolume = 0;
+    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Plugin->Dispatch(effMainsChanged, 0, 1);
+    Blocks(2);
+    for (int i = 0; i < 1000; ++i) // the first changes settle whatever they prepare
+        Plugin->Set(kVolume, i % 2 ? 0.5f : 0.6f);
+    const long before = ResidentBytes();
+    for (int i = 0; i < 1'000'000; ++i)
+        Plugin->Set(kVolume, i % 2 ? 0.5f : 0.6f);
+    const long grown = ResidentBytes() - before;
+    EXPECT_LT(grown, 1L << 20) << "resident memory grew by " << grown << " bytes";
+}
+
+TEST_P(RealtimeAllocations, RateChangesFollowedByProcessing) {
     Plugin->Dispatch(effMainsChanged, 0, 1);
     HeavyRack();
     Blocks(4);
@@ -385,7 +463,7 @@ bool readByTheBlock(int index) {
     return index == kModOn || (index >= kFirstSlot && index < kFirstSlot + kSlotParams);
 }
 
-TEST_F(RealtimeAllocations, ChangesAppliedByTheBlockSoundLikeChangesBetweenBlocks) {
+TEST_P(RealtimeAllocations, ChangesAppliedByTheBlockSoundLikeChangesBetweenBlocks) {
     constexpr int kFxReset = 301;
     const auto script = [](int round) {
         std::vector<std::pair<int, float>> changes;
@@ -436,7 +514,7 @@ TEST_F(RealtimeAllocations, ChangesAppliedByTheBlockSoundLikeChangesBetweenBlock
 
 // `brindle edit --audio` calls the feeder from the device's callback: it allocates nothing there
 // either, whatever the device's buffer size.
-TEST_F(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
+TEST_P(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
     Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Plugin->Dispatch(effMainsChanged, 0, 1);
     std::vector<float> loop(2 * 3000);
@@ -459,6 +537,11 @@ TEST_F(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
     ExpectNothingCounted("feeder");
     EXPECT_NE(feeder.Position(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editor, RealtimeAllocations, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OpenedOnce" : "NeverOpened";
+                         });
 
 } // namespace
 } // namespace brindle::test
