@@ -328,11 +328,15 @@ TEST(Cli, HelpExplainsEveryVerbAndListsTheOptionsItTakes) {
     } verbs[] = {
         {"info", {"--plugin", "--host-version"}, {"--sample-rate", "--block-size", "--set"}},
         {"params",
-         {"--plugin", "--sample-rate", "--block-size", "--host-version", "--json", "--choices"},
-         {"--set"}},
+         {"--plugin", "--sample-rate", "--block-size", "--host-version", "--json", "--choices",
+          "--program", "--fxb", "--fxp", "--set"},
+         {"--tail", "--force"}},
         {"render",
-         {"--plugin", "--block-size", "--host-version", "--set", "--tail", "--max-tail", "--force"},
-         {"--sample-rate"}},
+         {"--plugin", "--block-size", "--host-version", "--set", "--tail", "--max-tail", "--force",
+          "--bits", "--channels", "--no-latency-compensation"},
+         {"--sample-rate", "--float", "--pcm24", "--pcm16"}},
+        {"snapshot", {"--page", "--program", "--fxb", "--fxp", "--set"}, {"--tail"}},
+        {"edit", {"--audio", "--program", "--fxb", "--fxp", "--set"}, {"--tail"}},
         {"bank",
          {"--plugin", "--fxb", "--pch", "--program", "--set", "--force"},
          {"--sample-rate", "--tail"}},
@@ -345,8 +349,11 @@ TEST(Cli, HelpExplainsEveryVerbAndListsTheOptionsItTakes) {
         EXPECT_EQ(help.ExitCode, 0);
         EXPECT_NE(help.Out.find(std::string("Usage: brindle ") + verb.Verb), std::string::npos)
             << help.Out;
+        // A long option name stands on a line of its own.
         for (const std::string& option : verb.Listed)
-            EXPECT_NE(help.Out.find("  " + option + " "), std::string::npos) << option;
+            EXPECT_TRUE(help.Out.find("  " + option + " ") != std::string::npos ||
+                        help.Out.find("  " + option + "\n") != std::string::npos)
+                << option;
         for (const std::string& option : verb.NotListed)
             EXPECT_EQ(help.Out.find("  " + option + " "), std::string::npos) << option;
     }
@@ -360,9 +367,11 @@ TEST(Cli, HelpExplainsEveryVerbAndListsTheOptionsItTakes) {
 }
 
 TEST(Cli, VersionNamesTheCommandAndItsRelease) {
-    const TRun run = RunCli({"--version"});
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out, "brindle 1.01\n");
+    for (const char* spelling : {"--version", "version", "-V"}) {
+        const TRun run = RunCli({spelling});
+        EXPECT_EQ(run.ExitCode, 0) << spelling;
+        EXPECT_EQ(run.Out, "brindle 1.01\n") << spelling;
+    }
 }
 
 // Every verb finds the plug-in the same way: --plugin, else brindle.so beside the command, else
@@ -406,62 +415,235 @@ TEST(Cli, EveryVerbFindsThePluginTheSameWay) {
     }
 }
 
-// The completion script, loaded into bash, completes verbs, options and parameter names.
-TEST(Cli, BashCompletionCompletesVerbsOptionsAndParameterNames) {
+// A folder with one file of each kind the completion offers by extension, and one it never
+// offers.
+std::string CompletionFolder() {
+    const std::string folder = TempPath("complete/");
+    std::filesystem::create_directories(folder + "sub");
+    for (const char* name :
+         {"a.fxb", "b.fxp", "song.mid", "map.ccm", "x.wav", "y.flac", "pic.png", "notes.txt"})
+        std::ofstream(folder + name) << "";
+    return folder;
+}
+
+// What the completion offers after the words of the line, in both shells.
+struct TCompletionCase {
+    std::vector<std::string> Words; // the line up to the word being completed
+    std::vector<std::string> Bash;  // what bash offers, in order
+    std::vector<std::string> Zsh;   // what zsh is given to offer (it filters by prefix itself)
+};
+
+const std::vector<std::string> kPages = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay",
+                                         "Phaser", "EQ",     "FX",         "FXMod"};
+const std::vector<std::string> kReverbModes = {"Big1",    "Big2",    "Medium1", "Medium2",
+                                               "Medium3", "Medium4", "Small"};
+
+const TCompletionCase kCompletionCases[] = {
+    {{"re"}, {"render"}, {}},
+    {{"--v"}, {"--version"}, {}},
+    {{"ve"}, {"version"}, {}},
+    {{"render", "--ta"}, {"--tail"}, {}},
+    {{"params", "--js"}, {"--json"}, {}},
+    {{"params", "--pro"}, {"--program"}, {}},
+    {{"snapshot", "--fx"}, {"--fxb", "--fxp"}, {}},
+    {{"info", "--s"}, {}, {}},
+    {{"help", "par"}, {"params"}, {}},
+    {{"render", "--set", "Reverb T"}, {"Reverb Time"}, {}},
+    {{"render", "--set-norm", "FxPow"}, {"FxPower"}, {}},
+    {{"bank", "ex"}, {"export"}, {}},
+    {{"bank", "export", "--pc"}, {"--pch"}, {}},
+    {{"bank", "export", "--set", "Reverb T"}, {"Reverb Time"}, {}},
+    // Choice names after NAME=, whether the word is whole or split at '='.
+    {{"render", "--set", "Reverb Mode=Big"},
+     {"Reverb Mode=Big1", "Reverb Mode=Big2"},
+     kReverbModes},
+    {{"render", "--set", "\"Reverb Mode=M"},
+     {"Reverb Mode=Medium1", "Reverb Mode=Medium2", "Reverb Mode=Medium3", "Reverb Mode=Medium4"},
+     kReverbModes},
+    {{"render", "--set", "Reverb\\ Mode", "=", "S"}, {"Small"}, {}},
+    {{"render", "--set", "FxPower", "=", ""}, {"Off", "On"}, {}},
+    {{"params", "--set", "FxPower="}, {"FxPower=Off", "FxPower=On"}, {"Off", "On"}},
+    {{"render", "--program", "Hall R"}, {"Hall Reverb"}, {}},
+    {{"snapshot", "--page", ""}, kPages, kPages},
+    {{"snapshot", "--controllers", "N"}, {"NRPN"}, {"Standard", "RPN", "NRPN", "All"}},
+    {{"render", "--bits", ""}, {"16", "24", "32f"}, {"16", "24", "32f"}},
+    {{"completion", ""}, {"bash", "zsh"}, {"bash", "zsh"}},
+    {{"render", "--tail", ""}, {}, {}},
+    // Files by extension (and folders, to go on into).
+    {{"render", "--fxb", ""}, {"a.fxb", "sub"}, {"FILES *.(fxb)"}},
+    {{"edit", "--fxp", ""}, {"b.fxp", "sub"}, {"FILES *.(fxp)"}},
+    {{"render", "--midi", ""}, {"song.mid", "sub"}, {"FILES *.(mid|midi)"}},
+    {{"render", "--map", ""}, {"map.ccm", "sub"}, {"FILES *.(ccm)"}},
+    {{"render", ""}, {"x.wav", "y.flac", "sub"}, {"FILES *.(wav|aif|aiff|flac|ogg)"}},
+    {{"snapshot", ""}, {"pic.png", "sub"}, {"FILES *.(png)"}},
+    {{"bank", "list", ""}, {"a.fxb", "sub"}, {"FILES *.(fxb)"}},
+};
+
+// The completion script, loaded into bash, completes verbs, options, names and files.
+TEST(Cli, BashCompletionCompletesVerbsOptionsNamesAndFiles) {
     const TRun script = RunCli({"completion", "bash"});
     ASSERT_EQ(script.ExitCode, 0) << script.Err;
-    const std::string path = TempPath("brindle.bash");
+    const std::string path = TempPath("brindle.bash"), folder = CompletionFolder();
     std::ofstream(path) << script.Out;
-    const struct {
-        std::vector<std::string> Words; // the line up to the word being completed
-        std::vector<std::string> Expected;
-    } cases[] = {
-        {{"re"}, {"render"}},
-        {{"--v"}, {"--version"}},
-        {{"render", "--ta"}, {"--tail"}},
-        {{"params", "--js"}, {"--json"}},
-        {{"info", "--s"}, {}},
-        {{"help", "par"}, {"params"}},
-        {{"render", "--set", "Reverb T"}, {"Reverb Time"}},
-        {{"render", "--set-norm", "FxPow"}, {"FxPower"}},
-        {{"bank", "ex"}, {"export"}},
-        {{"bank", "export", "--pc"}, {"--pch"}},
-        {{"bank", "export", "--set", "Reverb T"}, {"Reverb Time"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kCompletionCases) {
         std::string words = Quote(BRINDLE_CLI_PATH);
         for (const std::string& word : c.Words)
             words += " " + Quote(word);
-        const std::string program = "source " + Quote(path) + "; COMP_WORDS=(" + words +
+        const std::string program = "cd " + Quote(folder) + " && source " + Quote(path) +
+                                    "; COMP_WORDS=(" + words +
                                     "); COMP_CWORD=" + std::to_string(c.Words.size()) +
                                     "; _brindle; printf '%s\\n' \"${COMPREPLY[@]}\"";
         const TRun run = RunProgram("bash", {"-c", program});
         SCOPED_TRACE(c.Words.back());
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        std::vector<std::string> got = Lines(run.Out);
+        std::vector<std::string> got = Lines(run.Out), expected = c.Bash;
         got.erase(std::remove(got.begin(), got.end(), ""), got.end());
-        EXPECT_EQ(got, c.Expected) << run.Err;
+        // compgen lists files in the order of the folder.
+        if (c.Words.back().empty() && !expected.empty() && expected.back() == "sub") {
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(got, expected) << run.Err;
     }
 }
 
-TEST(Cli, UsageErrors) {
-    struct {
+// The same script for zsh, run in zsh with its completion builtins standing in: compadd prints
+// what it is given, _files the pattern it is asked for.
+TEST(Cli, ZshCompletionOffersTheSameWords) {
+    if (RunProgram("zsh", {"-fc", "true"}).ExitCode != 0)
+        GTEST_SKIP() << "zsh is not installed (scripts/setup installs it)";
+    const TRun script = RunCli({"completion", "zsh"});
+    ASSERT_EQ(script.ExitCode, 0) << script.Err;
+    const std::string path = TempPath("brindle.zsh");
+    std::ofstream(path) << script.Out;
+    const std::string stubs = "compadd() { while [[ $1 == -* && $1 != -- ]]; do "
+                              "[[ $1 == -S ]] && shift; shift; done; [[ $1 == -- ]] && shift; "
+                              "print -rl -- \"$@\" }; compset() { return 0 }; "
+                              "_files() { print -r -- \"FILES $2\" }; ";
+    for (const auto& c : kCompletionCases) {
+        if (c.Zsh.empty())
+            continue;
+        std::string words = Quote(BRINDLE_CLI_PATH);
+        for (const std::string& word : c.Words)
+            words += " " + Quote(word);
+        const std::string program = stubs + "source " + Quote(path) + "; words=(" + words +
+                                    "); CURRENT=" + std::to_string(c.Words.size() + 1) +
+                                    "; _brindle";
+        const TRun run = RunProgram("zsh", {"-fc", program});
+        SCOPED_TRACE(c.Words.back());
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(Lines(run.Out), c.Zsh) << run.Err;
+    }
+    // Verbs, and a prefix zsh would filter: every option of the verb.
+    const TRun verbs =
+        RunProgram("zsh", {"-fc", stubs + "source " + Quote(path) + "; words=(" +
+                                      Quote(BRINDLE_CLI_PATH) + " ''); CURRENT=2; _brindle"});
+    const std::vector<std::string> offered = Lines(verbs.Out);
+    for (const char* verb : {"info", "params", "render", "bank", "snapshot", "edit", "completion",
+                             "help", "version", "-V"})
+        EXPECT_NE(std::find(offered.begin(), offered.end(), verb), offered.end()) << verb;
+}
+
+// Each refusal: its exit status and its first line, exactly; what the user named that was
+// almost right gets a suggestion, and every limit is said as it is enforced.
+TEST(Cli, UsageErrorsSayWhatIsWrongAndWhatWouldBeRight) {
+    const std::string out = TempPath("usage.wav");
+    const struct {
         std::vector<std::string> Args;
-        const char* Message;
+        int Exit;
+        std::string Message; // the first line of stderr; empty: only that it starts "Usage"
     } cases[] = {
-        {{}, "Usage"},
-        {{"frobnicate"}, "unknown verb 'frobnicate'"},
-        {{"render"}, "missing argument"},
-        {{"completion"}, "missing argument"},
-        {{"info", "a.so", "b.so"}, "too many arguments"},
-        {{"info", "--bogus", BRINDLE_SO_PATH}, "unknown option '--bogus'"},
-        {{"info", "--host-version"}, "--host-version needs a number"},
-        {{"help", "frobnicate"}, "unknown verb"},
+        {{}, 2, ""},
+        {{"frobnicate"}, 2, "brindle: unknown verb 'frobnicate'"},
+        {{"rendr", out}, 2, "brindle: unknown verb 'rendr'; did you mean 'render'?"},
+        {{"help", "parms"}, 2, "brindle: unknown verb 'parms'; did you mean 'params'?"},
+        {{"render"},
+         2,
+         "brindle: render: missing argument (usage: brindle render [OPTIONS] [IN] OUT)"},
+        {{"completion"},
+         2,
+         "brindle: completion: missing argument (usage: brindle completion bash|zsh)"},
+        {{"info", "a.so", "b.so"},
+         2,
+         "brindle: info: too many arguments (usage: brindle info [OPTIONS] [PLUGIN.so])"},
+        {{"info", "--bogus", BRINDLE_SO_PATH}, 2, "brindle: info: unknown option '--bogus'"},
+        {{"render", "--tial", "1", out},
+         2,
+         "brindle: render: unknown option '--tial'; did you mean '--tail'?"},
+        {{"info", "--host-version"},
+         2,
+         "brindle: info: --host-version needs a whole number, 0 to 1000000000"},
+        {{"render", "--tempo", "1000", out},
+         2,
+         "brindle: render: --tempo needs beats per minute, 1 to 999, not '1000'"},
+        {{"render", "--demo-seconds", "601", out},
+         2,
+         "brindle: render: --demo-seconds needs seconds, 0.001 to 600, not '601'"},
+        {{"render", "--block-size", "0", out},
+         2,
+         "brindle: render: --block-size needs a whole number of frames, 1 to 65536, not '0'"},
+        {{"params", "--sample-rate", "999"},
+         2,
+         "brindle: params: --sample-rate needs a number of hertz, 1000 to 768000, not '999'"},
+        {{"snapshot", "--theme", "5", "x.png"},
+         2,
+         "brindle: snapshot: --theme needs a theme number, 0 to 4, not '5'"},
+        {{"snapshot", "--row", "16387", "--controllers", "All", "x.png"},
+         2,
+         "brindle: snapshot: --row needs a row number, 0 to 16386, not '16387'"},
+        {{"render", "--bits", "8", out}, 2, "brindle: render: --bits needs 16, 24 or 32f, not '8'"},
+        {{"render", "--channels", "0,1", out},
+         2,
+         "brindle: render: --channels needs two channel numbers from 1, as 3,4, not '0,1'"},
+        {{"render", "--bits", "24", TempPath("usage.ogg")},
+         2,
+         "brindle: render: --bits 24: " + TempPath("usage.ogg") +
+             " is Ogg Vorbis, which has no sample format to choose; use .wav, .aiff or .flac"},
+        {{"render", "--bits", "32f", TempPath("usage.flac")},
+         2,
+         "brindle: render: --bits 32f: " + TempPath("usage.flac") +
+             " is FLAC, which holds integer samples only; use --bits 16 or 24, or a .wav or "
+             ".aiff output"},
+        {{"render", TempPath("usage.mp3")},
+         2,
+         "brindle: render: " + TempPath("usage.mp3") +
+             ": render cannot write this format; name the output .wav, .aiff, .flac or .ogg"},
+        {{"render", "--save-fxp", TempPath("usage.fxb"), out},
+         2,
+         "brindle: render: --save-fxp " + TempPath("usage.fxb") + ": a preset file is named .fxp"},
+        {{"snapshot", TempPath("usage.jpg")},
+         2,
+         "brindle: snapshot: " + TempPath("usage.jpg") +
+             ": snapshot writes PNG pictures only; name the file .png"},
+        {{"bank", "export", TempPath("usage.fxp")},
+         1,
+         "brindle: bank: " + TempPath("usage.fxp") +
+             ": bank export writes a bank file, named .fxb"},
+        {{"render", "--program", "hall revreb", out},
+         1,
+         "brindle: render: no program is named 'hall revreb'; did you mean 'Hall Reverb'?"},
+        {{"params", "--program", "Nothing Like It"},
+         1,
+         "brindle: params: no program is named 'Nothing Like It'; 'brindle bank list' lists them"},
+        {{"completion", "fish"},
+         1,
+         "brindle: completion: no completion for shell 'fish' (known: bash, zsh)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? "(none)" : c.Args[0] + " " + c.Message);
         const TRun run = RunCli(c.Args);
-        EXPECT_EQ(run.ExitCode, 2) << c.Message;
-        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.ExitCode, c.Exit) << run.Err;
+        const std::vector<std::string> lines = Lines(run.Err);
+        ASSERT_FALSE(lines.empty());
+        if (c.Message.empty())
+            EXPECT_EQ(lines[0].rfind("Usage", 0), 0u) << run.Err;
+        else
+            EXPECT_EQ(lines[0], c.Message);
+        EXPECT_EQ(run.Out, "");
+        // Nothing is written under a name the user did not ask for.
+        for (const char* file : {"usage.wav", "usage.ogg", "usage.flac", "usage.mp3", "usage.fxb",
+                                 "usage.jpg", "usage.fxp", "x.png"})
+            EXPECT_FALSE(std::filesystem::exists(TempPath(file))) << file;
     }
 }
 

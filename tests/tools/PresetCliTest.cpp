@@ -327,3 +327,73 @@ TEST(PresetCli, OldPchBankIsConvertedAndRenders) {
 }
 
 } // namespace
+
+namespace {
+
+// params, snapshot and edit set the plug-in up as render does: a program (named in any letter
+// case), a preset file, settings; the editor's picture of a preset is the picture of the
+// settings that made it.
+TEST(PresetCli, ParamsSnapshotAndEditOpenAProgramOrPresetAsRenderDoes) {
+    const std::string preset = TempPath("inspect.fxp");
+    const TRun saved = RunCli(
+        Args({"render", "--program", "Hall Reverb", "--set", "Reverb Time=1000", "--save-fxp",
+              preset, "--demo-seconds", "0.1", "--tail", "0", TempPath("inspect.wav")}));
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+    const struct {
+        std::vector<std::string> Options;
+        const char* Value; // the "value" line of `params "Reverb Time"`
+    } views[] = {
+        {{}, "value        1000 (0.787)"},
+        {{"--program", "hall reverb"}, "value        480 (0.378)"},
+        {{"--program", "1"}, "value        480 (0.378)"},
+        {{"--fxp", preset}, "value        1000 (0.787)"},
+        {{"--program", "Hall Reverb", "--set", "Reverb Time=700"}, "value        700 (0.551)"},
+    };
+    for (const auto& view : views) {
+        std::vector<std::string> args = {"params"};
+        args.insert(args.end(), view.Options.begin(), view.Options.end());
+        args.push_back("Reverb Time");
+        const TRun run = RunCli(Args(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find(view.Value), std::string::npos) << run.Out;
+    }
+
+    const auto picture = [](const std::string& name, std::vector<std::string> options) {
+        const std::string path = TempPath(name);
+        std::vector<std::string> args = {"snapshot", "--page", "Reverb"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(path);
+        const TRun run = RunCli(Args(args));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        return ReadFile(path);
+    };
+    const std::string plain = picture("plain.png", {});
+    const std::string fromPreset = picture("preset.png", {"--fxp", preset});
+    const std::string fromSettings =
+        picture("settings.png", {"--program", "Hall Reverb", "--set", "Reverb Time=1000"});
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(fromPreset == fromSettings) << "the preset's picture differs from its settings'";
+    EXPECT_FALSE(fromPreset == plain) << "the preset changed nothing in the picture";
+
+    // edit sets the sound up before it opens a window: a wrong program or preset is said in one
+    // line with or without a display.
+    const struct {
+        std::vector<std::string> Options;
+        std::string Says;
+    } refusals[] = {
+        {{"--program", "hal reverb"},
+         "brindle: edit: no program is named 'hal reverb'; did you mean 'Hall Reverb'?"},
+        {{"--fxp", TempPath("none.fxp")}, "none.fxp"},
+        {{"--set", "Reverb Mix=0.4"}, "did you mean 80 (shown 0.400)?"},
+    };
+    for (const auto& refusal : refusals) {
+        std::vector<std::string> args = {"edit", "--seconds", "0"};
+        args.insert(args.end(), refusal.Options.begin(), refusal.Options.end());
+        const TRun run = RunCli(Args(args), {"DISPLAY="});
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+        EXPECT_NE(run.Err.find(refusal.Says), std::string::npos) << run.Err;
+    }
+}
+
+} // namespace

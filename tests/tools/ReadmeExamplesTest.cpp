@@ -97,6 +97,13 @@ void MakeInputs(const std::string& folder) {
         std::ofstream(folder + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
+    AudioData surround; // 5.1: the signal in front, silence elsewhere
+    surround.Channels = 6;
+    for (long long i = 0; i < signal.Frames(); ++i)
+        for (int channel = 0; channel < 6; ++channel)
+            surround.Interleaved.push_back(channel < 2 ? signal.Interleaved[std::size_t(2 * i)]
+                                                       : 0.0f);
+    WriteAudioFile(folder + "surround.wav", surround, SampleFormat::Pcm24);
     write("song.mid", SongMid());
     write("old.pch", OldPchBytes());
 }
@@ -132,8 +139,10 @@ TEST(ReadmeExamples, EveryBrindleExampleRunsAsWritten) {
     EXPECT_GE(ran, 15);
     EXPECT_EQ(skipped.size(), 2u); // the two `edit` lines
     // What the examples write stays in their folder, and each example that writes a file wrote it.
-    for (const char* written : {"brindle-demo.wav", "out.wav", "out.flac", "Long Hall.fxp",
-                                "my.fxb", "old.fxb", "gallery.png", "delay.png"})
+    for (const char* written :
+         {"brindle-demo.wav", "out.wav", "out.flac", "hall.wav", "Long Hall.fxp", "long-hall.wav",
+          "bank.wav", "bank12.wav", "midi.wav", "front.wav", "my.fxb", "old.fxb", "gallery.png",
+          "delay.png", "hall.png"})
         EXPECT_TRUE(std::filesystem::exists(folder + written)) << written;
 }
 

@@ -24,6 +24,8 @@ using brindle::cli::ReadAudioFile;
 using brindle::cli::SampleFormat;
 using brindle::cli::WriteAudioFile;
 
+// The latency the plug-in reports at 44100 Hz (one millisecond), which render compensates
+// unless told not to.
 constexpr int kLag = 44;
 
 // A stereo file of `frames` frames without long silences.
@@ -46,18 +48,81 @@ std::vector<std::string> renderArgs(std::vector<std::string> extra) {
     return args;
 }
 
-TEST(Render, UnitsOffAtUnityGainGiveTheInputDelayedByOneMillisecond) {
-    const std::string in = makeInput("unity_in.wav", 20000), out = TempPath("unity_out.wav");
-    const TRun run = RunCli(renderArgs({"--set", "Volume=127", "--tail", "0.5", in, out}));
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
-    ASSERT_EQ(output.Frames(), input.Frames() + 22050);
-    // Volume and pan ramp in over the first three milliseconds.
-    for (long long i = 4 * kLag; i < input.Frames(); ++i)
-        ASSERT_NEAR(output.Interleaved[std::size_t(2 * i)],
-                    input.Interleaved[std::size_t(2 * (i - kLag))], 1e-6)
-            << i;
-    EXPECT_NE(run.Out.find("rendered 42050 frames"), std::string::npos) << run.Out;
+// With the units off and the volume at unity the plug-in passes its input through, one
+// millisecond late. Compensated (the default), the output is the input sample for sample; the
+// raw stream is the input delayed by the latency, the tail carrying its last frames.
+TEST(Render, UnitsOffAtUnityGainGiveTheInputAlignedOrDelayedByItsLatency) {
+    const std::string in = makeInput("unity_in.wav", 20000);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Extra;
+        int Offset;
+        const char* Says;
+    } cases[] = {
+        {"compensated", {}, 0, "the plug-in's latency of 44 frames compensated"},
+        {"raw", {"--no-latency-compensation"}, kLag, "the plug-in's latency of 44 frames kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = TempPath(std::string("unity_") + c.Name + ".wav");
+        std::vector<std::string> args = {"--set", "Volume=127", "--tail", "0.5", in, out};
+        args.insert(args.begin(), c.Extra.begin(), c.Extra.end());
+        const TRun run = RunCli(renderArgs(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
+        ASSERT_EQ(output.Frames(), input.Frames() + 22050);
+        // Volume and pan ramp in over the first three milliseconds.
+        for (long long i = 4 * kLag; i < input.Frames() + c.Offset; ++i)
+            ASSERT_NEAR(output.Interleaved[std::size_t(2 * i)],
+                        input.Interleaved[std::size_t(2 * (i - c.Offset))], 1e-6)
+                << i;
+        EXPECT_NE(run.Out.find("rendered 42050 frames"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
+    }
+}
+
+// A click on a quiet tone through the plug-in with the units off at unity: compensated, every
+// frame after the volume ramp equals the input's, the click on the same frame; raw, the click
+// comes the plug-in's latency later. (The tone keeps the plug-in from fading in after silence.)
+// 16-bit, 24-bit and float inputs come back in their own format.
+TEST(Render, AClickComesOutAlignedSampleForSample) {
+    constexpr long long kClickFrame = 3000, kFrames = 6000;
+    const struct {
+        const char* Name;
+        SampleFormat Format;
+        std::vector<std::string> Extra;
+        long long Offset; // frames the output runs behind the input
+    } cases[] = {
+        {"16-bit", SampleFormat::Pcm16, {}, 0},
+        {"24-bit", SampleFormat::Pcm24, {}, 0},
+        {"float", SampleFormat::Float32, {}, 0},
+        {"float raw", SampleFormat::Float32, {"--no-latency-compensation"}, kLag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AudioData click;
+        for (long long i = 0; i < kFrames; ++i) {
+            const float tone = float(0.01 * std::sin(double(i) * 0.02));
+            click.Interleaved.push_back(i == kClickFrame ? 0.5f : tone);
+            click.Interleaved.push_back(i == kClickFrame ? -0.25f : -tone);
+        }
+        const std::string in = TempPath(std::string("click ") + c.Name + ".wav");
+        const std::string out = TempPath(std::string("click ") + c.Name + " out.wav");
+        WriteAudioFile(in, click, c.Format);
+        std::vector<std::string> args = {"--set", "Volume=127", "--tail", "0", in, out};
+        args.insert(args.begin(), c.Extra.begin(), c.Extra.end());
+        const TRun run = RunCli(renderArgs(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
+        EXPECT_EQ(output.Format, c.Format);
+        ASSERT_EQ(output.Frames(), kFrames);
+        for (long long i = 4 * kLag; i < kFrames; ++i)
+            for (std::size_t side : {0u, 1u})
+                ASSERT_NEAR(output.Interleaved[std::size_t(2 * i) + side],
+                            input.Interleaved[std::size_t(2 * (i - c.Offset)) + side], 1e-6)
+                    << "frame " << i;
+        EXPECT_NEAR(output.Interleaved[std::size_t(2 * (kClickFrame + c.Offset))], 0.5f, 1e-6);
+    }
 }
 
 TEST(Render, UnitsOnChangeTheSoundAndTheTailRingsOut) {
@@ -73,9 +138,9 @@ TEST(Render, UnitsOnChangeTheSoundAndTheTailRingsOut) {
     for (long long i = 0; i < output.Frames(); ++i) {
         const float y = output.Interleaved[std::size_t(2 * i)];
         ASSERT_TRUE(std::isfinite(y));
-        if (i >= kLag && i < input.Frames())
-            difference += std::fabs(y - input.Interleaved[std::size_t(2 * (i - kLag))]);
-        if (i >= input.Frames() + kLag)
+        if (i < input.Frames())
+            difference += std::fabs(y - input.Interleaved[std::size_t(2 * i)]);
+        else
             tailEnergy += double(y) * y;
     }
     EXPECT_GT(difference, 1.0);
@@ -84,10 +149,12 @@ TEST(Render, UnitsOnChangeTheSoundAndTheTailRingsOut) {
 
 TEST(Render, TheDemoNeedsOnlyAnOutputPath) {
     const std::string out = TempPath("demo.aiff");
-    const TRun run = RunCli(renderArgs({"--demo-seconds", "1", "--tail", "0.2", "--pcm24", out}));
+    const TRun run =
+        RunCli(renderArgs({"--demo-seconds", "1", "--tail", "0.2", "--bits", "16", out}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const AudioData output = ReadAudioFile(out);
     EXPECT_EQ(output.Frames(), 44100 + 8820);
+    EXPECT_EQ(output.Format, SampleFormat::Pcm16);
     float peak = 0.0f;
     for (float y : output.Interleaved)
         peak = std::max(peak, std::fabs(y));
@@ -115,7 +182,10 @@ TEST(Render, FailuresSayWhyAndLeaveNoOutput) {
          "or "
          "directory)",
          1},
-        {{in, TempPath("out.xyz")}, "unknown output format", 2},
+        {{in, TempPath("out.xyz")},
+         "out.xyz: render cannot write this format; name the output "
+         ".wav, .aiff, .flac or .ogg",
+         2},
         {{"--block", "0", in, out}, "--block", 2},
     };
     for (const Case& c : cases) {
@@ -162,6 +232,17 @@ TEST(Render, NeverReplacesTheInputOrAnExistingFileOfTheDemoForm) {
          in,
          inBytes,
          "exists"},
+        {"output exists",
+         {in, song},
+         song,
+         songBytes,
+         "keep_song.wav exists; add --force to "
+         "replace it"},
+        {"output is the input, with --force",
+         {"--force", in, in},
+         in,
+         inBytes,
+         "is the input file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -181,7 +262,7 @@ TEST(Render, ReplacesADistinctOutputAndTheDemoFileWithForce) {
     const std::string out = TempPath("replace_out.wav"), demo = TempPath("replace_demo.wav");
     std::ofstream(out) << "an older render";
     std::ofstream(demo) << "an older demo";
-    TRun run = RunCli(renderArgs({"--tail", "0", in, out}));
+    TRun run = RunCli(renderArgs({"--force", "--tail", "0", in, out}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(ReadAudioFile(out).Frames(), 3000);
     run = RunCli(renderArgs({"--force", "--demo-seconds", "0.5", "--tail", "0", demo}));
@@ -205,7 +286,8 @@ TEST(Render, DisplayWordsSetTheSameValueAsRealUnits) {
         {"Reverb Filter1 Cutoff=1.5 kHz", "Reverb Filter1 Cutoff=1500"},
         {"FX Post-Amp=-6 dB", "FX Post-Amp=900"},
         {"Dist Type Left=Rock", "Dist Type Left=12"},
-        {"Pan=0.5 R", "Pan=95.25"},
+        // 0.5 R is 95.25, between steps: a reading goes to the nearest step.
+        {"Pan=0.5 R", "Pan=95"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -240,6 +322,13 @@ TEST(Render, ValuesAndNamesItCannotReadAreRefusedWithWhatItAccepts) {
         {"Reverb Time=50 Hz", "'50 Hz' is not a value of Reverb Time (a number 0..1270"},
         {"Reverb Time=loud", "0%..100%"},
         {"FxPower=Maybe", "a choice: Off, On"},
+        // A number between steps, typed as the display reads or as a fraction of a step.
+        {"Reverb Mix=0.4", "Reverb Mix takes 0..200 in steps of 1, shown as 0.000..1.000: did you "
+                           "mean 80 (shown 0.400)? ('0.4' is between steps)"},
+        {"Volume=0.5", "Volume takes 0..127 in steps of 1, shown as 0.000..1.000: did you mean 63 "
+                       "(shown 0.496) or 64 (shown 0.504)?"},
+        {"DlyL=60.5", "DlyL takes 1..2048 in steps of 1, shown as 1..2048: did you mean 60 (shown "
+                      "60) or 61 (shown 61)?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Setting);
@@ -272,8 +361,11 @@ TEST(Render, WarnsWhereTheResultWouldSurprise) {
           "Reverb Time=1270", in, out},
          "the tail was cut at its 0.2 s cap while still sounding"},
         {"an output above full scale",
-         {"--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--pcm16", in, out},
+         {"--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--bits", "16", in, out},
          "the output peaks at +"},
+        {"a controller after the end",
+         {"--cc", "1:7=0@99", in, out},
+         "--cc 1:7=0@99 lies after the end of the render ("},
         {"a clean render", {"--set", "FxPower=On", "--set", "Reverb On=On", in, out}, nullptr},
         {"a tail given exactly",
          {"--tail", "0.2", "--set", "FxPower=On", "--set", "Reverb On=On", "--set",
@@ -282,7 +374,9 @@ TEST(Render, WarnsWhereTheResultWouldSurprise) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TRun run = RunCli(renderArgs(c.Args));
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin(), "--force"); // each case writes the same output
+        const TRun run = RunCli(renderArgs(args));
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_TRUE(std::filesystem::exists(out));
         if (!c.Warning) {
@@ -294,8 +388,8 @@ TEST(Render, WarnsWhereTheResultWouldSurprise) {
         EXPECT_NE(run.Err.find(c.Warning), std::string::npos) << run.Err;
     }
     // The peak warning gives the level the output file holds (about +6 dBFS here).
-    const TRun loud = RunCli(
-        renderArgs({"--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--tail", "0", in, out}));
+    const TRun loud = RunCli(renderArgs(
+        {"--force", "--set", "FxPower=On", "--set", "FX Post-Amp=+12 dB", "--tail", "0", in, out}));
     float peak = 0.0f;
     for (float y : ReadAudioFile(out).Interleaved)
         peak = std::max(peak, std::fabs(y));
@@ -303,6 +397,158 @@ TEST(Render, WarnsWhereTheResultWouldSurprise) {
     std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
     EXPECT_GT(peak, 1.0f);
     EXPECT_NE(loud.Err.find(std::string("peaks at ") + level), std::string::npos) << loud.Err;
+}
+
+// A file of Channels channels with a distinct tone on each (channel c: amplitude 0.1 * (c + 1)).
+std::string makeChannels(const std::string& name, int channels, int rate, SampleFormat format) {
+    AudioData data;
+    data.SampleRate = rate;
+    data.Channels = channels;
+    for (int i = 0; i < 4000; ++i)
+        for (int c = 0; c < channels; ++c)
+            data.Interleaved.push_back(float(0.1 * (c + 1) * std::sin(i * 0.03 * (c + 1))));
+    const std::string path = TempPath(name);
+    WriteAudioFile(path, data, format);
+    return path;
+}
+
+// Mono is rendered as dual mono, a file of more than two channels by its first two or the pair
+// --channels names, at the input's rate; each said in one line.
+TEST(Render, ChannelsAndRatesAreSaidInOneLine) {
+    const std::string mono = makeChannels("mono.wav", 1, 48000, SampleFormat::Float32);
+    const std::string six = makeChannels("six.wav", 6, 96000, SampleFormat::Float32);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const std::string& In;
+        int Left, Right; // input channels (from 0) expected on the output's left and right
+        std::string Note;
+        const char* Rate;
+    } cases[] = {
+        {"mono",
+         {},
+         mono,
+         0,
+         0,
+         "brindle: render: note: " + mono +
+             " is mono: its one channel goes to both inputs of the plug-in (dual mono)",
+         "at 48000 Hz (the input's rate)"},
+        {"six channels",
+         {},
+         six,
+         0,
+         1,
+         "brindle: render: note: " + six +
+             " has 6 channels: 1 and 2 are rendered, 3, 4, 5 and 6 are dropped (--channels A,B "
+             "chooses the pair)",
+         "at 96000 Hz (the input's rate)"},
+        {"the pair chosen", {"--channels", "3,5"}, six, 2, 4, "", "at 96000 Hz"},
+        {"one channel on both", {"--channels", "6,6"}, six, 5, 5, "", "at 96000 Hz"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = TempPath("channels" + std::to_string(number++) + ".wav");
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--set", "Volume=127", "--tail", "0", c.In, out});
+        const TRun run = RunCli(renderArgs(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.Note.empty() ? "" : c.Note + "\n");
+        EXPECT_NE(run.Out.find(c.Rate), std::string::npos) << run.Out;
+        const AudioData input = ReadAudioFile(c.In), output = ReadAudioFile(out);
+        ASSERT_EQ(output.Channels, 2);
+        EXPECT_EQ(output.SampleRate, input.SampleRate);
+        ASSERT_EQ(output.Frames(), input.Frames());
+        const std::size_t n = std::size_t(input.Channels);
+        // After the volume ramp, each side is its input channel.
+        for (std::size_t i = 1000; i < std::size_t(input.Frames()); ++i) {
+            ASSERT_NEAR(output.Interleaved[2 * i], input.Interleaved[i * n + std::size_t(c.Left)],
+                        1e-6)
+                << i;
+            ASSERT_NEAR(output.Interleaved[2 * i + 1],
+                        input.Interleaved[i * n + std::size_t(c.Right)], 1e-6)
+                << i;
+        }
+    }
+    const std::string out = TempPath("channels_bad.wav");
+    const TRun bad = RunCli(renderArgs({"--channels", "3,7", six, out}));
+    EXPECT_EQ(bad.ExitCode, 1);
+    EXPECT_EQ(bad.Err, "brindle: render: --channels 3,7: " + six + " has 6 channels (1 to 6)\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The output keeps the input's sample format unless --bits says otherwise, and every WAV file
+// the command writes reads in sox without a warning (float WAV needs its full format header).
+TEST(Render, OutputKeepsTheInputsSampleFormatAndSoxReadsItWithoutAWarning) {
+    const struct {
+        SampleFormat In;
+        std::vector<std::string> Bits;
+        const char* Extension;
+        SampleFormat Out;
+        const char* Says;     // in the summary line
+        const char* Encoding; // sox's "Sample Encoding"
+    } cases[] = {
+        {SampleFormat::Pcm24,
+         {},
+         ".wav",
+         SampleFormat::Pcm24,
+         ", 24-bit as the input",
+         "24-bit Signed Integer PCM"},
+        {SampleFormat::Pcm16,
+         {},
+         ".wav",
+         SampleFormat::Pcm16,
+         ", 16-bit as the input",
+         "16-bit Signed Integer PCM"},
+        {SampleFormat::Float32,
+         {},
+         ".wav",
+         SampleFormat::Float32,
+         ", 32-bit float as the input",
+         "32-bit Floating Point PCM"},
+        {SampleFormat::Pcm24,
+         {"--bits", "32f"},
+         ".wav",
+         SampleFormat::Float32,
+         ", 32-bit float,",
+         "32-bit Floating Point PCM"},
+        {SampleFormat::Float32,
+         {"--bits", "16"},
+         ".wav",
+         SampleFormat::Pcm16,
+         ", 16-bit,",
+         "16-bit Signed Integer PCM"},
+        {SampleFormat::Pcm24,
+         {},
+         ".aiff",
+         SampleFormat::Pcm24,
+         ", 24-bit as the input",
+         "24-bit Signed Integer PCM"},
+        {SampleFormat::Float32,
+         {},
+         ".flac",
+         SampleFormat::Pcm24,
+         ", 24-bit (FLAC holds no float)",
+         "24-bit FLAC"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string name = "format" + std::to_string(number++);
+        SCOPED_TRACE(name + c.Says);
+        const std::string in = makeChannels(name + "_in.wav", 2, 44100, c.In);
+        const std::string out = TempPath(name + c.Extension);
+        std::vector<std::string> args = c.Bits;
+        args.insert(args.end(), {"--tail", "0.1", in, out});
+        const TRun run = RunCli(renderArgs(args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
+        EXPECT_EQ(ReadAudioFile(out).Format, c.Out);
+        const TRun sox = RunProgram("sox", {"--i", out});
+        ASSERT_EQ(sox.ExitCode, 0) << "sox is needed (scripts/setup installs it): " << sox.Err;
+        EXPECT_EQ(sox.Err, "") << "sox warns";
+        EXPECT_NE(sox.Out.find(std::string("Sample Encoding: ") + c.Encoding), std::string::npos)
+            << sox.Out;
+    }
 }
 
 // A standard MIDI file of the given type with one track of (tick, bytes) events at 480 ticks a
@@ -345,13 +591,13 @@ TEST(RenderMidi, AControllerAtASecondChangesTheOutputFromItsSubBlockOn) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
     ASSERT_EQ(output.Frames(), input.Frames());
-    // Unchanged up to the sub-block of second 1 (heard one lag later), silent after the volume
-    // ramp of three sub-blocks.
-    for (long long i = 4 * kLag; i < 44100 - kLag; ++i)
-        ASSERT_NEAR(output.Interleaved[std::size_t(2 * i)],
-                    input.Interleaved[std::size_t(2 * (i - kLag))], 1e-6)
+    // Unchanged up to the sub-block of second 1, silent after the volume ramp of three
+    // sub-blocks.
+    for (long long i = 4 * kLag; i < 44100 - 2 * kLag; ++i)
+        ASSERT_NEAR(output.Interleaved[std::size_t(2 * i)], input.Interleaved[std::size_t(2 * i)],
+                    1e-6)
             << i;
-    for (long long i = 44100 + 5 * kLag; i < output.Frames(); ++i)
+    for (long long i = 44100 + 4 * kLag; i < output.Frames(); ++i)
         ASSERT_EQ(output.Interleaved[std::size_t(2 * i)], 0.0f) << i;
 }
 
@@ -397,20 +643,21 @@ TEST(RenderMidi, AMidiFileSweepsTheReverbMixAndTheWetLevelFollows) {
     for (int type : {0, 1}) {
         const std::string mid = TempPath("sweep" + std::to_string(type) + ".mid");
         midi.Write(mid, type);
-        const std::string in = makeInput("sweep_in.wav", 4 * 44100), out = TempPath("sweep.wav");
+        const std::string in = makeInput("sweep_in.wav", 4 * 44100);
+        const std::string out = TempPath("sweep" + std::to_string(type) + ".wav");
         const TRun run =
             RunCli(renderArgs({"--set", "Volume=127", "--set", "FxPower=On", "--set",
                                "Reverb On=On", "--midi", mid, "--tail", "0", in, out}));
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const AudioData input = ReadAudioFile(in), output = ReadAudioFile(out);
-        // The wet part (output less the delayed dry input) in four windows of half a second.
+        // The wet part (output less the dry input) in four windows of half a second.
         std::vector<double> wet;
         for (double second : {0.25, 1.25, 2.25, 3.25}) {
             double sum = 0.0;
             const long long from = (long long)(second * 44100), to = from + 44100 / 2;
             for (long long i = from; i < to; ++i) {
-                const double d = output.Interleaved[std::size_t(2 * i)] -
-                                 input.Interleaved[std::size_t(2 * (i - kLag))];
+                const double d =
+                    output.Interleaved[std::size_t(2 * i)] - input.Interleaved[std::size_t(2 * i)];
                 sum += d * d;
             }
             wet.push_back(std::sqrt(sum / double(to - from)));

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -43,8 +45,8 @@ const ContainerEntry* findContainer(const std::string& path) {
 int subtypeFor(int major, SampleFormat format) {
     if (major == SF_FORMAT_OGG)
         return SF_FORMAT_VORBIS;
-    if (major == SF_FORMAT_FLAC)
-        return format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+    if (major == SF_FORMAT_FLAC && format == SampleFormat::Float32)
+        return SF_FORMAT_PCM_24;
     switch (format) {
     case SampleFormat::Float32:
         return SF_FORMAT_FLOAT;
@@ -54,6 +56,57 @@ int subtypeFor(int major, SampleFormat format) {
         return SF_FORMAT_PCM_16;
     }
     return SF_FORMAT_FLOAT;
+}
+
+// The container a WAV file of Format is written in: more than 16 integer bits call for the
+// extensible format; float keeps the plain header (which AddFormatExtensionSize completes).
+int wavContainerFor(SampleFormat format) {
+    return format == SampleFormat::Pcm24 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+}
+
+SampleFormat formatOf(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_ALAC_16:
+        return SampleFormat::Pcm16;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+        return SampleFormat::Pcm24;
+    default:
+        return SampleFormat::Float32;
+    }
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+void putLe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        b[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+// A WAV file's format chunk for a non-PCM format (float) ends with a two-byte extension size;
+// libsndfile writes the 16-byte PCM form, which readers such as sox warn about. The chunk gets
+// the field (0: no extension) and the RIFF size grows by two. Other files are left as they are.
+void AddFormatExtensionSize(std::vector<std::uint8_t>& wav) {
+    constexpr std::size_t kFormatChunk = 12, kFormatTag = 20, kFormatEnd = 36;
+    constexpr std::uint32_t kPcmFormatSize = 16;
+    constexpr std::uint8_t kFloatTag = 3;
+    if (wav.size() < kFormatEnd || std::memcmp(wav.data(), "RIFF", 4) != 0 ||
+        std::memcmp(wav.data() + kFormatChunk, "fmt ", 4) != 0 ||
+        le32(wav, kFormatChunk + 4) != kPcmFormatSize || wav[kFormatTag] != kFloatTag ||
+        wav[kFormatTag + 1] != 0)
+        return;
+    putLe32(wav, kFormatChunk + 4, kPcmFormatSize + 2);
+    putLe32(wav, 4, le32(wav, 4) + 2);
+    wav.insert(wav.begin() + kFormatEnd, {0, 0});
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
@@ -105,6 +158,28 @@ bool IsKnownAudioExtension(const std::string& path) {
     return findContainer(path) != nullptr;
 }
 
+bool HasSampleFormat(const std::string& path) {
+    const ContainerEntry* container = findContainer(path);
+    return container && container->major != SF_FORMAT_OGG;
+}
+
+bool CanHold(const std::string& path, SampleFormat Format) {
+    const ContainerEntry* container = findContainer(path);
+    return container && !(container->major == SF_FORMAT_FLAC && Format == SampleFormat::Float32);
+}
+
+const char* SampleFormatName(SampleFormat Format) {
+    switch (Format) {
+    case SampleFormat::Pcm16:
+        return "16-bit";
+    case SampleFormat::Pcm24:
+        return "24-bit";
+    case SampleFormat::Float32:
+        break;
+    }
+    return "32-bit float";
+}
+
 AudioData ReadAudioFile(const std::string& path) {
     if (!std::filesystem::exists(path))
         fail(path, "no such file");
@@ -115,6 +190,7 @@ AudioData ReadAudioFile(const std::string& path) {
     AudioData data;
     data.SampleRate = info.samplerate;
     data.Channels = info.channels;
+    data.Format = formatOf(info.format & SF_FORMAT_SUBMASK);
     if (info.channels < 1 || info.samplerate < 1000) {
         sf_close(file);
         fail(path, "unsupported channel count or sample rate");
@@ -133,7 +209,9 @@ void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat
     SF_INFO info{};
     info.samplerate = data.SampleRate;
     info.channels = data.Channels;
-    info.format = container->major | subtypeFor(container->major, format);
+    const int major =
+        container->major == SF_FORMAT_WAV ? wavContainerFor(format) : container->major;
+    info.format = major | subtypeFor(container->major, format);
     if (!sf_format_check(&info))
         fail(path, "this container cannot hold that sample format");
 
@@ -149,6 +227,8 @@ void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat
     const int closeError = sf_close(file);
     if (written != frames || closeError != 0)
         fail(path, "cannot encode the audio");
+    if (major == SF_FORMAT_WAV)
+        AddFormatExtensionSize(memory.Bytes);
     WriteFileAtomically(path, memory.Bytes);
 }
 
@@ -158,6 +238,7 @@ AudioData MakeDemoLoop(int sampleRate, double seconds) {
     AudioData data;
     data.SampleRate = sampleRate;
     data.Channels = 2;
+    data.Format = SampleFormat::Pcm24; // written as a 24-bit file unless asked otherwise
     const long long frames = (long long)(seconds * sampleRate);
     data.Interleaved.assign(std::size_t(frames) * 2, 0.0f);
     const double beat = 0.5;

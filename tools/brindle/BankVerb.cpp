@@ -79,6 +79,8 @@ int ExportBank(const TCommandLine& Line) {
         throw std::runtime_error("export needs the bank file to write (usage: brindle bank "
                                  "export [OPTIONS] OUT.fxb)");
     const std::string& out = Line.Arguments[1];
+    if (!HasExtension(out, ".fxb"))
+        throw std::runtime_error(out + ": bank export writes a bank file, named .fxb");
     if (Line.Has(kFxbOption) && Line.Has(kPchOption))
         throw std::runtime_error("--fxb and --pch both name the bank to start from; give one");
     const bool replace = Line.Has(kForceOption);

@@ -1,5 +1,8 @@
 #include "tools/brindle/CommandLine.h"
 
+#include "tools/brindle/ParamCatalog.h"
+#include "tools/brindle/Suggestions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +13,8 @@ namespace brindle::cli {
 const TOption kPluginOption = {.Name = "--plugin",
                                .Value = "PATH",
                                .Help = "plug-in library (default: brindle.so beside this command,\n"
-                                       "else $BRINDLE_PLUGIN)"};
+                                       "else $BRINDLE_PLUGIN)",
+                               .Files = "so"};
 const TOption kHostVersionOption = {
     .Name = "--host-version",
     .Value = "N",
@@ -19,14 +23,14 @@ const TOption kHostVersionOption = {
     .Numeric = true,
     .Max = 1e9,
     .Whole = true,
-    .Needs = "a number"};
+    .Needs = "a whole number"};
 const TOption kSampleRateOption = {.Name = "--sample-rate",
                                    .Value = "HZ",
                                    .Help = "sample rate given to the plug-in (default 44100)",
                                    .Numeric = true,
                                    .Min = 1000,
                                    .Max = 768000,
-                                   .Needs = "a number of hertz, 1000 to 768000"};
+                                   .Needs = "a number of hertz"};
 const TOption kBlockSizeOption = {.Name = "--block-size",
                                   .Value = "N",
                                   .Help = "host block size in frames (default 512)",
@@ -34,7 +38,7 @@ const TOption kBlockSizeOption = {.Name = "--block-size",
                                   .Min = 1,
                                   .Max = 65536,
                                   .Whole = true,
-                                  .Needs = "a whole number of frames, 1 to 65536",
+                                  .Needs = "a whole number of frames",
                                   .Alias = "--block"};
 
 const TOption kZoomOption = {
@@ -43,9 +47,9 @@ const TOption kZoomOption = {
     .Help = "editor zoom: 100, 150 or 200 (default: the zoom setting\nof the settings file, "
             "else 100)",
     .Needs = "100, 150 or 200",
-    .Check = [](std::string_view Value) {
-        return Value == "100" || Value == "150" || Value == "200";
-    }};
+    .Check =
+        [](std::string_view Value) { return Value == "100" || Value == "150" || Value == "200"; },
+    .Words = "100 150 200"};
 
 int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host) {
     const std::optional<std::string> text = Line.Text(kZoomOption);
@@ -55,6 +59,10 @@ int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host) {
     if (Host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, zoom) != 1)
         throw THostError(Host.Path() + " cannot zoom its editor");
     return zoom;
+}
+
+bool HasExtension(const std::string& Path, std::string_view Extension) {
+    return LowerCase(std::filesystem::path(Path).extension().string()) == LowerCase(Extension);
 }
 
 bool ParseNumber(std::string_view text, double& value) {
@@ -168,6 +176,14 @@ bool Acceptable(const TOption& option, const std::string& value) {
 
 } // namespace
 
+std::string Needs(const TOption& Option) {
+    std::string needs = Option.Needs ? Option.Needs : Option.Value ? Option.Value : "";
+    // The limits said are those Acceptable enforces.
+    if (Option.Numeric)
+        needs += ", " + FormatReal(Option.Min) + " to " + FormatReal(Option.Max);
+    return needs;
+}
+
 std::optional<std::string> ParseCommandLine(std::span<char* const> Args, TOptionList Options,
                                             TCommandLine& Line) {
     for (std::size_t i = 0; i < Args.size(); ++i) {
@@ -182,16 +198,21 @@ std::optional<std::string> ParseCommandLine(std::span<char* const> Args, TOption
             continue;
         }
         const TOption* option = FindOption(Options, arg);
-        if (!option)
-            return "unknown option '" + std::string(arg) + "'";
+        if (!option) {
+            std::vector<std::string> names;
+            for (const TOption* known : Options)
+                names.emplace_back(known->Name);
+            return "unknown option '" + std::string(arg) + "'" +
+                   DidYouMean(ClosestNames(arg, names));
+        }
         std::string value;
         if (option->Value) {
             const bool present = i + 1 < Args.size();
             if (present)
                 value = Args[++i];
             if (!present || !Acceptable(*option, value))
-                return std::string(arg) + " needs " +
-                       (option->Needs ? option->Needs : option->Value);
+                return std::string(arg) + " needs " + Needs(*option) +
+                       (present ? ", not '" + value + "'" : "");
         }
         Line.Add(*option, std::move(value));
     }

@@ -21,7 +21,8 @@ struct TOption {
     const char* Value = nullptr; // what follows it in the help ("SECONDS"); nullptr for a flag
     const char* Help = nullptr;  // one or more lines ('\n' separated) for the help text
     // A numeric option: the value must be a number in Min..Max (whole when Whole); Needs says
-    // what the option needs in the error message ("seconds, 0 to 3600"). Text options leave
+    // what the option needs in the error message ("seconds"; the limits are added to it). Text
+    // options leave
     // Numeric false; Check, when set, validates their value and Needs explains a refusal.
     bool Numeric = false;
     double Min = 0.0;
@@ -30,6 +31,10 @@ struct TOption {
     const char* Needs = nullptr;
     bool (*Check)(std::string_view Value) = nullptr;
     const char* Alias = nullptr; // an older spelling still accepted, not listed
+    // For shell completion: the extensions of the files the option takes ("mid midi"), or the
+    // values it takes ("16 24 32f"), blank-separated.
+    const char* Files = nullptr;
+    const char* Words = nullptr;
 };
 
 using TOptionList = std::span<const TOption* const>;
@@ -80,8 +85,15 @@ int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host);
 std::optional<std::string> ParseCommandLine(std::span<char* const> Args, TOptionList Options,
                                             TCommandLine& Line);
 
+// What Option needs, as a refusal says it: Needs, and for a number its limits ("seconds, 0 to
+// 3600").
+std::string Needs(const TOption& Option);
+
 // The help lines of Options, one block per option.
 std::string OptionsHelp(TOptionList Options);
+
+// Whether Path ends in Extension (".png"), in any letter case.
+bool HasExtension(const std::string& Path, std::string_view Extension);
 
 // A whole text read as a finite number ("12", "-0.5", "1e3").
 bool ParseNumber(std::string_view Text, double& Value);

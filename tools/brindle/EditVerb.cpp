@@ -2,6 +2,8 @@
 
 #include "tools/brindle/AudioFile.h"
 #include "tools/brindle/AudioOutput.h"
+#include "tools/brindle/PresetSteps.h"
+#include "tools/brindle/SettingOptions.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,23 +21,19 @@ namespace brindle::cli {
 
 namespace {
 
-const TOption kEditThemeOption = {"--theme",
-                                  "N",
-                                  "editor theme 0 to 4 (default: the plug-in's own)",
-                                  true,
-                                  0.0,
-                                  4.0,
-                                  true,
-                                  "a theme number, 0 to 4"};
+const TOption kEditThemeOption = {.Name = "--theme",
+                                  .Value = "N",
+                                  .Help = "editor theme 0 to 4 (default: the plug-in's own)",
+                                  .Numeric = true,
+                                  .Min = 0.0,
+                                  .Max = 4.0,
+                                  .Whole = true,
+                                  .Needs = "a theme number",
+                                  .Words = "0 1 2 3 4"};
 const TOption kSecondsOption = {
-    "--seconds",
-    "S",
-    "close the window after S seconds (default: when the\nuser closes it)",
-    true,
-    0.0,
-    86400.0,
-    false,
-    "seconds, 0 to 86400"};
+    "--seconds", "S",      "close the window after S seconds (default: when the\nuser closes it)",
+    true,        0.0,      86400.0,
+    false,       "seconds"};
 
 const TOption kAudioOption = {
     "--audio", nullptr,
@@ -45,8 +43,8 @@ const TOption kLogHostOption = {
     "--log-host", nullptr,
     "print the plug-in's calls to the host (begin-edit,\nautomate with the value read back, "
     "end-edit,\nsize-window) on stdout"};
-const TOption kEditControllersOption = {
-    "--controllers", nullptr, "open the controllers window (the controller map) as well"};
+const TOption kEditControllersOption = {"--controllers", nullptr,
+                                        "open the controllers window (the controller map) as well"};
 
 constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
 constexpr double kDemoSeconds = 8.0;
@@ -194,6 +192,8 @@ int RunEdit(const TCommandLine& Line) {
     host.Open();
     if (!(host.Effect().flags & vst::effFlagsHasEditor))
         throw THostError(host.Path() + " has no editor");
+    TParamCatalog params(host);
+    PrepareSound(Line, params);
     if (const auto theme = Line.Number(kEditThemeOption))
         host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorThemeRequest,
                       std::intptr_t(*theme));
@@ -238,10 +238,11 @@ int RunEdit(const TCommandLine& Line) {
     return kExitSuccess;
 }
 
-const TOption* const kEditOptions[] = {&kEditThemeOption,       &kZoomOption,     &kAudioOption,
-                                       &kEditControllersOption, &kLogHostOption,  &kSecondsOption,
-                                       &kPluginOption,          &kHostVersionOption,
-                                       &kBlockSizeOption};
+const TOption* const kEditOptions[] = {
+    &kEditThemeOption,   &kZoomOption,     &kAudioOption,   &kEditControllersOption,
+    &kLogHostOption,     &kSecondsOption,  &kProgramOption, &kFxbOption,
+    &kFxpOption,         &kSetOption,      &kSetNormOption, &kPluginOption,
+    &kHostVersionOption, &kBlockSizeOption};
 
 } // namespace
 
@@ -254,7 +255,9 @@ const TVerb kEditVerb = {
     "closed (or --seconds have passed). --zoom shows it 1.5 or 2 times larger. With --audio "
     "it plays IN (or the demo loop) through the plug-in over and over on the sound system that "
     "runs; without an audio device it says so in one line and the editor opens all the same. "
-    "With --controllers the controllers window opens beside it. Needs an X server (DISPLAY).",
+    "With --controllers the controllers window opens beside it. --program, --fxb, --fxp and "
+    "--set set the plug-in up first, as render does, so the editor opens on that sound. Needs "
+    "an X server (DISPLAY).",
     kEditOptions,
     0,
     1,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -71,15 +72,18 @@ void LoadMap(TRenderJob& job, const std::string& path) {
 const TOption kMidiOption = {.Name = "--midi",
                              .Value = "FILE.mid",
                              .Help = "play a standard MIDI file (type 0 or 1) into the plug-in,\n"
-                                     "each event at its time by the file's tempo map"};
+                                     "each event at its time by the file's tempo map",
+                             .Files = "mid midi"};
 const TOption kCcOption = {.Name = "--cc",
                            .Value = "CH:NUM=VALUE@SECONDS",
                            .Help = "send controller NUM (0..127) with VALUE (0..127) on MIDI\n"
                                    "channel CH (1..16) at SECONDS into the render; repeatable",
                            .Needs = "CH:NUM=VALUE@SECONDS",
                            .Check = IsControllerEvent};
-const TOption kMapOption = {
-    .Name = "--map", .Value = "FILE.ccm", .Help = "load a controller map file before any audio"};
+const TOption kMapOption = {.Name = "--map",
+                            .Value = "FILE.ccm",
+                            .Help = "load a controller map file before any audio",
+                            .Files = "ccm"};
 
 TTimedMidi ParseControllerEvent(const std::string& Text, int SampleRate) {
     const std::size_t colon = Text.find(':'), eq = Text.find('='), at = Text.find('@');
@@ -107,17 +111,45 @@ void PrepareMidi(TRenderJob& Job) {
     const std::vector<std::string> maps = Job.Line.All(kMapOption);
     if (!maps.empty())
         LoadMap(Job, maps.back());
+    // Where each source's events lie, to say after the audio which ones it never reached.
+    struct TSource {
+        std::string Name; // the file, or the --cc option as given
+        std::vector<long long> Frames;
+    };
+    std::vector<TSource> sources;
     std::vector<TTimedMidi> events;
     for (const std::string& path : Job.Line.All(kMidiOption)) {
         const TMidiFileContents file = ReadMidiFileAt(path);
         for (const std::string& warning : file.Warnings)
             Job.Warn(warning);
-        for (const TMidiFileEvent& event : file.Events)
+        TSource& source = sources.emplace_back(TSource{path, {}});
+        for (const TMidiFileEvent& event : file.Events) {
             events.push_back({SecondsToFrame(event.Seconds, Job.SampleRate),
                               {event.Bytes[0], event.Bytes[1], event.Bytes[2]}});
+            source.Frames.push_back(events.back().Frame);
+        }
     }
-    for (const std::string& text : Job.Line.All(kCcOption))
+    for (const std::string& text : Job.Line.All(kCcOption)) {
         events.push_back(ParseControllerEvent(text, Job.SampleRate));
+        sources.push_back({"--cc " + text, {events.back().Frame}});
+    }
+    Job.AfterAudio.push_back([sources, &Job](long long processed) {
+        char end[32];
+        std::snprintf(end, sizeof end, "%.2f s", double(processed) / Job.SampleRate);
+        for (const TSource& source : sources) {
+            const auto late = std::count_if(source.Frames.begin(), source.Frames.end(),
+                                            [processed](long long f) { return f >= processed; });
+            if (late == 0)
+                continue;
+            if (source.Name.rfind("--cc ", 0) == 0)
+                Job.Warn(source.Name + " lies after the end of the render (" + end +
+                         ") and was not sent");
+            else
+                Job.Warn(source.Name + ": " + std::to_string(late) + " of " +
+                         std::to_string(source.Frames.size()) +
+                         " events lie after the end of the render (" + end + ") and were not sent");
+        }
+    });
     if (events.empty())
         return;
     // Time order; events at the same frame keep the order they were given in.

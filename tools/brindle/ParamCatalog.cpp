@@ -3,6 +3,7 @@
 #include "engine/EngineParamTable.h"
 #include "framework/StandardParams.h"
 #include "tools/brindle/CommandLine.h"
+#include "tools/brindle/Suggestions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,44 +70,12 @@ constexpr TUnitForm kUnitForms[] = {
      "0.3 s"},
 };
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 std::string Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return "";
     const std::size_t last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-// Lower case without blanks, dashes and underscores: "Reverb Time" and "reverb-time" agree.
-std::string Squashed(std::string_view text) {
-    std::string squashed;
-    for (char c : text)
-        if (c != ' ' && c != '-' && c != '_')
-            squashed += char(std::tolower(static_cast<unsigned char>(c)));
-    return squashed;
-}
-
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 bool StartsWithNumber(std::string_view text) {
@@ -118,11 +87,29 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-std::string JoinQuoted(const std::vector<std::string>& names, const char* separator) {
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : separator) + Quoted(name);
-    return text;
+// Grid values a display scan reads at most when it looks for a typed display reading.
+constexpr double kLongestDisplayScan = 20000;
+
+// Half the last digit of the number a display text starts with: 0.0005 for "0.400", 0.5 for
+// "60".
+double DisplayPrecision(const std::string& display) {
+    const std::size_t point = display.find('.');
+    std::size_t decimals = 0;
+    if (point != std::string::npos)
+        while (point + 1 + decimals < display.size() &&
+               std::isdigit(static_cast<unsigned char>(display[point + 1 + decimals])))
+            ++decimals;
+    return 0.5 * std::pow(10.0, -double(decimals));
+}
+
+// The number a display text starts with ("0.400", "4.10 khz", "0.5 L"), if it starts with one.
+std::optional<double> DisplayNumber(const std::string& display) {
+    const char* start = display.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    if (end == start || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -182,7 +169,7 @@ int TParamCatalog::Find(const std::string& Name) const {
             return entry.Index;
     int found = -1;
     for (const TParamEntry& entry : Entries)
-        if (Lower(entry.Name) == Lower(Name)) {
+        if (LowerCase(entry.Name) == LowerCase(Name)) {
             if (found >= 0)
                 found = -2; // two names differ only in letter case: say which
             else if (found == -1)
@@ -192,29 +179,14 @@ int TParamCatalog::Find(const std::string& Name) const {
         return found;
     const std::vector<std::string> close = Suggestions(Name);
     throw std::runtime_error("unknown parameter " + Quoted(Name) +
-                             (close.empty() ? std::string("; 'brindle params' lists them")
-                                            : "; did you mean " + JoinQuoted(close, " or ") + "?"));
+                             DidYouMean(close, "; 'brindle params' lists them"));
 }
 
 std::vector<std::string> TParamCatalog::Suggestions(const std::string& Name) const {
-    const std::string lower = Lower(Name), squashed = Squashed(Name);
-    const std::size_t allowed = std::max<std::size_t>(2, squashed.size() / 3);
-    std::vector<std::pair<std::size_t, const TParamEntry*>> scored;
-    for (const TParamEntry& entry : Entries) {
-        const std::size_t distance = std::min(EditDistance(lower, Lower(entry.Name)),
-                                              EditDistance(squashed, Squashed(entry.Name)));
-        if (distance <= allowed)
-            scored.emplace_back(distance, &entry);
-    }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Only the closest: a one-letter slip should not be answered with half the rack.
     std::vector<std::string> names;
-    for (const auto& [distance, entry] : scored)
-        if (distance == scored.front().first && names.size() < 3 &&
-            std::find(names.begin(), names.end(), entry->Name) == names.end())
-            names.push_back(entry->Name);
-    return names;
+    for (const TParamEntry& entry : Entries)
+        names.push_back(entry.Name);
+    return ClosestNames(Name, names);
 }
 
 double TParamCatalog::NormalizedValue(int Index) {
@@ -280,37 +252,94 @@ double TParamCatalog::ParseValue(int Index, const std::string& Text) {
     };
     double number = 0.0;
     if (ParseNumber(text, number))
-        return outOfRange(number);
+        return OnGrid(Index, Text, outOfRange(number));
     if (!entry.Known)
         throw std::runtime_error(Quoted(Text) + " is not a number (" + entry.Name + ")");
 
     const std::vector<TParamChoice>& choices = Choices(Index);
     for (const TParamChoice& choice : choices)
-        if (Lower(choice.Name) == Lower(text))
+        if (LowerCase(choice.Name) == LowerCase(text))
             return choice.Value;
     if (!choices.empty()) {
-        std::vector<std::pair<std::size_t, std::string>> scored;
+        std::vector<std::string> names;
         for (const TParamChoice& choice : choices)
-            scored.emplace_back(EditDistance(Lower(text), Lower(choice.Name)), choice.Name);
-        std::stable_sort(scored.begin(), scored.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string message = Quoted(Text) + " is not a choice of " + entry.Name;
-        if (scored.front().first <= std::max<std::size_t>(2, text.size() / 3))
-            message += "; did you mean " + Quoted(scored.front().second) + "?";
-        throw std::runtime_error(message + " (" + Accepts(Index) + ")");
+            names.push_back(choice.Name);
+        throw std::runtime_error(Quoted(Text) + " is not a choice of " + entry.Name +
+                                 DidYouMean(ClosestNames(text, names)) + " (" + Accepts(Index) +
+                                 ")");
     }
 
     // A number followed by a unit of this parameter's display.
     const char* start = text.c_str();
     char* end = nullptr;
     const double x = std::strtod(start, &end);
-    const std::string unit = Lower(Trim(end == start ? "" : end));
+    const std::string unit = LowerCase(Trim(end == start ? "" : end));
     if (end != start && std::isfinite(x) && !unit.empty())
         for (const TUnitForm& form : kUnitForms)
             if (form.Kind == entry.Kind && form.Suffix == unit)
-                return outOfRange(form.ToReal(x, entry.Min, entry.Max));
+                return Snapped(Index, outOfRange(form.ToReal(x, entry.Min, entry.Max)));
     throw std::runtime_error(Quoted(Text) + " is not a value of " + entry.Name + " (" +
                              Accepts(Index) + ")");
+}
+
+double TParamCatalog::Snapped(int Index, double Value) const {
+    const TParamEntry& entry = Entry(Index);
+    if (!entry.Known || entry.Step <= 0.0)
+        return Value;
+    return std::clamp(entry.Min + std::round((Value - entry.Min) / entry.Step) * entry.Step,
+                      entry.Min, entry.Max);
+}
+
+double TParamCatalog::OnGrid(int Index, const std::string& Text, double Value) {
+    const TParamEntry& entry = Entry(Index);
+    const double snapped = Snapped(Index, Value);
+    // Steps are floats (0.1f): a millionth of a step apart is on the step.
+    if (!entry.Known || entry.Step <= 0.0 || std::fabs(snapped - Value) <= entry.Step * 1e-6)
+        return snapped;
+
+    // The user may have typed what the display shows ("0.4" for a mix that reads 0.000..1.000):
+    // the grid value whose display reads the number to its last digit, else the two whose
+    // readings lie either side of it. Otherwise the grid values either side in real units.
+    struct TReading {
+        double Value;
+        double Shown;
+        double Precision; // half the display's last digit
+    };
+    std::vector<TReading> readings;
+    const double steps = (entry.Max - entry.Min) / entry.Step;
+    if (steps <= kLongestDisplayScan) {
+        const float saved = Plugin.GetParameter(Index);
+        for (double k = 0; k <= steps + 1e-6; ++k) {
+            const double value = entry.Min + k * entry.Step;
+            SetReal(Index, value);
+            const std::string display = Display(Index);
+            if (const std::optional<double> shown = DisplayNumber(display))
+                readings.push_back({value, *shown, DisplayPrecision(display)});
+        }
+        Plugin.SetParameter(Index, saved);
+    }
+    std::vector<double> meant;
+    for (const TReading& reading : readings)
+        if (meant.empty() && std::fabs(reading.Shown - Value) < reading.Precision)
+            meant = {reading.Value};
+    for (std::size_t i = 1; i < readings.size() && meant.empty(); ++i)
+        if ((readings[i - 1].Shown - Value) * (readings[i].Shown - Value) <= 0)
+            meant = {readings[i - 1].Value, readings[i].Value};
+    if (meant.empty()) {
+        const double below = Snapped(Index, Value - entry.Step / 2);
+        meant = {below};
+        if (below + entry.Step <= entry.Max)
+            meant.push_back(below + entry.Step);
+    }
+    std::string choices;
+    for (std::size_t i = 0; i < meant.size(); ++i)
+        choices += (i ? " or " : "") + FormatReal(meant[i]) + " (shown " +
+                   DisplayAt(Index, meant[i]) + ")";
+    throw std::runtime_error(entry.Name + " takes " + FormatReal(entry.Min) + ".." +
+                             FormatReal(entry.Max) + " in steps of " + FormatReal(entry.Step) +
+                             ", shown as " + DisplayAt(Index, entry.Min) + ".." +
+                             DisplayAt(Index, entry.Max) + ": did you mean " + choices + "? (" +
+                             Quoted(Text) + " is between steps)");
 }
 
 std::string TParamCatalog::Accepts(int Index) {

@@ -6,7 +6,9 @@
 // Values cross as real units (Min + normalised * (Max - Min)). A value text is read in real
 // units or, where it cannot be mistaken, in the display's own words: a choice name ("Big1",
 // "On"), a percentage of the range ("50%"), a frequency ("4.1 kHz", "440 Hz"), a gain in
-// decibels ("-6 dB"), a time ("12 ms"), a pan position ("0.5 L").
+// decibels ("-6 dB"), a time ("12 ms"), a pan position ("0.5 L"). A number in real units must
+// lie on the parameter's grid (its minimum plus whole steps); a reading in the display's words
+// goes to the nearest step, as the display shows only so many digits.
 
 #include "tools/brindle/PluginHost.h"
 
@@ -67,10 +69,16 @@ public:
     // Real value of the text Text for parameter Index (see the top of this file). Throws
     // std::runtime_error with one line saying what the parameter accepts.
     double ParseValue(int Index, const std::string& Text);
+    // Value moved to the nearest step of the parameter's grid (Min + k * Step), within range.
+    double Snapped(int Index, double Value) const;
     // The value forms a parameter accepts, for help texts ("0..1270 or 0%..100%").
     std::string Accepts(int Index);
 
 private:
+    // Value, read from Text in real units, when it lies on the parameter's grid; else throws
+    // with the range, the step, the display's range and the nearest readings.
+    double OnGrid(int Index, const std::string& Text, double Value);
+
     TPluginHost& Plugin;
     bool Brindle = false;
     std::vector<TParamEntry> Entries;

@@ -1,6 +1,8 @@
 #include "tools/brindle/ParamsVerb.h"
 
 #include "tools/brindle/ParamCatalog.h"
+#include "tools/brindle/PresetSteps.h"
+#include "tools/brindle/SettingOptions.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -15,11 +17,14 @@ const TOption kJsonOption = {"--json", nullptr,
                              "print the parameters as JSON (an array, or one object for NAME)"};
 const TOption kChoicesOption = {"--choices", nullptr,
                                 "list every choice name of the choice parameters"};
-const TOption kNamesOption = {"--names", nullptr, "print only the names, one per line"};
+const TOption kNamesOption = {"--names", nullptr,
+                              "print only the names, one per line: the parameters',\nor with NAME "
+                              "the names of its choices"};
 
 const TOption* const kParamsOptions[] = {
     &kPluginOption, &kSampleRateOption, &kBlockSizeOption, &kHostVersionOption,
-    &kJsonOption,   &kChoicesOption,    &kNamesOption,
+    &kJsonOption,   &kChoicesOption,    &kNamesOption,     &kProgramOption,
+    &kFxbOption,    &kFxpOption,        &kSetOption,       &kSetNormOption,
 };
 
 // Choice names longer than this are cut in the table's choices column (--choices shows all).
@@ -200,10 +205,14 @@ int RunParams(const TCommandLine& Line) {
     host.Open();
     host.StartSession();
     TParamCatalog catalog(host);
+    PrepareSound(Line, catalog);
     const bool json = Line.Has(kJsonOption);
     if (!name.empty()) {
         const int index = catalog.Find(name);
-        if (json)
+        if (Line.Has(kNamesOption))
+            for (const TParamChoice& choice : catalog.Choices(index))
+                std::printf("%s\n", choice.Name.c_str());
+        else if (json)
             std::printf("%s\n", JsonEntry(catalog, index).c_str());
         else
             PrintOne(catalog, index);
@@ -236,7 +245,8 @@ const TVerb kParamsVerb = {
     "an index) shows one parameter in full: value, default, range, what --set accepts, every "
     "choice and the description. Ranges are known for Brindle; another plug-in's parameters "
     "show their normalised 0..1 values. A first argument ending in .so names the plug-in as "
-    "--plugin does.",
+    "--plugin does. --program, --fxb, --fxp and --set set the plug-in up as render does first, "
+    "so the values shown are those of a program, a bank's or a preset's.",
     kParamsOptions,
     0,
     2,

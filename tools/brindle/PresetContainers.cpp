@@ -1,7 +1,10 @@
 #include "tools/brindle/PresetContainers.h"
 
+#include "tools/brindle/Suggestions.h"
+
 #include "framework/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -189,11 +192,25 @@ void SelectProgram(TPluginHost& Host, const std::string& NumberOrName) {
                              std::to_string(count - 1));
         index = int(number);
     } else {
-        for (int i = 0; i < count && index < 0; ++i)
-            if (ProgramName(Host, i) == NumberOrName)
+        // The first of that exact name, else the only one equal apart from letter case.
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(ProgramName(Host, i));
+        const auto exact = std::find(names.begin(), names.end(), NumberOrName);
+        if (exact != names.end())
+            index = int(exact - names.begin());
+        for (int i = 0; i < count && exact == names.end(); ++i)
+            if (LowerCase(names[std::size_t(i)]) == LowerCase(NumberOrName)) {
+                if (index >= 0)
+                    throw THostError("programs " + std::to_string(index) + " and " +
+                                     std::to_string(i) + " are both named '" + NumberOrName +
+                                     "' apart from letter case; give the number");
                 index = i;
+            }
         if (index < 0)
-            throw THostError("no program is named '" + NumberOrName + "'");
+            throw THostError(
+                "no program is named '" + NumberOrName + "'" +
+                DidYouMean(ClosestNames(NumberOrName, names), "; 'brindle bank list' lists them"));
     }
     Host.Dispatch(vst::effSetProgram, 0, index);
 }

@@ -1,6 +1,7 @@
 #include "tools/brindle/PresetSteps.h"
 
 #include "tools/brindle/PresetContainers.h"
+#include "tools/brindle/SettingOptions.h"
 
 namespace brindle::cli {
 
@@ -14,20 +15,24 @@ const TOption kFxbOption = {.Name = "--fxb",
                             .Value = "FILE",
                             .Help = "load a bank file (.fxb) before the other settings; the\n"
                                     "program it was saved with becomes the current one",
-                            .Needs = "a bank file"};
+                            .Needs = "a bank file",
+                            .Files = "fxb"};
 const TOption kPchOption = {.Name = "--pch",
                             .Value = "FILE",
                             .Help = "import an old bank (.pch) over the factory bank's programs",
-                            .Needs = "an old bank file"};
+                            .Needs = "an old bank file",
+                            .Files = "pch"};
 const TOption kFxpOption = {.Name = "--fxp",
                             .Value = "FILE",
                             .Help = "load a preset file (.fxp) into the current program",
-                            .Needs = "a preset file"};
+                            .Needs = "a preset file",
+                            .Files = "fxp"};
 const TOption kSaveFxpOption = {.Name = "--save-fxp",
                                 .Value = "OUT.fxp",
                                 .Help = "save the current program, after the --set options, as\n"
                                         "a preset file",
-                                .Needs = "a preset file name"};
+                                .Needs = "a preset file name",
+                                .Files = "fxp"};
 
 bool ChoosesPreset(const TCommandLine& Line) {
     return Line.Has(kProgramOption) || Line.Has(kFxbOption) || Line.Has(kFxpOption);
@@ -46,14 +51,23 @@ void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Host) {
         SelectProgram(Host, *program);
 }
 
-void LoadPresets(TRenderJob& Job) {
-    LoadBankAndProgram(Job.Line, Job.Host);
-    if (const auto preset = Job.Line.Text(kFxpOption)) {
+void LoadPresetFiles(const TCommandLine& Line, TPluginHost& Host) {
+    LoadBankAndProgram(Line, Host);
+    if (const auto preset = Line.Text(kFxpOption)) {
         const TFxFile file = ReadFxFile(*preset);
         if (file.IsBank())
             throw THostError(*preset + ": a bank file, not a preset (use --fxb)");
-        LoadFxFile(Job.Host, file);
+        LoadFxFile(Host, file);
     }
+}
+
+void LoadPresets(TRenderJob& Job) {
+    LoadPresetFiles(Job.Line, Job.Host);
+}
+
+void PrepareSound(const TCommandLine& Line, TParamCatalog& Params) {
+    LoadPresetFiles(Line, Params.Host());
+    ApplySettings(Line, Params);
 }
 
 void SavePreset(TRenderJob& Job) {

@@ -36,20 +36,20 @@ const TOption kTailOption = {.Name = "--tail",
                                  "been silent for 100 ms, at most --max-tail",
                              .Numeric = true,
                              .Max = 3600,
-                             .Needs = "seconds, 0 to 3600"};
+                             .Needs = "seconds"};
 const TOption kMaxTailOption = {.Name = "--max-tail",
                                 .Value = "SECONDS",
                                 .Help = "longest tail when --tail is not given (default 30)",
                                 .Numeric = true,
                                 .Max = 3600,
-                                .Needs = "seconds, 0 to 3600"};
+                                .Needs = "seconds"};
 const TOption kTempoOption = {.Name = "--tempo",
                               .Value = "BPM",
                               .Help = "tempo the host reports (default 120)",
                               .Numeric = true,
-                              .Min = 1e-3,
+                              .Min = 1,
                               .Max = 999,
-                              .Needs = "beats per minute above 0"};
+                              .Needs = "beats per minute"};
 const TOption kDemoSecondsOption = {.Name = "--demo-seconds",
                                     .Value = "S",
                                     .Help =
@@ -57,21 +57,46 @@ const TOption kDemoSecondsOption = {.Name = "--demo-seconds",
                                     .Numeric = true,
                                     .Min = 1e-3,
                                     .Max = 600,
-                                    .Needs = "seconds, up to 600"};
+                                    .Needs = "seconds"};
 const TOption kForceOption = {.Name = "--force",
-                              .Help = "let the demo form (OUT only) replace an existing file"};
-const TOption kFloatOption = {.Name = "--float",
-                              .Help = "32-bit float output (the default; FLAC 24-bit)"};
-const TOption kPcm24Option = {.Name = "--pcm24", .Help = "24-bit integer output"};
-const TOption kPcm16Option = {.Name = "--pcm16", .Help = "16-bit integer output"};
+                              .Help = "replace OUT when it exists (never the input)"};
 
-const TOption* const kFormatOptions[] = {&kFloatOption, &kPcm24Option, &kPcm16Option};
+bool IsBits(std::string_view Value) {
+    return Value == "16" || Value == "24" || Value == "32f";
+}
+
+const TOption kBitsOption = {.Name = "--bits",
+                             .Value = "16|24|32f",
+                             .Help = "sample format of OUT: 16- or 24-bit integer, or 32-bit\n"
+                                     "float (default: the input's; the demo 24)",
+                             .Needs = "16, 24 or 32f",
+                             .Check = IsBits,
+                             .Words = "16 24 32f"};
+
+// "A,B": two channel numbers counted from 1.
+bool IsChannelPair(std::string_view Value) {
+    const std::size_t comma = Value.find(',');
+    double a = 0, b = 0;
+    return comma != std::string_view::npos && ParseNumber(Value.substr(0, comma), a) &&
+           ParseNumber(Value.substr(comma + 1), b) && a >= 1 && b >= 1 && a == std::floor(a) &&
+           b == std::floor(b) && a <= 65536 && b <= 65536;
+}
+
+const TOption kChannelsOption = {.Name = "--channels",
+                                 .Value = "A,B",
+                                 .Help = "the input channels sent to the plug-in's left and\n"
+                                         "right inputs, counted from 1 (default 1,2)",
+                                 .Needs = "two channel numbers from 1, as 3,4",
+                                 .Check = IsChannelPair};
+const TOption kNoLatencyOption = {.Name = "--no-latency-compensation",
+                                  .Help = "keep the plug-in's delay: OUT starts with the latency\n"
+                                          "the plug-in reports instead of lining up with IN"};
 
 // The render options, in the order the help lists them. A step's options go here too.
 const TOption* const kRenderOptions[] = {
     &kPluginOption, &kBlockSizeOption, &kHostVersionOption, &kTailOption,        &kMaxTailOption,
     &kSetOption,    &kSetNormOption,   &kTempoOption,       &kDemoSecondsOption, &kForceOption,
-    &kFloatOption,  &kPcm24Option,     &kPcm16Option,       &kProgramOption,     &kFxbOption,
+    &kBitsOption,   &kChannelsOption,  &kNoLatencyOption,   &kProgramOption,     &kFxbOption,
     &kFxpOption,    &kSaveFxpOption,   &kMidiOption,        &kCcOption,          &kMapOption,
 };
 
@@ -146,29 +171,113 @@ private:
 };
 
 // Why writing Output would lose a file the user did not ask to replace; empty when it would
-// not. The input is never overwritten (also not through a link), and the demo form, whose one
-// file name is easily an input given without its output, replaces nothing without --force.
+// not. The input is never overwritten (also not through a link, nor with --force); any other
+// existing file only with --force. The demo form's one file name is easily an input given
+// without its output, which its refusal says.
 std::string FileAtRisk(const std::string& input, const std::string& output, bool force) {
     std::error_code error;
     if (!input.empty() && std::filesystem::equivalent(input, output, error))
         return output + " is the input file" + (input == output ? "" : " " + input) +
                "; give another output file name";
-    if (input.empty() && !force && std::filesystem::exists(output, error))
+    if (force || !std::filesystem::exists(output, error))
+        return "";
+    if (input.empty())
         return output +
                " exists; with one file name render writes the demo loop there (to "
                "render a file give IN and OUT, to replace " +
                output + " add --force)";
+    return output + " exists; add --force to replace it";
+}
+
+void Note(const std::string& message) {
+    Report(kRenderVerb, "note: " + message);
+}
+
+// "3, 4 and 5" for the channels First..Last, counted from 1.
+std::string ChannelList(int first, int last) {
+    std::string list;
+    for (int channel = first; channel <= last; ++channel)
+        list += (channel == first  ? ""
+                 : channel == last ? " and "
+                                   : ", ") +
+                std::to_string(channel);
+    return list;
+}
+
+// The input channels (from 0) that feed the plug-in's left and right inputs: --channels, else
+// the first two, a mono file on both. Says in one line what becomes of the others.
+std::pair<int, int> ChooseChannels(const TCommandLine& line, const AudioData& input,
+                                   const std::string& name) {
+    const int count = input.Channels;
+    if (const auto pair = line.Text(kChannelsOption)) {
+        const std::size_t comma = pair->find(',');
+        const int left = std::stoi(pair->substr(0, comma)),
+                  right = std::stoi(pair->substr(comma + 1));
+        if (left > count || right > count)
+            throw std::runtime_error("--channels " + *pair + ": " + name + " has " +
+                                     (count == 1 ? std::string("one channel")
+                                                 : std::to_string(count) + " channels (1 to " +
+                                                       std::to_string(count) + ")"));
+        return {left - 1, right - 1};
+    }
+    if (count == 1) {
+        Note(name + " is mono: its one channel goes to both inputs of the plug-in (dual mono)");
+        return {0, 0};
+    }
+    if (count > 2)
+        Note(name + " has " + std::to_string(count) + " channels: 1 and 2 are rendered, " +
+             ChannelList(3, count) + (count == 3 ? " is" : " are") +
+             " dropped (--channels A,B chooses the pair)");
+    return {0, 1};
+}
+
+// The sample format of the output and how the summary names it.
+std::pair<SampleFormat, std::string> ChooseFormat(const TCommandLine& line, const AudioData& input,
+                                                  bool demo, const std::string& output) {
+    if (!HasSampleFormat(output))
+        return {SampleFormat::Float32, "Ogg Vorbis"};
+    if (const auto bits = line.Text(kBitsOption)) {
+        const SampleFormat format = *bits == "16"   ? SampleFormat::Pcm16
+                                    : *bits == "24" ? SampleFormat::Pcm24
+                                                    : SampleFormat::Float32;
+        return {format, SampleFormatName(format)};
+    }
+    const std::string source = demo ? "" : " as the input";
+    if (!CanHold(output, input.Format))
+        return {SampleFormat::Pcm24, "24-bit (FLAC holds no float)"};
+    return {input.Format, SampleFormatName(input.Format) + source};
+}
+
+// Refuses an output the command cannot write as asked: an unknown extension (the name is never
+// changed behind the user's back), --bits where the container has no choice or no such format.
+std::string OutputRefusal(const TCommandLine& line, const std::string& output) {
+    if (!IsKnownAudioExtension(output))
+        return output + ": render cannot write this format; name the output .wav, .aiff, .flac "
+                        "or .ogg";
+    if (const auto preset = line.Text(kSaveFxpOption); preset && !HasExtension(*preset, ".fxp"))
+        return "--save-fxp " + *preset + ": a preset file is named .fxp";
+    const std::optional<std::string> bits = line.Text(kBitsOption);
+    if (bits && !HasSampleFormat(output))
+        return "--bits " + *bits + ": " + output +
+               " is Ogg Vorbis, which has no sample format to choose; use .wav, .aiff or .flac";
+    if (bits && *bits == "32f" && !CanHold(output, SampleFormat::Float32))
+        return "--bits 32f: " + output +
+               " is FLAC, which holds integer samples only; use "
+               "--bits 16 or 24, or a .wav or .aiff output";
     return "";
+}
+
+std::string DecibelText(float peak) {
+    char level[32];
+    std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
+    return level;
 }
 
 int RunRender(const TCommandLine& line) {
     const std::string inputPath = line.Arguments.size() == 2 ? line.Arguments[0] : "";
     const std::string outputPath = line.Arguments.back();
-    if (!IsKnownAudioExtension(outputPath)) {
-        std::fprintf(stderr,
-                     "brindle: render: %s: unknown output format (use .wav, .aiff, .flac or "
-                     ".ogg)\nTry 'brindle help render'.\n",
-                     outputPath.c_str());
+    if (const std::string refusal = OutputRefusal(line, outputPath); !refusal.empty()) {
+        std::fprintf(stderr, "brindle: render: %s\nTry 'brindle help render'.\n", refusal.c_str());
         return kExitUsage;
     }
     if (const std::string risk = FileAtRisk(inputPath, outputPath, line.Has(kForceOption));
@@ -178,15 +287,14 @@ int RunRender(const TCommandLine& line) {
     }
     const std::optional<double> tail = line.Number(kTailOption);
     const double tailCap = tail ? *tail : line.Number(kMaxTailOption).value_or(kMaxTailSeconds);
-    const TOption* format = line.Last(kFormatOptions);
-    const SampleFormat sampleFormat = format == &kPcm24Option   ? SampleFormat::Pcm24
-                                      : format == &kPcm16Option ? SampleFormat::Pcm16
-                                                                : SampleFormat::Float32;
 
+    const bool demo = inputPath.empty();
     AudioData input =
-        inputPath.empty()
-            ? MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds))
-            : ReadAudioFile(inputPath);
+        demo ? MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds))
+             : ReadAudioFile(inputPath);
+    const auto [leftChannel, rightChannel] =
+        ChooseChannels(line, input, demo ? std::string("the demo loop") : inputPath);
+    const auto [sampleFormat, formatText] = ChooseFormat(line, input, demo, outputPath);
     const long long inputFrames = input.Frames();
     THostOptions hostOptions = line.Host();
     hostOptions.SampleRate = float(input.SampleRate);
@@ -198,12 +306,21 @@ int RunRender(const TCommandLine& line) {
     host.Open();
     host.StartSession();
     TParamCatalog params(host);
-    TRenderJob job{line, host, params, inputPath.empty(), input.SampleRate, inputFrames, {}};
+    TRenderJob job{line, host, params, demo, input.SampleRate, inputFrames, {}, {}};
     if (!job.Demo && inputFrames == 0)
         job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const TRenderStep& step : kRenderSteps)
         if (step.Prepare)
             step.Prepare(job);
+
+    // The plug-in's output runs its reported latency behind its input. Compensated, the input
+    // is followed by that many frames of silence and the output's first frames are dropped, so
+    // OUT lines up with IN and keeps its whole tail (a host's export does the same).
+    const long long reported =
+        std::clamp<long long>(host.Effect().initialDelay, 0, 10LL * input.SampleRate);
+    const bool compensate = !line.Has(kNoLatencyOption);
+    const long long latency = compensate ? reported : 0;
+    const long long feedFrames = inputFrames + latency;
 
     const int block = hostOptions.BlockSize;
     const long long maxTail = (long long)(std::llround(tailCap * input.SampleRate));
@@ -220,22 +337,23 @@ int RunRender(const TCommandLine& line) {
     long long position = 0, silentRun = 0;
     float peak = 0.0f;
     while (true) {
-        const long long tailDone = std::max(0LL, position - inputFrames);
-        if (position >= inputFrames) {
+        const long long tailDone = std::max(0LL, position - feedFrames);
+        if (position >= feedFrames) {
             if (tailDone >= maxTail)
                 break;
             if (!tail && silentRun >= silenceNeeded)
                 break;
         }
-        const int n = int(std::min<long long>(block, position < inputFrames ? inputFrames - position
-                                                                            : maxTail - tailDone));
+        const int n = int(std::min<long long>(block, position < feedFrames ? feedFrames - position
+                                                                           : maxTail - tailDone));
         for (int i = 0; i < n; ++i) {
             const long long frame = position + i;
             const bool inside = frame < inputFrames;
             const std::size_t base = std::size_t(frame) * std::size_t(input.Channels);
-            inL[std::size_t(i)] = inside ? input.Interleaved[base] : 0.0f;
+            inL[std::size_t(i)] =
+                inside ? input.Interleaved[base + std::size_t(leftChannel)] : 0.0f;
             inR[std::size_t(i)] =
-                inside ? input.Interleaved[base + (input.Channels > 1 ? 1 : 0)] : 0.0f;
+                inside ? input.Interleaved[base + std::size_t(rightChannel)] : 0.0f;
         }
         for (const auto& hook : job.BeforeBlock)
             hook(position, n);
@@ -243,6 +361,8 @@ int RunRender(const TCommandLine& line) {
         float* outputs[2] = {outL.data(), outR.data()};
         host.ProcessReplacing(inputs, outputs, n);
         for (int i = 0; i < n; ++i) {
+            if (position + i < latency)
+                continue;
             const float l = outL[std::size_t(i)], r = outR[std::size_t(i)];
             output.Interleaved.push_back(l);
             output.Interleaved.push_back(r);
@@ -251,11 +371,13 @@ int RunRender(const TCommandLine& line) {
             silentRun = level < kSilenceLevel ? silentRun + 1 : 0;
         }
         position += n;
-        progress.Show(double(position), double(inputFrames + (tail ? maxTail : 0)));
+        progress.Show(double(position), double(feedFrames + (tail ? maxTail : 0)));
     }
     progress.Finish();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const auto& hook : job.AfterAudio)
+        hook(position);
     for (const TRenderStep& step : kRenderSteps)
         if (step.Finish)
             step.Finish(job);
@@ -266,22 +388,26 @@ int RunRender(const TCommandLine& line) {
             throw std::runtime_error("the plug-in produced a sample that is not a number");
     WriteAudioFile(outputPath, output, sampleFormat);
     const double audioSeconds = double(output.Frames()) / output.SampleRate;
-    std::printf("rendered %lld frames (%.2f s, %lld of tail) at %d Hz to %s: peak %.1f dBFS, "
-                "%.1fx realtime\n",
+    const std::string latencyText = reported == 0
+                                        ? ""
+                                        : ", the plug-in's latency of " + std::to_string(reported) +
+                                              " frames " + (compensate ? "compensated" : "kept");
+    std::printf("rendered %lld frames (%.2f s, %lld of tail) at %d Hz (%s rate) to %s, %s%s: "
+                "peak %.1f dBFS, %.1fx realtime\n",
                 output.Frames(), audioSeconds, output.Frames() - inputFrames, output.SampleRate,
-                outputPath.c_str(), peak > 0 ? 20.0 * std::log10(peak) : -INFINITY,
+                demo ? "the demo's" : "the input's", outputPath.c_str(), formatText.c_str(),
+                latencyText.c_str(), peak > 0 ? 20.0 * std::log10(peak) : -INFINITY,
                 seconds > 0 ? audioSeconds / seconds : 0.0);
-    if (!tail && position - inputFrames >= maxTail && silentRun < silenceNeeded)
+    if (!tail && position - feedFrames >= maxTail && silentRun < silenceNeeded)
         job.Warn("the tail was cut at its " + FormatReal(tailCap) +
                  " s cap while still sounding; give --max-tail or --tail SECONDS for a longer "
                  "one");
     if (peak > 1.0f) {
-        char level[32];
-        std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peak));
-        job.Warn(std::string("the output peaks at ") + level + ", above full scale (" +
-                 (sampleFormat == SampleFormat::Float32 ? "kept in the float file, clipped by "
-                                                          "most players"
-                                                        : "clipped in the integer file") +
+        const bool keptInFloat =
+            sampleFormat == SampleFormat::Float32 && HasSampleFormat(outputPath);
+        job.Warn("the output peaks at " + DecibelText(peak) + ", above full scale (" +
+                 (keptInFloat ? "kept in the float file, clipped by most players"
+                              : "clipped in the file") +
                  "); lower \"Volume\" or the units' gains");
     }
     return kExitSuccess;
@@ -298,19 +424,27 @@ const TVerb kRenderVerb = {
     "render [OPTIONS] [IN] OUT",
     "run an audio file (or the built-in demo) through the plug-in",
     "Loads the plug-in as a host does, sets the file's sample rate, runs IN through it in host "
-    "blocks, lets the tail ring out and writes OUT (format from the extension: .wav .aiff "
-    ".flac .ogg). Without IN it renders a generated stereo demo loop through a chain of "
-    "reverb, chorus, delay, phaser and EQ. Parameters are set by name or index, in real units "
-    "or the display's words with --set (\"Reverb Time=900\", \"Reverb Mode=Big1\", "
-    "\"Reverb Mix=50%\") or normalised with --set-norm 23=0.5; `brindle params` lists them. "
-    "The output file appears only when it is complete; it never replaces IN, and with OUT "
-    "alone (the demo) it replaces no existing file unless --force is given. Warnings on stderr "
-    "tell about a result that would surprise: units switched on while \"FxPower\" is off, an "
-    "input without frames, a tail cut at its cap, an output above full scale. The sound can "
-    "come from a program (--program, by number or name), a bank (--fxb) or a preset (--fxp) "
-    "instead of the demo chain, and --save-fxp keeps the sound that was set up as a preset. A "
-    "bank restores the program it was saved with (bank list marks it with *), so --fxb renders "
-    "that program unless --program names another. MIDI reaches the "
+    "blocks, lets the tail ring out and writes OUT at the input's rate (format from the "
+    "extension: .wav .aiff .flac .ogg; an extension it cannot write is refused). OUT keeps "
+    "the input's sample format (16- or 24-bit integer, or float; FLAC stores float as 24-bit) "
+    "unless --bits chooses one. A mono input goes to both plug-in inputs (dual mono); of more "
+    "than two channels the first two are rendered, or the pair --channels names, and a note "
+    "says which are dropped. The plug-in's reported latency (its initial delay) is compensated "
+    "as a host's export does: the output lines up with the input sample for sample and the "
+    "tail is rendered in full; --no-latency-compensation keeps the raw stream, which starts "
+    "that many frames late. Without IN it renders a generated stereo demo loop through a chain "
+    "of reverb, chorus, delay, phaser and EQ. Parameters are set by name or index, in real "
+    "units or the display's words with --set (\"Reverb Time=900\", \"Reverb Mode=Big1\", "
+    "\"Reverb Mix=50%\") or normalised with --set-norm 23=0.5; `brindle params` lists them. A "
+    "number must lie on the parameter's steps; one between them is refused with the nearest "
+    "readings. The output file appears only when it is complete; it never replaces IN, nor "
+    "any existing file unless --force is given. Warnings on stderr tell about a result that "
+    "would surprise: units switched on while \"FxPower\" is off, an input without frames, a "
+    "tail cut at its cap, an output above full scale, MIDI events after the end of the render. "
+    "The sound can come from a program (--program, by number or name), a bank (--fxb) or a "
+    "preset (--fxp) instead of the demo chain, and --save-fxp keeps the sound that was set up "
+    "as a preset. A bank restores the program it was saved with (bank list marks it with *), "
+    "so --fxb renders that program unless --program names another. MIDI reaches the "
     "plug-in as a host sends it, through effProcessEvents before each block: the events of a "
     "standard MIDI file with --midi, single controllers with --cc 1:7=64@2.5 (channel 1, "
     "controller 7, value 64, at 2.5 s), after a controller map loaded with --map.",

@@ -29,6 +29,9 @@ struct TRenderJob {
     // Called before each host block with the block's first frame and length, in the audio
     // order; a step adds one to send events or automation.
     std::vector<std::function<void(long long Position, int Frames)>> BeforeBlock;
+    // Called once after the last block with the number of frames the plug-in processed (input,
+    // latency and tail); a step adds one to say what the render never reached.
+    std::vector<std::function<void(long long Processed)>> AfterAudio;
 
     // Tells the user on stderr about a result that would surprise ("brindle: render: warning:
     // ..."); the render goes on.

@@ -1,5 +1,9 @@
 #include "tools/brindle/SnapshotVerb.h"
 
+#include "tools/brindle/PresetSteps.h"
+#include "tools/brindle/SettingOptions.h"
+#include "tools/brindle/Suggestions.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -11,34 +15,33 @@ namespace {
 
 // Themes 0 to 4; without --theme the plug-in's default theme.
 const TOption kThemeOption = {
-    "--theme",
-    "N",
-    "editor theme 0 to 4 (default 1): 0 Legacy, 1 Gray, 2 Gray 2, 3 Teal, 4 Blue",
-    true,
-    0.0,
-    4.0,
-    true,
-    "a theme number, 0 to 4"};
+    .Name = "--theme",
+    .Value = "N",
+    .Help = "editor theme 0 to 4 (default 1): 0 Legacy, 1 Gray, 2 Gray 2, 3 Teal, 4 Blue",
+    .Numeric = true,
+    .Min = 0.0,
+    .Max = 4.0,
+    .Whole = true,
+    .Needs = "a theme number",
+    .Words = "0 1 2 3 4"};
 constexpr int kDefaultTheme = 1;
 
 int PageNumber(std::string_view Name) {
     const auto* begin = std::begin(vst::kBrindleEditorPages);
     const auto* end = std::end(vst::kBrindleEditorPages);
-    const auto* found = std::find_if(begin, end, [Name](const char* P) { return Name == P; });
+    const auto* found =
+        std::find_if(begin, end, [Name](const char* P) { return LowerCase(Name) == LowerCase(P); });
     return found == end ? -1 : int(found - begin);
 }
 
 const TOption kPageOption = {
-    "--page",
-    "NAME",
-    "notebook page shown (default Reverb): Reverb, Chorus,\nDistortion, XFilter, Delay, "
-    "Phaser, EQ, FX or FXMod (FX Out's pages)",
-    false,
-    0.0,
-    0.0,
-    false,
-    "a page name: Reverb, Chorus, Distortion, XFilter, Delay, Phaser, EQ, FX or FXMod",
-    [](std::string_view Value) { return PageNumber(Value) >= 0; }};
+    .Name = "--page",
+    .Value = "NAME",
+    .Help = "notebook page shown (default Reverb): Reverb, Chorus,\nDistortion, XFilter, Delay, "
+            "Phaser, EQ, FX or FXMod (FX Out's pages)",
+    .Needs = "a page name: Reverb, Chorus, Distortion, XFilter, Delay, Phaser, EQ, FX or FXMod",
+    .Check = [](std::string_view Value) { return PageNumber(Value) >= 0; },
+    .Words = "Reverb Chorus Distortion XFilter Delay Phaser EQ FX FXMod"};
 
 const TOption kGalleryOption = {
     "--gallery", nullptr,
@@ -48,21 +51,20 @@ const TOption kGalleryOption = {
 constexpr const char* kControllerViews[] = {"Standard", "RPN", "NRPN", "All"};
 
 int ViewNumber(std::string_view Name) {
-    const auto* found = std::find(std::begin(kControllerViews), std::end(kControllerViews), Name);
+    const auto* found =
+        std::find_if(std::begin(kControllerViews), std::end(kControllerViews),
+                     [Name](const char* View) { return LowerCase(Name) == LowerCase(View); });
     return found == std::end(kControllerViews) ? -1 : int(found - std::begin(kControllerViews));
 }
 
 const TOption kControllersOption = {
-    "--controllers",
-    "VIEW",
-    "paint the controllers window (the controller map) instead\nof the editor, in one view: "
-    "Standard, RPN, NRPN or All",
-    false,
-    0.0,
-    0.0,
-    false,
-    "a view: Standard, RPN, NRPN or All",
-    [](std::string_view Value) { return ViewNumber(Value) >= 0; }};
+    .Name = "--controllers",
+    .Value = "VIEW",
+    .Help = "paint the controllers window (the controller map) instead\nof the editor, in one "
+            "view: Standard, RPN, NRPN or All",
+    .Needs = "a view: Standard, RPN, NRPN or All",
+    .Check = [](std::string_view Value) { return ViewNumber(Value) >= 0; },
+    .Words = "Standard RPN NRPN All"};
 
 const TOption kRowOption = {"--row",
                             "N",
@@ -74,27 +76,45 @@ const TOption kRowOption = {"--row",
                             true,
                             "a row number"};
 
+// Loads the plug-in and sets it up as the line chooses (program, bank, preset, settings).
+void OpenWithSound(const TCommandLine& Line, TPluginHost& Host) {
+    Host.Open();
+    TParamCatalog params(Host);
+    PrepareSound(Line, params);
+}
+
 int RunSnapshot(const TCommandLine& Line) {
-    if (const auto view = Line.Text(kControllersOption)) {
+    // The plug-in paints PNG pictures only; another extension is refused rather than given PNG
+    // data under its name.
+    if (!HasExtension(Line.Arguments[0], ".png")) {
+        std::fprintf(stderr,
+                     "brindle: snapshot: %s: snapshot writes PNG pictures only; name the file "
+                     ".png\nTry 'brindle help snapshot'.\n",
+                     Line.Arguments[0].c_str());
+        return kExitUsage;
+    }
+    if (const auto given = Line.Text(kControllersOption)) {
+        const std::string view = kControllerViews[ViewNumber(*given)];
         const int row = int(Line.Number(kRowOption).value_or(0.0));
         TPluginHost host(Line.PluginPath(), Line.Host());
-        host.Open();
+        OpenWithSound(Line, host);
         std::string path = Line.Arguments[0];
         if (host.Dispatch(vst::effVendorSpecific, vst::kBrindleControllersSnapshotRequest,
-                          ViewNumber(*view), path.data(), float(row)) != 1)
+                          ViewNumber(view), path.data(), float(row)) != 1)
             throw THostError(Line.Arguments[0] + ": cannot write the picture (no row " +
-                             std::to_string(row) + " in the " + *view + " view, or " +
-                             host.Path() + " paints no controllers window)");
+                             std::to_string(row) + " in the " + view + " view, or " + host.Path() +
+                             " paints no controllers window)");
         std::printf("%s: controllers window, %s view, row %d\n", Line.Arguments[0].c_str(),
-                    view->c_str(), row);
+                    view.c_str(), row);
         return kExitSuccess;
     }
     const std::string& output = Line.Arguments[0];
     const int theme = int(Line.Number(kThemeOption).value_or(kDefaultTheme));
-    const std::string page = Line.Text(kPageOption).value_or("Reverb");
+    const std::string page =
+        vst::kBrindleEditorPages[std::max(0, PageNumber(Line.Text(kPageOption).value_or("")))];
     const bool gallery = Line.Has(kGalleryOption);
     TPluginHost host(Line.PluginPath(), Line.Host());
-    host.Open();
+    OpenWithSound(Line, host);
     const int zoom = ApplyZoomOption(Line, host);
     std::string path = output;
     const std::intptr_t written =
@@ -113,10 +133,10 @@ int RunSnapshot(const TCommandLine& Line) {
     return kExitSuccess;
 }
 
-const TOption* const kSnapshotOptions[] = {&kThemeOption,       &kPageOption,
-                                           &kZoomOption,        &kGalleryOption,
-                                           &kControllersOption, &kRowOption,
-                                           &kPluginOption,      &kHostVersionOption};
+const TOption* const kSnapshotOptions[] = {
+    &kThemeOption,   &kPageOption,    &kZoomOption,       &kGalleryOption, &kControllersOption,
+    &kRowOption,     &kProgramOption, &kFxbOption,        &kFxpOption,     &kSetOption,
+    &kSetNormOption, &kPluginOption,  &kHostVersionOption};
 
 } // namespace
 
@@ -132,7 +152,8 @@ const TVerb kSnapshotVerb = {
     "--zoom paints the editor 1.5 or 2 times larger (text and lines drawn at that size). "
     "With --controllers it paints the controllers window with the plug-in's controller map in "
     "one view, one controller row selected (--row), as a freshly opened window shows it. Needs "
-    "no X server.",
+    "no X server. --program, --fxb, --fxp and --set set the plug-in up first, as render "
+    "does, so a preset can be seen without a host.",
     kSnapshotOptions,
     1,
     1,

@@ -2,6 +2,7 @@
 // library). Each verb is a row of the verb table (Verbs.cpp).
 
 #include "tools/brindle/BaseFolderCheck.h"
+#include "tools/brindle/Suggestions.h"
 #include "tools/brindle/Verb.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -25,12 +27,13 @@ const TOption* const kLoadingOptions[] = {&kPluginOption, &kSampleRateOption, &k
 void PrintOverview(std::FILE* out) {
     std::fprintf(out, "Usage: brindle VERB [OPTIONS] ARGUMENTS...\n"
                       "       brindle help [VERB]\n"
-                      "       brindle --version\n\n"
+                      "       brindle version (or --version, -V)\n\n"
                       "A command-line VST 2.x host: loads a plug-in library (such as brindle.so) "
                       "exactly as a DAW does.\n\nVerbs:\n");
     for (const TVerb* verb : Verbs())
         std::fprintf(out, "  %-10s %s\n", verb->Name, verb->Summary);
-    std::fprintf(out, "  %-10s %s\n\n", "help", "explain a verb and its options");
+    std::fprintf(out, "  %-10s %s\n", "help", "explain a verb and its options");
+    std::fprintf(out, "  %-10s %s\n\n", "version", "print the command's version");
     std::fprintf(out,
                  "Options of the verbs that load a plug-in (each verb lists those it takes):\n"
                  "%s"
@@ -74,6 +77,21 @@ int UsageError(const std::string& message, const char* verb = nullptr) {
     return kExitUsage;
 }
 
+// The verbs and the command's own words, for suggestions.
+std::vector<std::string> KnownVerbs() {
+    std::vector<std::string> names;
+    for (const TVerb* verb : Verbs())
+        names.emplace_back(verb->Name);
+    names.insert(names.end(), {"help", "version"});
+    return names;
+}
+
+int UnknownVerb(std::string_view name) {
+    const std::vector<std::string> known = KnownVerbs();
+    return UsageError("unknown verb '" + std::string(name) + "'" +
+                      DidYouMean(ClosestNames(name, known)));
+}
+
 int Help(int argc, char** argv) {
     if (argc == 0) {
         PrintOverview(stdout);
@@ -84,9 +102,14 @@ int Help(int argc, char** argv) {
                     "description and options of VERB.\n");
         return kExitSuccess;
     }
+    if (std::string_view(argv[0]) == "version") {
+        std::printf("Usage: brindle version\n\nPrints the command's name and version (also "
+                    "--version and -V).\n");
+        return kExitSuccess;
+    }
     const TVerb* verb = FindVerb(argv[0]);
     if (!verb)
-        return UsageError("unknown verb '" + std::string(argv[0]) + "'");
+        return UnknownVerb(argv[0]);
     PrintVerbHelp(*verb);
     return kExitSuccess;
 }
@@ -137,7 +160,7 @@ int main(int argc, char** argv) {
     const std::string_view first = argv[1];
     if (first == "-h" || first == "--help")
         return Help(0, nullptr);
-    if (first == "--version") {
+    if (first == "--version" || first == "-V" || first == "version") {
         std::printf("brindle %s\n", BRINDLE_VERSION);
         return kExitSuccess;
     }
@@ -145,6 +168,6 @@ int main(int argc, char** argv) {
         return Help(argc - 2, argv + 2);
     const TVerb* verb = FindVerb(first);
     if (!verb)
-        return UsageError("unknown verb '" + std::string(first) + "'");
+        return UnknownVerb(first);
     return RunVerb(*verb, argc - 2, argv + 2);
 }
