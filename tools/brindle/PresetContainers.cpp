@@ -243,8 +243,9 @@ std::vector<std::uint8_t> ContainerBytes(TPluginHost& Host, bool Bank, const std
         Fail(Path,
              Bank ? "the plug-in answered no bank chunk" : "the plug-in answered no program chunk");
     const vst::AEffect& effect = Host.Effect();
-    std::vector<std::uint8_t> b;
-    b.insert(b.end(), {'C', 'c', 'n', 'K'});
+    // Made with its magic (gcc 12 misreads an insert into an empty vector at -O3).
+    std::vector<std::uint8_t> b = {'C', 'c', 'n', 'K'};
+    b.reserve(kBankHeader + std::size_t(size));
     PutBE32(b, std::int32_t((Bank ? kBankHeader : kPresetHeader) - 8 + std::size_t(size)));
     if (Bank)
         b.insert(b.end(), {'F', 'B', 'C', 'h'});
