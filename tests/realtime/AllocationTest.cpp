@@ -426,6 +426,10 @@ long ResidentBytes() {
 // What changes on other threads reaches the editor as marks of a fixed size: with the editor
 // closed (or never idled), a million changes leave memory where it was.
 TEST_P(RealtimeAllocations, AMillionChangesWithTheEditorClosedKeepMemoryFlat) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "memory is measured in the other builds (a million calls under ThreadSanitizer "
+                    "take minutes and show no race the storms do not)";
+#endif
     constexpr int kVolume = 0;
     Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Plugin->Dispatch(effMainsChanged, 0, 1);
