@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <thread>
-#include <unistd.h>
 
 namespace brindle::test {
 namespace {
@@ -98,21 +95,8 @@ void RunBlock(TInstance& plugin) {
     plugin.ProcessReplacing(in, out, kFrames);
 }
 
-class UnitOrderTest : public PluginTest {
-protected:
-    void SetUp() override {
-        Home = std::filesystem::path(::testing::TempDir()) /
-               ("brindle_unit_order_" + std::to_string(getpid()));
-        std::filesystem::create_directories(Home);
-        setenv("BRINDLE_HOME", Home.c_str(), 1);
-        PluginTest::SetUp();
-    }
-    void TearDown() override {
-        PluginTest::TearDown();
-        std::filesystem::remove_all(Home);
-    }
-    std::filesystem::path Home;
-};
+// Each program keeps the temporary home the test program points BRINDLE_HOME at.
+using UnitOrderTest = PluginTest;
 
 // How the program reaches a fresh instance before its first block.
 enum class TArrival { Selected, HostSetEveryValueFirst, BankChunkFromAPlayedInstance };

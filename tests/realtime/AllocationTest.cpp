@@ -255,6 +255,15 @@ protected:
             Plugin->Set(254 + 3 * slot, 0.6f);
         }
     }
+    // A session at 44.1 kHz with the heavy rack running, nothing counted yet.
+    void StartHeavyRack() {
+        Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        Plugin->Dispatch(effMainsChanged, 0, 1);
+        HeavyRack();
+        Blocks(4);
+        allocations = 0;
+        frees = 0;
+    }
     void RandomChanges(std::uint32_t& state, int count) {
         const int params = Plugin->Effect->numParams;
         for (int i = 0; i < count; ++i) {
@@ -358,12 +367,7 @@ TEST_P(RealtimeAllocations, ProgramChangesAndChunkLoads) {
 // among them) through many values: the events arrive through effProcessEvents and are applied
 // inside the blocks, both counted on the audio thread.
 TEST_P(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
-    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    Plugin->Dispatch(effMainsChanged, 0, 1);
-    HeavyRack();
-    Blocks(4);
-    allocations = 0;
-    frees = 0;
+    StartHeavyRack();
     brindle::TVstEventList events;
     for (int round = 0; round < 10; ++round)
         for (int nrpn = 0; nrpn < 63; ++nrpn) {
@@ -389,12 +393,7 @@ TEST_P(RealtimeAllocations, NrpnDataEntryOverEveryDefaultNrpn) {
 
 // A thread of the host's changes parameters as fast as it can while blocks run back to back.
 TEST_P(RealtimeAllocations, AHostThreadStormDuringBlocks) {
-    Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    Plugin->Dispatch(effMainsChanged, 0, 1);
-    HeavyRack();
-    Blocks(4);
-    allocations = 0;
-    frees = 0;
+    StartHeavyRack();
     std::atomic<bool> stop{false};
     std::thread storm([&] {
         std::uint32_t state = 23;
