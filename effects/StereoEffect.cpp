@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brindle {
 
@@ -12,7 +13,9 @@ TDSPStereoEffect::TDSPStereoEffect() {
     TDSPStereoEffect::UpdateTiming();
 }
 
-TDSPStereoEffect::~TDSPStereoEffect() { TDSPStereoEffect::Deallocate(); }
+TDSPStereoEffect::~TDSPStereoEffect() {
+    TDSPStereoEffect::Deallocate();
+}
 
 void TDSPStereoEffect::SetRateInfo(TDSPRateInfo* Info) {
     TDSPControl::SetRateInfo(Info);
@@ -152,6 +155,30 @@ void TDSPStereoEffect::SetMasterInputAmount(double Value) {
         return;
     MasterInputAmount = Value;
     InputVolume = Value * InputAmount;
+}
+
+namespace {
+
+// Whether both channels' n samples lie within +-limit (false for NaN and infinities). Without
+// branches, so the check costs a few instructions per block.
+bool blockWithin(const double* left, const double* right, int n, double limit) {
+    bool within = true;
+    for (int i = 0; i < n; ++i)
+        within &= (std::fabs(left[i]) <= limit) & (std::fabs(right[i]) <= limit);
+    return within;
+}
+
+} // namespace
+
+void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
+    const int n = RateInfo->MsLength;
+    const bool inputFinite = blockWithin(Left, Right, n, std::numeric_limits<double>::max());
+    ProcessStereo(Left, Right);
+    if (inputFinite && blockWithin(Left, Right, n, kUnitOutputCeiling)) [[likely]]
+        return;
+    ResetSignal();
+    std::fill_n(Left, n, 0.0);
+    std::fill_n(Right, n, 0.0);
 }
 
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,

@@ -100,6 +100,27 @@ void TOrvaneGFXSynth::SampleRateChanged() {
     SetLatency(Rings.Lag);
 }
 
+void TOrvaneGFXSynth::resume() {
+    if (IsSuspended()) {
+        std::lock_guard lock(LockObject());
+        RestartSignal();
+    }
+    TDSPPLuginX::resume();
+}
+
+void TOrvaneGFXSynth::RestartSignal() {
+    Rings.Allocate(Rings.Lag); // zeros, and the output lagging the input by one sub-block again
+    Rack.RestartSignal();
+    for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
+        line->Clear();
+    Limiter.Follower = Limiter.Smoother = 0.0;
+    Tuner.Phase = 0.0;
+    TailCounter = 0;
+    IdleCounter = 0;
+    VolumePan = TVolumePan{};
+    VolumePanChanged();
+}
+
 void TOrvaneGFXSynth::Upkeep() {
     if (ResetRequested.load()) {
         std::unique_lock lock(LockObject(), std::try_to_lock);
@@ -183,11 +204,20 @@ void TOrvaneGFXSynth::RunSubBlock(int S) {
 bool TOrvaneGFXSynth::RunChain(int S) {
     double* left = WorkLeft.data();
     double* right = WorkRight.data();
-    bool signal = false;
+    bool signal = false, finite = true;
     for (int i = 0; i < S; ++i) {
         left[i] = InputFrames[std::size_t(2 * i)];
         right[i] = InputFrames[std::size_t(2 * i + 1)];
         signal |= std::fabs(left[i]) > kInputSignal || std::fabs(right[i]) > kInputSignal;
+        finite &= std::isfinite(left[i]) & std::isfinite(right[i]);
+    }
+    if (!finite) [[unlikely]] {
+        // A host sample that is not a number carries no signal: it becomes silence before it
+        // reaches any line or filter.
+        for (int i = 0; i < S; ++i) {
+            left[i] = std::isfinite(left[i]) ? left[i] : 0.0;
+            right[i] = std::isfinite(right[i]) ? right[i] : 0.0;
+        }
     }
     if (EffectsOn) {
         if (signal)
@@ -254,12 +284,25 @@ void TOrvaneGFXSynth::OutputStage(int S) {
             Rack.OutFilterL.ProcessValue(frames[2 * i]);
             Rack.OutFilterR.ProcessValue(frames[2 * i + 1]);
         }
+        Rack.OutFilterL.GuardState();
+        Rack.OutFilterR.GuardState();
     }
     if (Limiter.Enabled) {
         Limiter.Process(frames, S, OutputGain);
     } else if (OutputGainActive) {
         for (int i = 0; i < 2 * S; ++i)
             frames[i] *= OutputGain;
+    }
+    bool finite = true;
+    for (int i = 0; i < 2 * S; ++i)
+        finite &= std::isfinite(frames[i]);
+    if (!finite) [[unlikely]] {
+        // Only a runaway of the output filter or the limiter's envelopes gets here: both
+        // restart silent, and so does the sub-block.
+        Rack.OutFilterL.Clear();
+        Rack.OutFilterR.Clear();
+        Limiter.Follower = Limiter.Smoother = 0.0;
+        std::fill_n(frames, 2 * S, 0.0);
     }
 }
 
