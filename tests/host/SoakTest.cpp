@@ -2,8 +2,8 @@
 // brindle.so, with random parameter changes before every call, program changes, chunk round
 // trips and host blocks of 1 to 4096 frames. Every output sample is finite, and the settings of
 // every loud moment met on the way neither go non-finite nor keep growing in a fresh instance.
-// Under the sanitizers each session plays 12 s instead of 60 s: the same structure, fewer
-// seconds. scripts/soak runs the same sessions for as long as wanted, from a release tree.
+// A session takes a few seconds even under the sanitizers. scripts/soak runs the same sessions
+// for as long as wanted, from a release tree.
 
 #include "host/PluginHarness.h"
 #include "soak/SoakSession.h"
@@ -13,19 +13,7 @@
 namespace brindle::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr double kSecondsPerSeed = kSanitized ? 12.0 : 60.0;
+constexpr double kSecondsPerSeed = 60.0;
 
 class Soak : public ::testing::TestWithParam<std::uint32_t> {};
 
