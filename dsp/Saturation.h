@@ -46,6 +46,11 @@ inline bool StateWithin(const double* values, std::size_t count, double limit) {
     return within;
 }
 
+// Sum of the magnitudes of n samples: at least the largest magnitude, and not finite as soon as
+// one sample is not. Two lanes at a time without branches: a block check that costs about one
+// instruction per sample.
+double SumOfMagnitudes(const double* samples, int n);
+
 // Brings count state values back with the loops' rule scaled to limit; all of them become 0 when
 // one is not finite. Called only once StateWithin failed.
 void SaturateState(double* values, std::size_t count, double limit);

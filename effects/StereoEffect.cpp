@@ -1,7 +1,10 @@
 #include "effects/StereoEffect.h"
 
+#include "dsp/Saturation.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brindle {
@@ -157,24 +160,13 @@ void TDSPStereoEffect::SetMasterInputAmount(double Value) {
     InputVolume = Value * InputAmount;
 }
 
-namespace {
-
-// Whether both channels' n samples lie within +-limit (false for NaN and infinities). Without
-// branches, so the check costs a few instructions per block.
-bool blockWithin(const double* left, const double* right, int n, double limit) {
-    bool within = true;
-    for (int i = 0; i < n; ++i)
-        within &= (std::fabs(left[i]) <= limit) & (std::fabs(right[i]) <= limit);
-    return within;
-}
-
-} // namespace
-
 void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
     const int n = RateInfo->MsLength;
-    const bool inputFinite = blockWithin(Left, Right, n, std::numeric_limits<double>::max());
     ProcessStereo(Left, Right);
-    if (inputFinite && blockWithin(Left, Right, n, kUnitOutputCeiling)) [[likely]]
+    // Beyond the ceiling or not finite: a NaN makes the comparison false too. A non-finite
+    // input sample reaches the output through the dry path, or through the wet path once it
+    // leaves the unit's lines; the unit restarts in that block.
+    if (SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n) <= kUnitOutputCeiling) [[likely]]
         return;
     ResetSignal();
     std::fill_n(Left, n, 0.0);

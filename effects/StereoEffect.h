@@ -7,9 +7,10 @@
 
 namespace brindle {
 
-// Ceiling of a unit's output: 2^20 (+120 dBFS), far above any stable setting (random whole
-// settings peak below +40 dBFS). A block beyond it, or with a sample that is not finite, means
-// a recursion of the unit ran away or was poisoned.
+// Ceiling of a unit's output: the magnitudes of one block's samples, both channels, sum to at
+// most 2^20 (+120 dBFS at a single sample, +81 dBFS as the block's mean), far above any stable
+// setting (random whole settings peak below +40 dBFS). A block beyond it, or with a sample that
+// is not finite, means a recursion of the unit ran away or was poisoned.
 inline constexpr double kUnitOutputCeiling = 1048576.0;
 
 class TDSPStereoEffect : public TDSPControl {
@@ -47,10 +48,9 @@ public:
     void SetInputAmount(double Value);
     void SetMasterInputAmount(double Value);
 
-    // ProcessStereo with the unit's guard: when the block came in with a sample that is not
-    // finite, or goes out with one beyond kUnitOutputCeiling (or not finite), the unit restarts
-    // silent (ResetSignal) and the block goes out as zeros. Nothing non-finite is passed on and
-    // nothing of it stays in the unit. Audio path.
+    // ProcessStereo with the unit's guard: when the block goes out with a sample that is not
+    // finite, or beyond kUnitOutputCeiling, the unit restarts silent (ResetSignal) and the block
+    // goes out as zeros: nothing non-finite is passed on, nothing of it stays. Audio path.
     void Run(double* Left, double* Right) noexcept;
 
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the

@@ -3,6 +3,7 @@
 #include "engine/UnitSetters.h"
 
 #include "dsp/AudioThread.h"
+#include "dsp/Saturation.h"
 #include "dsp/Settings.h"
 
 #include "framework/ParamDisplay.h"
@@ -204,14 +205,13 @@ void TOrvaneGFXSynth::RunSubBlock(int S) {
 bool TOrvaneGFXSynth::RunChain(int S) {
     double* left = WorkLeft.data();
     double* right = WorkRight.data();
-    bool signal = false, finite = true;
+    bool signal = false;
     for (int i = 0; i < S; ++i) {
         left[i] = InputFrames[std::size_t(2 * i)];
         right[i] = InputFrames[std::size_t(2 * i + 1)];
         signal |= std::fabs(left[i]) > kInputSignal || std::fabs(right[i]) > kInputSignal;
-        finite &= std::isfinite(left[i]) & std::isfinite(right[i]);
     }
-    if (!finite) [[unlikely]] {
+    if (!std::isfinite(SumOfMagnitudes(InputFrames.data(), 2 * S))) [[unlikely]] {
         // A host sample that is not a number carries no signal: it becomes silence before it
         // reaches any line or filter.
         for (int i = 0; i < S; ++i) {
@@ -293,10 +293,7 @@ void TOrvaneGFXSynth::OutputStage(int S) {
         for (int i = 0; i < 2 * S; ++i)
             frames[i] *= OutputGain;
     }
-    bool finite = true;
-    for (int i = 0; i < 2 * S; ++i)
-        finite &= std::isfinite(frames[i]);
-    if (!finite) [[unlikely]] {
+    if (!std::isfinite(SumOfMagnitudes(frames, 2 * S))) [[unlikely]] {
         // Only a runaway of the output filter or the limiter's envelopes gets here: both
         // restart silent, and so does the sub-block.
         Rack.OutFilterL.Clear();
