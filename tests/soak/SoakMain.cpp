@@ -58,7 +58,7 @@ bool parse(int argc, char** argv, TArguments& args) {
 bool fails(PluginEntryProc entry, const std::array<float, kParamCount>& values) {
     std::vector<double> rms;
     bool growing = false;
-    const bool finite = PlayFresh(entry, values, 6, 1, rms, growing);
+    const bool finite = PlayFresh(entry, values, 12, 1, rms, growing);
     return !finite || growing;
 }
 

@@ -180,9 +180,11 @@ inline long ResidentKiB() {
 }
 
 // Plays Values in a fresh instance on 0.5-amplitude noise (blocks of 512) for `seconds` and
-// reports the RMS of every second; false when an output sample is not finite. Growing: the
-// last second is more than ten times as loud as the loudest of the first two, above +40 dBFS,
-// and each of the last three seconds louder than the one before: a growth that keeps going.
+// reports the RMS of every second; false when an output sample is not finite. Echoes and tails
+// take up to 4.1 s to build up, so the level is judged after them. Growing: the last second is
+// more than four times as loud as the loudest second from the fifth to the eighth, above +40
+// dBFS, and each of the last three seconds louder than the one before: a growth that keeps
+// going, where a loop that settled at its saturation stays level.
 inline bool PlayFresh(PluginEntryProc entry, const std::array<float, kParamCount>& values,
                       int seconds, std::uint32_t noiseSeed, std::vector<double>& rms,
                       bool& growing) {
@@ -228,7 +230,7 @@ inline bool PlayFresh(PluginEntryProc entry, const std::array<float, kParamCount
 struct TSoakOptions {
     std::uint32_t Seed = 1;
     double Seconds = 60.0;
-    int FreshSeconds = 6;       // length of a loud moment's check in a fresh instance
+    int FreshSeconds = 12;      // length of a loud moment's check in a fresh instance
     double LoudCooldown = 10.0; // seconds of audio between two checks of loud moments
     int ChangesPerCall = 3;
     double ProgramChangeChance = 0.005; // per host call
