@@ -108,6 +108,7 @@ void storeLane(const TLanePair& pair, int lane, TBiquadMember& member, int n) {
         member.In = pair.x1[lane]; // the last input
         member.Out = pair.y1[lane];
     }
+    member.GuardState(); // as the member's own ProcessBlock ends
 }
 
 } // namespace

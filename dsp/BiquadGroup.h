@@ -4,7 +4,8 @@
 // members side by side overlap their chains. The members go in pairs, one per lane of a two-lane
 // vector, and each lane performs TBiquadKernel::Step's operations in its order (multiply, then
 // add or subtract, no fused multiply-add; the same flush below kFilterTiny), so the outputs, the
-// stored state, In and Out are what each member's own ProcessBlock leaves, to the last bit.
+// stored state, In and Out are what each member's own ProcessBlock leaves, to the last bit
+// (the state guard after the block included).
 
 #include "dsp/Filter.h"
 

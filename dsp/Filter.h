@@ -9,6 +9,7 @@
 // type index; they can also be used directly: construct, SetRateInfo, then the setters.
 
 #include "dsp/DSPControl.h"
+#include "dsp/Saturation.h"
 
 #include <cmath>
 #include <type_traits>
@@ -38,6 +39,15 @@ inline constexpr double kFilterTiny = 1e-30;
 inline double FlushTiny(double v) {
     return std::fabs(v) >= kFilterTiny ? v : 0.0;
 }
+
+// Bound on a filter's recursive state: 2^16 (+96 dB). A stable member driven within full scale
+// stays far below it (the loudest, the peaking EQ, peaks near 8500); a member whose coefficients
+// jump while it runs (a modulated cutoff or resonance) can pump its state up at every jump and
+// grow without bound. After every block the state is checked against the bound: a state beyond
+// it is brought back by the loops' soft saturation scaled to the bound, a non-finite one is
+// cleared (the filter restarts silent). A power of two, so that values within the bound keep
+// every bit.
+inline constexpr double kFilterStateLimit = 65536.0;
 
 // Clamp that also maps NaN to the lower bound (fmax/fmin return the other operand for NaN).
 inline double ClampSample(double v, double low, double high) {
@@ -70,6 +80,11 @@ public:
     // This member as a plain biquad whose block a group kernel may run in its place
     // (dsp/BiquadGroup.h), or null. Audio thread, once per block.
     virtual TBiquadMember* AsBiquad() noexcept { return nullptr; }
+
+    // Brings a runaway state back and clears a non-finite one (kFilterStateLimit); true when it
+    // had to. ProcessBlock does it after every block; callers that run Process sample by sample
+    // call it once per block. Audio thread.
+    virtual bool GuardState() noexcept { return false; }
 
     // CutoffInt := CutoffMin + (CutoffMax - CutoffMin) * Cutoff / HalfRate, clamped.
     void MapCutoff();
@@ -136,7 +151,10 @@ public:
         if (n > 0)
             this->Out = Buffer[n - 1];
         State = s;
+        GuardState();
     }
+
+    bool GuardState() noexcept final { return brindle::GuardState(State, kFilterStateLimit); }
 
     void Clear() override {
         Base::Clear();

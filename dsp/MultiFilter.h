@@ -35,6 +35,9 @@ public:
     TDSPFilter* Filter() const { return Member.get(); }
 
     void Process() override;
+    // The member's state guard (TDSPFilter::GuardState), for callers that run Process sample by
+    // sample: once per block. Audio thread.
+    bool GuardState() noexcept { return Member && Member->GuardState(); }
     void ProcessBlock(double* Buffer) noexcept override;
     void ProcessBuffer() noexcept override;
     void SetUseBuffers(bool Value) override;

@@ -164,6 +164,8 @@ void TDSPXChorus::UpdateTiming() {
 void TDSPXChorus::Restart() {
     for (TDSPOscillator& lfo : Lfo)
         lfo.Restart();
+    // The taps' ramps start again from the LFOs' start phase, as after a rate change.
+    FirstBlock = true;
 }
 
 void TDSPXChorus::StepLfos() {

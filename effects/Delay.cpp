@@ -148,6 +148,12 @@ void TDSPXDelay::ClearState() {
         std::memset(LineR, 0, bytes);
 }
 
+void TDSPXDelay::ResetSignal() {
+    ClearState();
+    FilterL.Clear();
+    FilterR.Clear();
+}
+
 void TDSPXDelay::UpdateTiming() {
     TDSPStereoEffect::UpdateTiming();
     UpdateCoefficients();

@@ -30,6 +30,8 @@ public:
     void Deallocate() override;
     void ResetPointers() override;
     void ClearState() override;
+    // The lines and both feedback filters.
+    void ResetSignal() override;
     void UpdateTiming() override;
     // Output-stage gains, then the line lengths in samples and MaxDelayMs.
     void UpdateCoefficients() override;

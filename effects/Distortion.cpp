@@ -229,6 +229,13 @@ void TDSPXDistortion::SetRateInfo(TDSPRateInfo* Info) {
         filter->SetRateInfo(RateInfo);
 }
 
+void TDSPXDistortion::ResetSignal() {
+    ClearState();
+    LevelL = LevelR = 0.0;
+    for (TDSPMultiFilter* filter : {&FilterL1, &FilterL2, &FilterR1, &FilterR2})
+        filter->Clear();
+}
+
 void TDSPXDistortion::Shape(std::uint8_t Type, double* x, int n, double d) {
     curveOf(Type).Apply(x, n, d);
     // Drives far beyond 1 (auto track on the drive) can push a curve's constants to infinity;

@@ -34,6 +34,8 @@ public:
     void SetFilterR1On(bool Value) { FilterR1On = Value; }
     void SetFilterR2On(bool Value) { FilterR2On = Value; }
 
+    // The four filters and the tracked levels back to silence.
+    void ResetSignal() override;
     // Rate change: the filters follow the record and the tracked levels restart.
     void SetRateInfo(TDSPRateInfo* Info) override;
     // Audio path.

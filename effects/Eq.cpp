@@ -2,6 +2,8 @@
 
 #include "effects/EffectMath.h"
 
+#include "dsp/Filter.h"
+
 #include <bit>
 #include <cmath>
 
@@ -108,6 +110,9 @@ void TDSP3BandEQ::ProcessBlock(double* Buffer) noexcept {
     TSectionState s{X1, X2, Y1, Y2};
     for (int i = 0; i < n; ++i)
         Buffer[i] = sectionStep(c, s, Buffer[i]);
+    // Frequency, width and gains jump when they are modulated: the state is held to the filters'
+    // bound (dsp/Filter.h), and cleared when it is not finite.
+    GuardState(s, kFilterStateLimit);
     X0 = s.x1;
     X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
 }
@@ -130,6 +135,11 @@ void TDSPXEq::SetRateInfo(TDSPRateInfo* Info) {
     TDSPStereoEffect::SetRateInfo(Info);
     EqL.SetRateInfo(RateInfo);
     EqR.SetRateInfo(RateInfo);
+}
+
+void TDSPXEq::ResetSignal() {
+    EqL.Clear();
+    EqR.Clear();
 }
 
 void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {

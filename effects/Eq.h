@@ -40,6 +40,8 @@ public:
 
     // Parameter path or rate change, never during a block.
     void SetRateInfo(TDSPRateInfo* Info) override;
+    // Both sections' memories (enabling the unit keeps them).
+    void ResetSignal() override;
     // Audio path.
     void ProcessStereo(double* Left, double* Right) noexcept override;
 

@@ -190,6 +190,18 @@ double TDSPXPhaser::GainTarget(TDSPOscillator& lfo, double phase, double depth) 
     return std::clamp(g, 0.0, 1.0);
 }
 
+// A stage whose coefficient sits at 1 (depth 0, or a sweep held at its top) integrates its input:
+// its output stays the input, negated, but its memory wanders off without bound and comes out
+// all at once when the coefficient moves. Checked once per block against kStageLimit, the loops'
+// soft saturation brings such memories back; a non-finite memory clears its chain.
+void TDSPXPhaser::GuardStages() {
+    if (StateWithin(StateL, std::size_t(StagesL), kStageLimit) &&
+        StateWithin(StateR, std::size_t(StagesR), kStageLimit)) [[likely]]
+        return;
+    SaturateState(StateL, std::size_t(StagesL), kStageLimit);
+    SaturateState(StateR, std::size_t(StagesR), kStageLimit);
+}
+
 void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     if (!ShiftLineL || !ShiftLineR) {
         AllocateShiftLines(); // only when no rate was ever set
@@ -232,6 +244,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
         Right[j] = throughShiftLine(ShiftLineR, ShiftPosR, ShiftLenR, outR);
     }
     StorePairs(pairs, common, StateL, StateR);
+    GuardStages();
     PrevGainL = gainL;
     PrevGainR = gainR;
 }

@@ -68,6 +68,10 @@ public:
     TDSPOscillator Lfo[2];
 
 private:
+    // Bound of an all-pass memory: 2^20. A stage's memory reaches 1 / (1 - c) times its input,
+    // so with inputs within full scale only coefficients within 1e-6 of 1 come near it.
+    static constexpr double kStageLimit = 1048576.0;
+    void GuardStages();
     void SetStages(std::int32_t& stages, int value);
     void AllocateShiftLines();
     // All-pass coefficient this block's LFO step asks for, 0 .. 1.

@@ -233,6 +233,20 @@ void TDSPReverbX::ClearState() {
     PreDelayPos = 0;
 }
 
+void TDSPReverbX::ResetSignal() {
+    ClearState();
+    Filter1.Clear();
+    Filter2.Clear();
+}
+
+void TDSPReverbX::Restart() {
+    Random.seed(kRandomSeed);
+    if (kTunings[ReverbType].Random) {
+        Retune(); // the lines come back zero-filled from their reserved memory
+        ClearState();
+    }
+}
+
 bool TDSPReverbX::LinesReady() const {
     return PreDelayBuffer.Data() && CombBuffer[0].Data();
 }

@@ -49,6 +49,11 @@ public:
     void Deallocate() override;
     void ResetPointers() override;
     void ClearState() override;
+    // ClearState and both input filters.
+    void ResetSignal() override;
+    // The random tuning ("Big1") draws its lengths again from the generator's first values, as
+    // a new unit does: the same settings give the same lengths whatever was drawn before.
+    void Restart() override;
     // Audio path.
     void ProcessStereo(double* Left, double* Right) noexcept override;
 
@@ -87,7 +92,8 @@ private:
     void RunCombs(double* outLeft, double* outRight, int n);
     void RunAllpasses(int first, double* out, int n);
 
-    std::mt19937 Random{0x52564258u}; // draws the random "Big1" tunings
+    static constexpr std::uint32_t kRandomSeed = 0x52564258u;
+    std::mt19937 Random{kRandomSeed}; // draws the random "Big1" tunings
 };
 
 } // namespace brindle

@@ -1,7 +1,11 @@
 #include "effects/StereoEffect.h"
 
+#include "dsp/Saturation.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace brindle {
 
@@ -12,7 +16,9 @@ TDSPStereoEffect::TDSPStereoEffect() {
     TDSPStereoEffect::UpdateTiming();
 }
 
-TDSPStereoEffect::~TDSPStereoEffect() { TDSPStereoEffect::Deallocate(); }
+TDSPStereoEffect::~TDSPStereoEffect() {
+    TDSPStereoEffect::Deallocate();
+}
 
 void TDSPStereoEffect::SetRateInfo(TDSPRateInfo* Info) {
     TDSPControl::SetRateInfo(Info);
@@ -152,6 +158,19 @@ void TDSPStereoEffect::SetMasterInputAmount(double Value) {
         return;
     MasterInputAmount = Value;
     InputVolume = Value * InputAmount;
+}
+
+void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
+    const int n = RateInfo->MsLength;
+    ProcessStereo(Left, Right);
+    // Beyond the ceiling or not finite: a NaN makes the comparison false too. A non-finite
+    // input sample reaches the output through the dry path, or through the wet path once it
+    // leaves the unit's lines; the unit restarts in that block.
+    if (SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n) <= kUnitOutputCeiling) [[likely]]
+        return;
+    ResetSignal();
+    std::fill_n(Left, n, 0.0);
+    std::fill_n(Right, n, 0.0);
 }
 
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,

@@ -7,6 +7,12 @@
 
 namespace brindle {
 
+// Ceiling of a unit's output: the magnitudes of one block's samples, both channels, sum to at
+// most 2^20 (+120 dBFS at a single sample, +81 dBFS as the block's mean), far above any stable
+// setting (random whole settings peak below +40 dBFS). A block beyond it, or with a sample that
+// is not finite, means a recursion of the unit ran away or was poisoned.
+inline constexpr double kUnitOutputCeiling = 1048576.0;
+
 class TDSPStereoEffect : public TDSPControl {
 public:
     TDSPStereoEffect();
@@ -25,6 +31,10 @@ public:
     virtual void UpdateTiming();
     virtual void Restart() {}
     virtual void ClearState() {}
+    // Every signal memory of the unit back to silence: what ClearState clears, and the filter
+    // memories, levels and section states that enabling a unit keeps. LFO phases, windows and
+    // settings stay.
+    virtual void ResetSignal() { ClearState(); }
     virtual void SetTempo(float Value);
 
     void SetGain(double Value);
@@ -38,6 +48,11 @@ public:
     void SetInputAmount(double Value);
     void SetMasterInputAmount(double Value);
 
+    // ProcessStereo with the unit's guard: when the block goes out with a sample that is not
+    // finite, or beyond kUnitOutputCeiling, the unit restarts silent (ResetSignal) and the block
+    // goes out as zeros: nothing non-finite is passed on, nothing of it stays. Audio path.
+    void Run(double* Left, double* Right) noexcept;
+
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the
     // same on the right.
     void MixOutput(double* Left, double* Right, const double* wetLeft,
@@ -45,26 +60,26 @@ public:
 
     bool Enabled = true;
     bool UseExtraBuffers = false;
-    float Tempo = 120.0f;        // beats per minute
-    float MsPerTick = 5.0f;      // ms per 1/120 beat
-    std::uint8_t TimeUnit = 0;   // 0 milliseconds, otherwise ticks
-    double Mix = 0.4;            // 0..1
+    float Tempo = 120.0f;      // beats per minute
+    float MsPerTick = 5.0f;    // ms per 1/120 beat
+    std::uint8_t TimeUnit = 0; // 0 milliseconds, otherwise ticks
+    double Mix = 0.4;          // 0..1
     double LeftFactor = 0.0;
     double RightFactor = 0.0;
-    double Pan = 0.4;            // 0..1; 1 sends the wet signal to the left only
+    double Pan = 0.4; // 0..1; 1 sends the wet signal to the left only
     double WetLeft = 0.0;
     double DryLeft = 0.0;
     double WetRight = 0.0;
     double DryRight = 0.0;
     bool InvertLeft = false;
     bool InvertRight = false;
-    double Gain = 0.6;           // wet gain, -32..32
-    double Dry = 1.0;            // dry gain, -32..32
+    double Gain = 0.6; // wet gain, -32..32
+    double Dry = 1.0;  // dry gain, -32..32
     double MasterInputAmount = 1.0;
     double InputAmount = 1.0;
-    double InputVolume = 1.0;    // InputAmount * MasterInputAmount
-    double RampStep = 0.0;       // 1 / MsLength: per-sample step of a ramp across a block
-    bool DryNegligible = false;  // |DryLeft| < 1e-4
+    double InputVolume = 1.0;   // InputAmount * MasterInputAmount
+    double RampStep = 0.0;      // 1 / MsLength: per-sample step of a ramp across a block
+    bool DryNegligible = false; // |DryLeft| < 1e-4
     TAlignedBuffer ExtraLeftRaw, ExtraRightRaw;
     double* ExtraLeft = nullptr;
     double* ExtraRight = nullptr;

@@ -205,6 +205,13 @@ void TDSPXXFilter::ClearState() {
         std::memset(ShiftLineR, 0, bytes);
 }
 
+void TDSPXXFilter::ResetSignal() {
+    ClearState();
+    for (auto* slots : {&SlotsL, &SlotsR})
+        for (TSlot& slot : *slots)
+            slot.Filter.Clear();
+}
+
 double* TDSPXXFilter::SlotOutput(int c, int Index) {
     const std::size_t stride = std::size_t(RateInfo->BufferBytes) / sizeof(double);
     return SlotBuffer.Data() + std::size_t(c * kSlotCount + Index) * stride;

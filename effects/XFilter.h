@@ -53,6 +53,8 @@ public:
     void Deallocate() override;
     void ResetPointers() override;
     void ClearState() override;
+    // The shift lines and every slot filter's memory.
+    void ResetSignal() override;
     // Output-stage gains and the shift line lengths.
     void UpdateCoefficients() override;
     void UpdateTiming() override;

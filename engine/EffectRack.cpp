@@ -67,6 +67,17 @@ void TEffectRack::ClearAllStates() {
         Unit(unit)->ClearState();
 }
 
+void TEffectRack::RestartSignal() {
+    for (TParamUnit unit : kInitialOrder) {
+        Unit(unit)->ResetSignal();
+        Unit(unit)->Restart();
+    }
+    for (auto& lfo : Lfos)
+        lfo->Restart();
+    OutFilterL.Clear();
+    OutFilterR.Clear();
+}
+
 TDSPStereoEffect* TEffectRack::Unit(TParamUnit unit) const {
     switch (unit) {
     case TParamUnit::Reverb:
@@ -106,7 +117,7 @@ void TEffectRack::ProcessSeries(double* left, double* right) {
     for (TParamUnit unit : Order) {
         TDSPStereoEffect* effect = Unit(unit);
         if (effect->Enabled)
-            effect->ProcessStereo(left, right);
+            effect->Run(left, right);
     }
 }
 
@@ -123,7 +134,7 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
         any = true;
         std::memcpy(ScratchLeft.data(), left, bytes);
         std::memcpy(ScratchRight.data(), right, bytes);
-        effect->ProcessStereo(ScratchLeft.data(), ScratchRight.data());
+        effect->Run(ScratchLeft.data(), ScratchRight.data());
         for (int i = 0; i < n; ++i) {
             SumLeft[std::size_t(i)] += ScratchLeft[std::size_t(i)];
             SumRight[std::size_t(i)] += ScratchRight[std::size_t(i)];

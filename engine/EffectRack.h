@@ -36,6 +36,11 @@ public:
     void SetRateInfo(TDSPRateInfo* info, float tempo);
     void SetTempo(float tempo);
     void ClearAllStates();
+    // The signal path as a new rack starts it, settings kept: every unit's signal memories
+    // silent (ResetSignal), its LFOs and windows at their start phase and the random reverb
+    // tuning drawn afresh (Restart), the effect LFOs at their start phase, the output filters
+    // silent. Allocates nothing. Under the instance lock.
+    void RestartSignal();
     // Prepares the members that filter-type and wave changes on the audio thread take, and frees
     // the ones they put aside. Off the audio thread, under the instance lock.
     void Upkeep();

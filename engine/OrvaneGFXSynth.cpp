@@ -3,6 +3,7 @@
 #include "engine/UnitSetters.h"
 
 #include "dsp/AudioThread.h"
+#include "dsp/Saturation.h"
 #include "dsp/Settings.h"
 
 #include "framework/ParamDisplay.h"
@@ -100,6 +101,27 @@ void TOrvaneGFXSynth::SampleRateChanged() {
     SetLatency(Rings.Lag);
 }
 
+void TOrvaneGFXSynth::resume() {
+    if (IsSuspended()) {
+        std::lock_guard lock(LockObject());
+        RestartSignal();
+    }
+    TDSPPLuginX::resume();
+}
+
+void TOrvaneGFXSynth::RestartSignal() {
+    Rings.Allocate(Rings.Lag); // zeros, and the output lagging the input by one sub-block again
+    Rack.RestartSignal();
+    for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
+        line->Clear();
+    Limiter.Follower = Limiter.Smoother = 0.0;
+    Tuner.Phase = 0.0;
+    TailCounter = 0;
+    IdleCounter = 0;
+    VolumePan = TVolumePan{};
+    VolumePanChanged();
+}
+
 void TOrvaneGFXSynth::Upkeep() {
     if (ResetRequested.load()) {
         std::unique_lock lock(LockObject(), std::try_to_lock);
@@ -189,6 +211,14 @@ bool TOrvaneGFXSynth::RunChain(int S) {
         right[i] = InputFrames[std::size_t(2 * i + 1)];
         signal |= std::fabs(left[i]) > kInputSignal || std::fabs(right[i]) > kInputSignal;
     }
+    if (!std::isfinite(SumOfMagnitudes(InputFrames.data(), 2 * S))) [[unlikely]] {
+        // A host sample that is not a number carries no signal: it becomes silence before it
+        // reaches any line or filter.
+        for (int i = 0; i < S; ++i) {
+            left[i] = std::isfinite(left[i]) ? left[i] : 0.0;
+            right[i] = std::isfinite(right[i]) ? right[i] : 0.0;
+        }
+    }
     if (EffectsOn) {
         if (signal)
             TailCounter = 0;
@@ -254,12 +284,22 @@ void TOrvaneGFXSynth::OutputStage(int S) {
             Rack.OutFilterL.ProcessValue(frames[2 * i]);
             Rack.OutFilterR.ProcessValue(frames[2 * i + 1]);
         }
+        Rack.OutFilterL.GuardState();
+        Rack.OutFilterR.GuardState();
     }
     if (Limiter.Enabled) {
         Limiter.Process(frames, S, OutputGain);
     } else if (OutputGainActive) {
         for (int i = 0; i < 2 * S; ++i)
             frames[i] *= OutputGain;
+    }
+    if (!std::isfinite(SumOfMagnitudes(frames, 2 * S))) [[unlikely]] {
+        // Only a runaway of the output filter or the limiter's envelopes gets here: both
+        // restart silent, and so does the sub-block.
+        Rack.OutFilterL.Clear();
+        Rack.OutFilterR.Clear();
+        Limiter.Follower = Limiter.Smoother = 0.0;
+        std::fill_n(frames, 2 * S, 0.0);
     }
 }
 

@@ -87,12 +87,22 @@ protected:
     void BuildDefaultControllerMap(TParamCtrlMap& Map) override;
 
 public:
+    // effMainsChanged 1. A resume that follows a suspend starts the signal path afresh, as a
+    // transport start expects (README, "Host notes"): the host rings, every unit's lines and
+    // filters, the LFO phases, the shift lines, the limiter, the tuner's phase; the volume ramps
+    // in from silence. Settings, programs and the MIDI controller state stay. So after a resume
+    // the same settings and the same input give the same output, whatever was played before.
+    // A resume without a suspend before it changes nothing. Any thread; takes the instance lock.
+    void resume() override;
+
     // Notes are no voices here, but they count as activity: the chain wakes up. Audio thread.
     void NoteOn(int Channel, int Key, int Velocity) override;
     void NoteOff(int Channel, int Key, int Velocity) override;
 
 private:
     void ApplyRateInfo();
+    // The signal path of resume(); allocates nothing. Under the instance lock.
+    void RestartSignal();
     void RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames, bool Replacing);
     void RunSubBlock(int S);
     bool RunChain(int S);

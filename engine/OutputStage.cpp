@@ -10,6 +10,11 @@ void TShiftLine::Allocate(int capacity) {
     SetLength(Length);
 }
 
+void TShiftLine::Clear() noexcept {
+    std::fill(Line.begin(), Line.end(), 0.0);
+    Position = 0;
+}
+
 void TShiftLine::SetLength(int length) {
     Length = std::clamp(length, 1, Capacity() - 1);
     if (Position >= Length)

@@ -12,6 +12,8 @@ class TShiftLine {
 public:
     // Zero-filled line of `capacity` samples (255 ms of samples); length 1, position 0.
     void Allocate(int capacity);
+    // Silence in the whole line, position 0; the length stays. Allocates nothing.
+    void Clear() noexcept;
     // New delay in samples, limited to capacity - 1; a position beyond it restarts at 0.
     void SetLength(int length);
     // In place: out = line[pos]; line[pos] = in * gain; pos advances, wrapping at the length.
