@@ -103,6 +103,9 @@ void TOrvaneGFXSynth::SampleRateChanged() {
 
 void TOrvaneGFXSynth::resume() {
     if (IsSuspended()) {
+        // What waited for a block (changes made while audio ran, a program, a load) reaches the
+        // engine first, so the restart leaves the same state whatever was queued.
+        ApplyDeferredBetweenBlocks();
         std::lock_guard lock(LockObject());
         RestartSignal();
     }
