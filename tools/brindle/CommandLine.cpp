@@ -41,6 +41,17 @@ const TOption kBlockSizeOption = {.Name = "--block-size",
                                   .Needs = "a whole number of frames",
                                   .Alias = "--block"};
 
+const TOption kThemeOption = {
+    .Name = "--theme",
+    .Value = "N",
+    .Help = "editor theme 0 to 4: 0 Legacy, 1 Gray (the plug-in's default), 2 Gray 2, 3 Teal,\n"
+            "4 Blue",
+    .Numeric = true,
+    .Min = 0.0,
+    .Max = 4.0,
+    .Whole = true,
+    .Needs = "a theme number",
+    .Words = "0 1 2 3 4"};
 const TOption kZoomOption = {
     .Name = "--zoom",
     .Value = "PERCENT",

@@ -47,6 +47,8 @@ extern const TOption kSampleRateOption;
 extern const TOption kBlockSizeOption;
 // The editor's zoom of the verbs that paint or show it: 100, 150 or 200 (percent).
 extern const TOption kZoomOption;
+// The editor's theme of the same verbs: 0 to 4; without it the plug-in's own choice.
+extern const TOption kThemeOption;
 
 class TCommandLine {
 public:

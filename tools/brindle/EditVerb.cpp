@@ -21,15 +21,6 @@ namespace brindle::cli {
 
 namespace {
 
-const TOption kEditThemeOption = {.Name = "--theme",
-                                  .Value = "N",
-                                  .Help = "editor theme 0 to 4 (default: the plug-in's own)",
-                                  .Numeric = true,
-                                  .Min = 0.0,
-                                  .Max = 4.0,
-                                  .Whole = true,
-                                  .Needs = "a theme number",
-                                  .Words = "0 1 2 3 4"};
 const TOption kSecondsOption = {
     "--seconds", "S",      "close the window after S seconds (default: when the\nuser closes it)",
     true,        0.0,      86400.0,
@@ -194,7 +185,7 @@ int RunEdit(const TCommandLine& Line) {
         throw THostError(host.Path() + " has no editor");
     TParamCatalog params(host);
     PrepareSound(Line, params);
-    if (const auto theme = Line.Number(kEditThemeOption))
+    if (const auto theme = Line.Number(kThemeOption))
         host.Dispatch(vst::effVendorSpecific, vst::kBrindleEditorThemeRequest,
                       std::intptr_t(*theme));
     ApplyZoomOption(Line, host);
@@ -239,7 +230,7 @@ int RunEdit(const TCommandLine& Line) {
 }
 
 const TOption* const kEditOptions[] = {
-    &kEditThemeOption,   &kZoomOption,     &kAudioOption,   &kEditControllersOption,
+    &kThemeOption,       &kZoomOption,     &kAudioOption,   &kEditControllersOption,
     &kLogHostOption,     &kSecondsOption,  &kProgramOption, &kFxbOption,
     &kFxpOption,         &kSetOption,      &kSetNormOption, &kPluginOption,
     &kHostVersionOption, &kBlockSizeOption};

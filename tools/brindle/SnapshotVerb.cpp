@@ -13,17 +13,7 @@ namespace brindle::cli {
 
 namespace {
 
-// Themes 0 to 4; without --theme the plug-in's default theme.
-const TOption kThemeOption = {
-    .Name = "--theme",
-    .Value = "N",
-    .Help = "editor theme 0 to 4 (default 1): 0 Legacy, 1 Gray, 2 Gray 2, 3 Teal, 4 Blue",
-    .Numeric = true,
-    .Min = 0.0,
-    .Max = 4.0,
-    .Whole = true,
-    .Needs = "a theme number",
-    .Words = "0 1 2 3 4"};
+// Without --theme the plug-in's default theme.
 constexpr int kDefaultTheme = 1;
 
 int PageNumber(std::string_view Name) {
