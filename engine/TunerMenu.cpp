@@ -42,19 +42,13 @@ void TOrvaneGFXSynth::BuildMenu(TMenuItem& Root, bool LeftButton) {
     TMenuItem& tuner = Root.Add("Tuner");
     tuner
         .Add("Enabled",
-             [this] {
-                 std::lock_guard lock(LockObject());
-                 Tuner.Toggle();
-             })
+             [this] { Tuner.Toggle(); })
         .Checked = Tuner.On;
     TMenuItem& pitch = tuner.Add("Pitch");
     for (int note = 0; note < kNoteCount; ++note) {
         TMenuItem& item = pitch.Add(
             TunerNoteCaption(note),
-            [this, note] {
-                std::lock_guard lock(LockObject());
-                Tuner.SetNote(note);
-            },
+            [this, note] { Tuner.SetNote(note); },
             note);
         item.Checked = Tuner.Note == note;
         item.NewColumn = note > 0 && note % 12 == 0;
@@ -64,10 +58,7 @@ void TOrvaneGFXSynth::BuildMenu(TMenuItem& Root, bool LeftButton) {
         shape
             .Add(
                 row.Caption,
-                [this, wave = row.Wave] {
-                    std::lock_guard lock(LockObject());
-                    Tuner.SetWaveform(wave);
-                },
+                [this, wave = row.Wave] { Tuner.SetWaveform(wave); },
                 row.Wave)
             .Checked = Tuner.Wave == row.Wave;
     tuner.Add("Whats This?", [] { UserInterface().ShowMessage(kTunerHelp); });

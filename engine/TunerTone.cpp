@@ -24,13 +24,14 @@ double waveValue(std::int32_t wave, double p) {
 } // namespace
 
 double TTunerTone::Frequency() const {
-    return 6.875 * std::exp2((Note + 3) / 12.0);
+    return 6.875 * std::exp2((Note.load() + 3) / 12.0);
 }
 
 void TTunerTone::AddTo(double* interleaved, int frames, double samplePeriod) {
     const double increment = Frequency() * samplePeriod;
+    const std::int32_t wave = Wave.load();
     for (int i = 0; i < frames; ++i) {
-        const double value = waveValue(Wave, Phase);
+        const double value = waveValue(wave, Phase);
         interleaved[2 * i] += value;
         interleaved[2 * i + 1] += value;
         Phase += increment;

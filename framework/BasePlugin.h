@@ -321,8 +321,11 @@ private:
     // was running, and neither allocates nor frees. Between blocks both run at once.
     void ApplyLoadedBeside(TLoadedState& State);
     void ApplyLoadedAtBlock(TLoadedState& State) noexcept;
-    // The load waiting for the next block, applied now. Under the instance lock.
+    // The loads waiting for the next block, applied now, oldest first. Under the instance lock.
     void ApplyWaitingLoad() noexcept;
+    // Adds a parsed load (its beside part applied) to the loads waiting for the next block.
+    // Under the load lock.
+    void QueueLoad(TLoadedState* State) noexcept;
     // The waiting load, the queued changes and a pending refresh, in that order. Under the lock.
     void ApplyDeferred();
     // Puts a load (applied or superseded) on the list of loads to free off the audio thread.
@@ -362,7 +365,8 @@ private:
     std::atomic<int> ProgramChangeDepth{0};
     std::mt19937 Random;
     // Chunk loads: one at a time (never taken by the audio thread); the load waiting for the
-    // next block; the loads blocks have applied, linked through Next, waiting to be freed.
+    // next block, newest first; the loads blocks have applied, waiting to be freed; both lists
+    // linked through Next.
     std::mutex LoadMutex;
     std::atomic<TLoadedState*> WaitingLoad{nullptr};
     std::atomic<TLoadedState*> AppliedLoads{nullptr};

@@ -307,16 +307,16 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
     // never held while waiting for the instance lock.
     std::unique_lock loads(LoadMutex);
     FreeAppliedLoads();
-    std::unique_lock lock(LockObject(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        if (IsProcessing() && !WaitingLoad.load()) {
-            // A block holds the lock: store what may be stored beside it; the rest waits for
-            // the next block.
+    // While audio runs the lock is the blocks': what may be stored beside them is stored now,
+    // the rest waits for the next block, after any load already waiting.
+    std::unique_lock lock(LockObject(), std::defer_lock);
+    if (AudioRunning() || !lock.try_lock()) {
+        if (AudioRunning() || IsProcessing()) {
             ApplyLoadedBeside(*state);
-            WaitingLoad.store(state.release());
+            QueueLoad(state.release());
             return;
         }
-        // A thread of the host's other than a block's holds it, or a load waits already.
+        // A thread of the host's holds it while audio is stopped.
         loads.unlock();
         lock.lock();
         loads.lock();
@@ -382,17 +382,32 @@ void TDSPBasePlugin::ApplyWaitingLoad() noexcept {
     std::unique_lock state(StateObject(), std::defer_lock);
     if (OnAudioThread() ? !state.try_lock() : (state.lock(), false))
         return;
-    TLoadedState* load = WaitingLoad.exchange(nullptr);
-    if (!load)
-        return;
-    ApplyLoadedAtBlock(*load);
-    RetireLoad(load);
+    // The list is newest first: reversed, the loads apply in the order they arrived.
+    TLoadedState* oldest = nullptr;
+    for (TLoadedState* load = WaitingLoad.exchange(nullptr); load;) {
+        TLoadedState* next = load->Next;
+        load->Next = oldest;
+        oldest = load;
+        load = next;
+    }
+    for (TLoadedState* load = oldest; load;) {
+        TLoadedState* next = load->Next;
+        ApplyLoadedAtBlock(*load);
+        RetireLoad(load);
+        load = next;
+    }
+}
+
+void TDSPBasePlugin::QueueLoad(TLoadedState* State) noexcept {
+    State->Next = WaitingLoad.load();
+    while (!WaitingLoad.compare_exchange_weak(State->Next, State)) {
+    }
 }
 
 void TDSPBasePlugin::RenameWaitingLoad(int Index, const std::string& Name) {
     std::lock_guard loads(LoadMutex);
     std::lock_guard state(StateObject());
-    if (TLoadedState* load = WaitingLoad.load())
+    for (TLoadedState* load = WaitingLoad.load(); load; load = load->Next)
         for (auto& [index, block] : load->Programs)
             if (index == Index && block.Name)
                 *block.Name = Name;
@@ -415,7 +430,11 @@ void TDSPBasePlugin::FreeAppliedLoads() noexcept {
 }
 
 void TDSPBasePlugin::DiscardLoads() noexcept {
-    delete WaitingLoad.exchange(nullptr);
+    for (TLoadedState* load = WaitingLoad.exchange(nullptr); load;) {
+        TLoadedState* next = load->Next;
+        delete load;
+        load = next;
+    }
     FreeAppliedLoads();
 }
 

@@ -35,8 +35,10 @@ public:
     explicit TMidiControl(TDSPPLuginX& Owner);
     ~TMidiControl() override;
 
-    // Host threads: copies the MIDI events of the list into the queue.
+    // The audio thread, before the block: copies the MIDI events of the list into the queue.
     void QueueEvents(const vst::VstEvents& Events);
+    // The audio thread, for a block that could not run: forgets the queued events.
+    void DropQueuedEvents() { Queue.Clear(); }
 
     // Audio thread, inside the instance's lock: the start and end of a block entry, whether it
     // processes or not. The end empties the queue.

@@ -185,11 +185,13 @@ void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleF
                            bool Replacing) {
     // Host threads leave the engine alone while audio runs (their changes wait in the queue for
     // this block), so the lock is free here but where a host thread applies a load or a rate
-    // change between blocks; such a wait is counted.
+    // change while the host has audio stopped and a block starts meanwhile. The block never
+    // waits for it: it gives silence, drops its MIDI and is counted; the engine keeps its state
+    // and the next block goes on from it.
     std::unique_lock lock(LockObject(), std::try_to_lock);
     if (!lock.owns_lock()) {
-        LockWaits.fetch_add(1, std::memory_order_relaxed);
-        lock.lock();
+        SkipBlock(Outputs, SampleFrames, Replacing);
+        return;
     }
     TAudioThreadScope audioThread;
     // The MIDI queue is emptied at the end of every block entry, processed or not.
@@ -215,6 +217,13 @@ void TDSPPLuginX::RunBlock(float** Inputs, float** Outputs, std::int32_t SampleF
     ProcessBlock(Inputs, Outputs, SampleFrames, Replacing);
 }
 
+void TDSPPLuginX::SkipBlock(float** Outputs, std::int32_t SampleFrames, bool Replacing) {
+    SkippedBlocks.fetch_add(1, std::memory_order_relaxed);
+    MidiControl.DropQueuedEvents();
+    if (Replacing) // accumulating: adding nothing is silence
+        AudioEffect::processReplacing(nullptr, Outputs, SampleFrames);
+}
+
 void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames,
                                bool Replacing) {
     if (Replacing)
@@ -222,10 +231,8 @@ void TDSPPLuginX::ProcessBlock(float** Inputs, float** Outputs, std::int32_t Sam
 }
 
 std::int32_t TDSPPLuginX::processEvents(vst::VstEvents* Events) {
-    if (Events) {
-        std::lock_guard lock(LockObject());
+    if (Events)
         MidiControl.QueueEvents(*Events);
-    }
     return 1;
 }
 

@@ -32,7 +32,9 @@ public:
     void SetProgram(int Index) override;
     void HandleMessage(int Message) override;
 
-    // Queues the list's MIDI events for the next block. Host threads.
+    // Queues the list's MIDI events for the next block. The host's audio thread, before the
+    // block they belong to (as hosts call it): the queue is the audio thread's alone, so this
+    // takes no lock.
     std::int32_t processEvents(vst::VstEvents* Events) override;
 
     void process(float** Inputs, float** Outputs, std::int32_t SampleFrames) override;
@@ -41,8 +43,9 @@ public:
     const char* ClassName() const override { return "TDSPPLuginX"; }
 
     bool IsMuted() const { return Muted.load(std::memory_order_relaxed); }
-    // Blocks that found the instance lock taken by another thread and waited for it.
-    std::uint64_t LockWaitCount() const { return LockWaits.load(); }
+    // Blocks that found the instance lock taken by another thread and gave silence instead of
+    // waiting for it.
+    std::uint64_t SkippedBlockCount() const { return SkippedBlocks.load(); }
     bool IsSoloed() const { return Soloed.load(std::memory_order_relaxed); }
     bool IsBypassed() const { return Bypassed.load(std::memory_order_relaxed); }
     // The transport the host reported at the start of the current block (nothing valid when it
@@ -134,10 +137,12 @@ private:
     void FillBaseRecord();
     void BuildParamDescriptions();
     void RunBlock(float** Inputs, float** Outputs, std::int32_t SampleFrames, bool Replacing);
+    // A block that found the lock taken: silence, its MIDI dropped, counted.
+    void SkipBlock(float** Outputs, std::int32_t SampleFrames, bool Replacing);
 
     // Set where the parameters are applied; SetProgram reads Muted on host threads.
     std::atomic<bool> Muted{false};
-    std::atomic<std::uint64_t> LockWaits{0};
+    std::atomic<std::uint64_t> SkippedBlocks{0};
     std::atomic<bool> Soloed{false};
     std::atomic<bool> Bypassed{false};
     bool MessageHookInstalled = false;

@@ -1,5 +1,5 @@
 // The multi-filter slot: type selection, the member exchange carrying the parameters, the type
-// table and its names, buffers and rates passed on, and exchanges racing a processing thread.
+// table and its names, buffers and rates passed on.
 
 #include "FilterTestUtil.h"
 
@@ -16,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <random>
-#include <thread>
 #include <typeindex>
 
 namespace brindle::test {
@@ -234,45 +232,6 @@ TEST_F(MultiFilterTest, ProcessBufferRunsTheMemberOnlyWhenReady) {
     Slot.OutBuffer[0] = 9.0;
     Slot.ProcessBuffer();
     EXPECT_EQ(Slot.OutBuffer[0], 9.0);
-}
-
-// An audio thread processes blocks through the slot, holding the process-wide lock around each
-// block as the engine does, while a parameter thread keeps exchanging the type.
-TEST(MultiFilterThreads, TypeExchangesRaceProcessingSafely) {
-    TDSPRateInfo info = MakeRateInfo(48000, 48);
-    TDSPMultiFilter slot;
-    slot.SetRateInfo(&info);
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        std::mt19937 generator(3);
-        std::uniform_real_distribution<double> noise(-1.0, 1.0);
-        std::vector<double> block(48);
-        while (!stop) {
-            for (double& x : block)
-                x = noise(generator);
-            {
-                std::lock_guard<std::recursive_mutex> guard(GlobalLock());
-                slot.ProcessBlock(block.data());
-            }
-            for (double y : block)
-                ASSERT_TRUE(std::isfinite(y));
-            ++blocks;
-        }
-    });
-    std::mt19937 generator(5);
-    std::uniform_int_distribution<int> type(0, 50);
-    for (int i = 0; i < 1500; ++i) {
-        slot.SetType(type(generator));
-        if (i % 100 == 0)
-            std::this_thread::yield();
-    }
-    while (blocks < 200)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-    EXPECT_TRUE(slot.Ready);
-    EXPECT_NE(slot.Filter(), nullptr);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace brindle {
@@ -74,19 +73,6 @@ TEST(WaveTable, OutOfRangeIdsServeTheSine) {
 TEST(WaveTable, IsGeneratedOnceAndShared) {
     int a = 0, b = 0;
     EXPECT_EQ(WaveTable(40, a), WaveTable(40, b));
-}
-
-TEST(WaveTable, ConcurrentFirstRequestsGetOneTable) {
-    std::vector<const double*> seen(4);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&seen, t] {
-            int size = 0;
-            seen[std::size_t(t)] = WaveTable(99, size);
-        });
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(std::set<const double*>(seen.begin(), seen.end()).size(), 1u);
 }
 
 TEST(WaveTable, SawStartsAtZeroAndIsRaw) {

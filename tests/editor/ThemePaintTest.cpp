@@ -1,34 +1,16 @@
 // Painting of controls from the theme: reported rectangles, film-strip frames and colour keys
 // checked on pixels, text placement, slider handles and the colour-only looks.
 
-#include "editor/ThemePaint.h"
+#include "editor/ThemePaintFixture.h"
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace brindle {
 namespace {
-
-constexpr TColor kMagenta{255, 0, 255};
-constexpr TColor kKey{59, 59, 59};
-
-const TSPThemeControl* Entry(int Theme, TThemeList List, int Index) {
-    return StyleAt(Themes().At(Theme)->List(List), Index);
-}
-
-const TSPThemeFader& Knob(int Index) {
-    return static_cast<const TSPThemeFader&>(*Entry(1, TThemeList::Knobs, Index));
-}
-
-struct TCanvas {
-    TImage Image{200, 120};
-    TSurface Surface{Image};
-    TCanvas() { Surface.FillRect({0, 0, 200, 120}, kMagenta); }
-};
 
 // Every pixel of the painted frame is the strip's pixel, or the background where the strip has
 // the key colour.
@@ -70,34 +52,6 @@ TEST(ThemePaintTest, KnobPaintsTheFrameOfItsValueWithTheCornersKeyedOut) {
         for (int x = 0; x < 18; ++x)
             differing += strip.PixelAt(x, y) != strip.PixelAt(47 * 18 + x, y);
     EXPECT_GT(differing, 20);
-}
-
-TEST(ThemePaintTest, KnobsPaintedOnTwoThreadsShareTheScratchImageSafely) {
-    // Every film-strip frame passes through the one scratch image of the process, under
-    // ThemeLock; two editors painting at once still get their own frames.
-    const TImage strip = DecodeGif(FindResource("SPTHEMESILVER_KNOBDEFAULTBIG"));
-    std::vector<int> wrong(2, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&, t] {
-            TCanvas canvas;
-            const double v = t == 0 ? 0.0 : 1.0;
-            for (int round = 0; round < 1500; ++round) {
-                TRect r{10, 10, 11, 11};
-                PaintFader(Knob(2), canvas.Surface, r, v, {}, {});
-                const int frame = t == 0 ? 0 : 47;
-                for (int y = 0; y < 48; y += 6)
-                    for (int x = 0; x < 48; x += 6) {
-                        const TColor source = strip.PixelAt(frame * 48 + x, y);
-                        if (source != kKey && canvas.Image.PixelAt(10 + x, 10 + y) != source)
-                            ++wrong[std::size_t(t)];
-                    }
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(wrong[0], 0);
-    EXPECT_EQ(wrong[1], 0);
 }
 
 TEST(ThemePaintTest, DefaultKnobTakesItsImageSizeWithCaptionAboveAndValueBelow) {

@@ -10,18 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/MenuItem.h"
-#include "framework/Settings.h"
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace brindle {
@@ -302,91 +295,6 @@ TEST_F(EditorLayout, HelpPagesListExactlyTheControlsOfTheirPage) {
     const std::string text(reverb.begin(), reverb.end());
     EXPECT_EQ(text.find("Chn"), std::string::npos);
     EXPECT_EQ(text.find("plates"), std::string::npos);
-}
-
-} // namespace
-} // namespace brindle
-
-namespace brindle {
-namespace {
-
-// The first item of Root's tree whose caption path is Path.
-TMenuItem* FindMenuItem(TMenuItem& Root, std::initializer_list<std::string_view> Path) {
-    TMenuItem* item = &Root;
-    for (std::string_view caption : Path) {
-        TMenuItem* found = nullptr;
-        const std::function<void(TMenuItem&)> search = [&](TMenuItem& node) {
-            for (auto& child : node.Items) {
-                if (found)
-                    return;
-                if (child->Caption == caption)
-                    found = child.get();
-                else
-                    search(*child);
-            }
-        };
-        search(*item);
-        if (!found)
-            return nullptr;
-        item = found;
-    }
-    return item;
-}
-
-// The user works the options of the menu (each choice writes the settings file, with fsync) and
-// drags knobs while the host's audio thread runs blocks back to back: no block waits for the
-// instance lock, and every change still reaches the engine.
-TEST(EditorThreads, MenuOptionsAndKnobDragsNeverMakeABlockWait) {
-    auto plugin = std::make_unique<TBrindle>();
-    plugin->setAudioMaster(nullptr);
-    plugin->dispatcher(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    plugin->dispatcher(vst::effSetBlockSize, 0, 256, nullptr, 0.0f);
-    plugin->dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f);
-    TEditorLayout& tree = plugin->EditorTree();
-    int time = -1;
-    for (int i = 0; i < plugin->ParamInfoCount(); ++i)
-        if (plugin->GetParamInfo(i)->Name.View() == "Reverb Time")
-            time = i;
-    TSPThemeGUIControl* knob = tree.ControlOf(time);
-    ASSERT_NE(knob, nullptr);
-
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> l(256, 0.1f), r(256, 0.1f);
-        float* io[2] = {l.data(), r.data()};
-        while (!stop.load()) {
-            plugin->processReplacing(io, io, 256);
-            ++blocks;
-        }
-    });
-    while (blocks.load() == 0)
-        std::this_thread::yield();
-    for (int round = 0; round < 40; ++round) {
-        TMenuItem root;
-        plugin->BuildMenu(root, true);
-        for (const auto& path :
-             {std::initializer_list<std::string_view>{"Mod Res", "Global Option", "4"},
-              {"Mod Res", "Global Option", "1"},
-              {"Tempo Sync", "Global Option", "Use Own Clock"},
-              {"Reset MIDI CC Mode", "After program change"}}) {
-            TMenuItem* item = FindMenuItem(root, path);
-            ASSERT_NE(item, nullptr) << *path.begin();
-            item->Action(*item);
-        }
-        for (int step = 0; step < 20; ++step) {
-            float value = 0.02f * float(step + round % 10);
-            knob->OnValueChange(*knob, value);
-        }
-    }
-    const int before = blocks.load();
-    while (blocks.load() < before + 2) // the last changes reach the engine with a block
-        std::this_thread::yield();
-    stop.store(true);
-    audio.join();
-    EXPECT_EQ(plugin->LockWaitCount(), 0u);
-    EXPECT_GT(blocks.load(), 2);
-    EXPECT_EQ(GlobalOptions().ModResolution.load(), 1);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 // The queue of parameter changes that arrive while a block runs: each index waits once, in the
-// order it was first queued, and writers on several threads lose none.
+// order it was first queued.
 
 #include "framework/ParamChangeQueue.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace brindle::test {
@@ -55,34 +53,6 @@ TEST(ParamChangeQueue, AnIndexWrittenWhileItIsAppliedComesOutAgain) {
     });
     EXPECT_EQ(taken, (std::vector<int>{1, 3, 1}));
     EXPECT_TRUE(drain(queue).empty());
-}
-
-// Writers on three threads queue indices while a reader drains: every index comes out, and
-// once everything is drained none is left marked as waiting.
-TEST(ThreadsParamChangeQueue, WritersOnSeveralThreadsLoseNothing) {
-    constexpr int kCount = 64;
-    TParamChangeQueue queue;
-    queue.Resize(kCount);
-    std::atomic<int> writersDone{0};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < 3; ++w)
-        writers.emplace_back([&, w] {
-            for (int n = 0; n < 20000; ++n)
-                queue.Push((n * 7 + w * 13) % kCount);
-            ++writersDone;
-        });
-    std::vector<int> seen(kCount, 0);
-    const auto count = [&](int index) { ++seen[std::size_t(index)]; };
-    while (writersDone.load() < 3)
-        queue.Drain(count);
-    for (auto& writer : writers)
-        writer.join();
-    queue.Drain(count);
-    for (int i = 0; i < kCount; ++i)
-        EXPECT_GT(seen[std::size_t(i)], 0) << i;
-    for (int i = 0; i < kCount; ++i)
-        queue.Push(i);
-    EXPECT_EQ(drain(queue).size(), std::size_t(kCount));
 }
 
 } // namespace

@@ -1,37 +1,15 @@
 // The postback channel: delivery order and values, purging, clearing, re-posting from a target,
-// posting from other threads, and two instances sharing the channel.
+// and two instances sharing the channel.
 
-#include "framework/PostBack.h"
+#include "framework/PostBackTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace brindle {
 namespace {
-
-// A target that records what it receives; destroying it purges its records.
-struct TTarget {
-    std::vector<TPostBackRecord> Received;
-    int RepostsLeft = 0;
-
-    ~TTarget() { TPostBack::Purge(this); }
-
-    static void Handle(void* Object, const TPostBackRecord& Record) {
-        auto* target = static_cast<TTarget*>(Object);
-        target->Received.push_back(Record);
-        if (target->RepostsLeft > 0) {
-            --target->RepostsLeft;
-            TPostBack::Post(target, &Handle, Record.Message + 1);
-        }
-    }
-    void Post(int Message, float Value = 0, int First = 0, int Second = 0) {
-        TPostBack::Post(this, &Handle, Message, Value, First, Second);
-    }
-};
 
 class PostBackTest : public ::testing::Test {
 protected:
@@ -98,38 +76,6 @@ TEST_F(PostBackTest, ClearAllDropsEverything) {
     TPostBack::ClearAll();
     EXPECT_EQ(TPostBack::Deliver(), 0);
     EXPECT_TRUE(a.Received.empty() && b.Received.empty());
-}
-
-TEST_F(PostBackTest, OtherThreadsPostWhileTheInterfaceThreadDelivers) {
-    TTarget target;
-    constexpr int kThreads = 3, kPerThread = 2000;
-    const long droppedBefore = TPostBack::DroppedCount();
-    std::atomic<bool> go{false};
-    std::atomic<int> finished{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            while (!go.load()) {
-            }
-            for (int i = 0; i < kPerThread; ++i)
-                target.Post(t, float(i));
-            ++finished;
-        });
-    go = true;
-    int delivered = 0;
-    while (finished.load() < kThreads || TPostBack::PendingCount() > 0)
-        delivered += TPostBack::Deliver();
-    for (std::thread& thread : threads)
-        thread.join();
-    // Every record is delivered or, when the ring was full, counted as dropped.
-    EXPECT_EQ(int(target.Received.size()), delivered);
-    EXPECT_EQ(delivered + (TPostBack::DroppedCount() - droppedBefore), kThreads * kPerThread);
-    // Each thread's records arrive in the order it posted them.
-    std::vector<float> last(kThreads, -1.0f);
-    for (const TPostBackRecord& record : target.Received) {
-        EXPECT_GT(record.Value, last[std::size_t(record.Message)]);
-        last[std::size_t(record.Message)] = record.Value;
-    }
 }
 
 TEST_F(PostBackTest, AFullRingDropsAndCountsWhatDoesNotFit) {

@@ -1,55 +1,13 @@
 // MIDI through brindle.so as a host sends it: effProcessEvents before a block, decoding at the
 // events' offsets, the router, the controller map and the controller state's effect on the sound.
 
-#include "host/MidiHost.h"
-#include "midimap/ControllerState.h"
+#include "host/MidiFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace brindle::test {
 namespace {
-
-using TMsg = std::array<std::int16_t, 4>; // kind, data1, data2, channel
-
-constexpr int kReverbOn = 22;  // 0..1
-constexpr int kReverbMix = 31; // 0..200
-constexpr int kDelayMix = 111; // 0..200
-constexpr int kFxPower = 10;
-constexpr int kLag = 44;
-
-class Midi : public PluginTest {
-protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (!TMidiSession::Hooks())
-            GTEST_SKIP() << "brindle.so was built without test hooks";
-        Session = std::make_unique<TMidiSession>(*Plugin);
-        TMidiSession::Hooks()->SetResetModes(Plugin->Effect, 0, 1);
-        Session->Block(512); // the first block starts the instance
-        TMidiSession::Hooks()->Reset();
-    }
-    void TearDown() override {
-        if (TMidiSession::Hooks())
-            TMidiSession::Hooks()->SetResetModes(Plugin->Effect, 0, 1);
-        Session.reset();
-        PluginTest::TearDown();
-    }
-    // Sends the list and runs one block of 512 frames.
-    TStereoBlock Run(TEventList& events, int frames = 512) {
-        Session->Send(events);
-        return Session->Block(frames);
-    }
-    std::vector<TMsg> Trace() { return Session->Trace(); }
-    TMidiControllerState State() {
-        TMidiControllerState state;
-        TMidiSession::Hooks()->ControllerState(Plugin->Effect, &state);
-        return state;
-    }
-    std::unique_ptr<TMidiSession> Session;
-};
 
 TEST_F(Midi, ProgramChangeOnChannelOneGoesFirstAndTheControllerLandsOnTheNewProgram) {
     Plugin->Dispatch(effSetProgram, 0, 5);
@@ -374,30 +332,6 @@ TEST_F(Midi, MapTravelsInTheSavedState) {
 // ---------------------------------------------------------------------------------------------
 // The controller state in the sound.
 
-class MidiSound : public Midi {
-protected:
-    void SetUp() override {
-        Midi::SetUp();
-        if (IsSkipped())
-            return;
-        Plugin->Set(0, 1.0f); // "Volume" 127
-        Plugin->Set(kFxPower, 1.0f);
-        Session->Block(512);
-    }
-    // Output against the input one lag earlier, over the last 256 frames of a block.
-    std::pair<double, double> Gains(const TStereoBlock& out) {
-        const long long start = Session->Position - 512;
-        double l = 0, r = 0, il = 0, ir = 0;
-        for (int i = 256; i < 512; ++i) {
-            l += std::fabs(out.L[std::size_t(i)]);
-            r += std::fabs(out.R[std::size_t(i)]);
-            il += std::fabs(ToneSample(start + i - kLag, 0));
-            ir += std::fabs(ToneSample(start + i - kLag, 1));
-        }
-        return {l / il, r / ir};
-    }
-};
-
 TEST_F(MidiSound, UnityWithoutControllers) {
     const auto [l, r] = Gains(Session->Block(512));
     EXPECT_NEAR(l, 1.0, 1e-5);
@@ -467,41 +401,6 @@ TEST_F(MidiSound, ResetModesAroundAProgramChange) {
         EXPECT_NEAR(gain, c.Reset ? 1.0 : 32.0 / 127.0, 1e-5) << c.Instance << " " << c.Global;
         EXPECT_EQ(State().Values[7], c.Reset ? 1.0 : double(float(32.0 / 127.0)));
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Map edits racing the audio thread.
-
-TEST_F(MidiSound, MapEditsWhileBlocksRunFullOfControllers) {
-    TParamCtrlMap a, b;
-    a.AddTarget(kSourceCC, kTargetParameter, kReverbMix, 20);
-    a.AddTarget(kSourceCC, kTargetInternal, 7, 7);
-    b.AddTarget(kSourceCC, kTargetParameter, kDelayMix, 20)->CurveType = 9;
-    b.AddTarget(kSourceCC, kTargetParameter, kReverbMix, 21);
-    b.AddTarget(kSourceCC, kTargetInternal, 10, 10);
-    b.Rebuild();
-    std::vector<std::uint8_t> blockA, blockB;
-    WriteMapBlock(a, blockA);
-    WriteMapBlock(b, blockB);
-    std::atomic<bool> done{false};
-    std::thread editor([&] {
-        for (int i = 0; !done.load(); ++i) {
-            const auto& block = i % 2 ? blockA : blockB;
-            TMidiSession::Hooks()->ReadMapBlock(Plugin->Effect, block.data(), block.size());
-        }
-    });
-    bool finite = true;
-    for (int n = 0; n < 200; ++n) {
-        TEventList events;
-        for (int i = 0; i < 256; ++i)
-            events.CC(i * 2, 20 + i % 2, (n + i) % 128).CC(i * 2, 7, 100).CC(i * 2, 10, i % 128);
-        const TStereoBlock out = Run(events);
-        for (float x : out.L)
-            finite &= std::isfinite(x);
-    }
-    done.store(true);
-    editor.join();
-    EXPECT_TRUE(finite);
 }
 
 } // namespace

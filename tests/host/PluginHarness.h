@@ -16,6 +16,9 @@
 
 namespace brindle::test {
 
+// The output lags the input by one millisecond: 44 samples at 44100 Hz.
+inline constexpr int kLag = 44;
+
 using namespace brindle::vst;
 
 struct THostCall {

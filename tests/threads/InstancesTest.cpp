@@ -1,7 +1,6 @@
 // Several instances in one process, each driven from its own thread as a DAW runs a session. An
 // instance's block never waits on another instance, and the shared parameter descriptors stay
-// intact for readers while other instances open and close. The Threads prefix marks the tests
-// that the ThreadSanitizer tree runs.
+// intact for readers while other instances open and close.
 
 #include "host/PluginHarness.h"
 
