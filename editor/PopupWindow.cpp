@@ -333,6 +333,28 @@ TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
     return panel;
 }
 
+// A menu that closed on a press keeps its grab until that button is released, so the release
+// does not reach the window under the pointer as a release without its press (an editor control
+// would take it as the end of a click and, with MIDI learn just armed, disarm it). Bounded: a
+// release that never comes (a server that lost it) lets the menu go after two seconds.
+// Other events go where the menu's loop sends them.
+void SwallowRelease(Display* Dpy, const std::function<void(const void* Event)>& Other) {
+    for (int waited = 0; waited < 2000;) {
+        while (XPending(Dpy) > 0) {
+            XEvent event;
+            XNextEvent(Dpy, &event);
+            if (event.type == ButtonRelease)
+                return;
+            if (Other && event.type != ButtonPress && event.type != MotionNotify &&
+                event.type != KeyPress)
+                Other(&event);
+        }
+        pollfd descriptor{ConnectionNumber(Dpy), POLLIN, 0};
+        poll(&descriptor, 1, 20);
+        waited += 20;
+    }
+}
+
 // Space chooses like Enter; the other keys as in every window.
 TKey MenuKey(KeySym Sym) {
     return Sym == XK_space ? TKey::Enter : KeyOfSym(Sym, 0);
@@ -405,6 +427,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
             poll(nullptr, 0, 10);
     }
     XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    bool buttonHeld = false; // a press reached the menu and its release has not
     while (!view.Done()) {
         while (!view.Done() && XPending(dpy) > 0) {
             XEvent event;
@@ -414,10 +437,12 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
                 view.PointerMove(event.xmotion.x_root, event.xmotion.y_root);
                 break;
             case ButtonPress:
+                buttonHeld = true;
                 if (event.xbutton.button <= Button3)
                     view.PointerDown(event.xbutton.x_root, event.xbutton.y_root);
                 break;
             case ButtonRelease:
+                buttonHeld = false;
                 if (event.xbutton.button <= Button3)
                     view.PointerUp(event.xbutton.x_root, event.xbutton.y_root);
                 break;
@@ -449,6 +474,8 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
         pollfd descriptor{ConnectionNumber(dpy), POLLIN, 0};
         poll(&descriptor, 1, 20);
     }
+    if (buttonHeld)
+        SwallowRelease(dpy, Other);
     XUngrabKeyboard(dpy, CurrentTime);
     XUngrabPointer(dpy, CurrentTime);
     for (TPanelWindow& w : windows)

@@ -13,40 +13,11 @@ done
 
 work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
-xvfb_pid=""
-edit_pid=""
-cleanup() {
-    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The server picks a free display and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$(dirname "$0")/xvfb_session.sh"
 
 title="Brindle V 1.01:- Controller Map"
 "$cli" edit --controllers >/dev/null &
 edit_pid=$!
-
-# Waits until a window named $1 is shown; prints its id.
-window_named() {
-    for _ in $(seq 200); do
-        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "no window named '$1'" >&2
-    return 1
-}
 
 # Compares the window's pixels with a headless picture, retrying while it repaints.
 same_as() {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# MIDI learn armed with the mouse: in `brindle edit --log-host` under a private Xvfb server,
+# "Menu..." > "Pick MIDI" > "Pick Info" (or "Pick Controller") chosen with clicks, then a click on
+# the Reverb "Time" knob opens the parameter details (or the controllers window) and leaves the
+# knob's value alone: the host sees no edit.
+# Usage: learn_with_mouse_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb or xdotool.
+set -euo pipefail
+cli=$1
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+export BRINDLE_HOME=$work/home
+. "$(dirname "$0")/xvfb_session.sh"
+
+# The screen position of a window: "X Y".
+origin() {
+    xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
+}
+
+# Clicks row $2 (from 0) of the menu panel $1; menu rows are 18 pixels high.
+click_row() {
+    read -r x y < <(origin "$1")
+    xdotool mousemove $((x + 40)) $((y + 11 + 18 * $2)) click 1
+}
+
+# One learn: choose "Pick MIDI" > row $1 with the mouse, click the "Time" knob, expect the
+# window named $2.
+learn() {
+    "$cli" edit --log-host >"$work/log" 2>&1 &
+    edit_pid=$!
+    editor=$(window_named "Brindle V 1.01")
+    xdotool mousemove --window "$editor" 253 21 click 1 # "Menu..."
+    click_row "$(window_named "Brindle menu")" 1       # "Pick MIDI"
+    click_row "$(window_named "Brindle menu" 2)" "$1"
+    sleep 0.3
+    xdotool mousemove --window "$editor" 115 232 click 1 # the Reverb "Time" knob
+    window_named "$2" >/dev/null
+    sleep 0.3
+    if grep -E "^(begin-edit|automate|end-edit)" "$work/log"; then
+        echo "the click on the knob changed its value after '$2' was armed" >&2
+        exit 1
+    fi
+    stop_edit
+}
+
+learn 3 "Parameter Details"               # "Pick Info"
+learn 0 "Brindle V 1.01:- Controller Map" # "Pick Controller"
+echo "learn with the mouse: Pick Info and Pick Controller open their windows"
