@@ -324,6 +324,8 @@ void TDSPBasePlugin::SetProgram(int Index) {
 std::string TDSPBasePlugin::GetProgramName(int Index) const {
     if (!IsProgramIndex(Index))
         return {};
+    // A load waiting for the next block holds the names the host stored last.
+    const_cast<TDSPBasePlugin*>(this)->SettleWaitingLoad();
     TLockScope lock(StateMutex);
     return Programs[std::size_t(Index)].Name;
 }

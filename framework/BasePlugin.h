@@ -323,6 +323,9 @@ private:
     void ApplyLoadedAtBlock(TLoadedState& State) noexcept;
     // The loads waiting for the next block, applied now, oldest first. Under the instance lock.
     void ApplyWaitingLoad() noexcept;
+    // A host thread reading the state (a save, program names) while loads wait for the next
+    // block: waits for that block (briefly), or applies them itself when none comes.
+    void SettleWaitingLoad();
     // Adds a parsed load (its beside part applied) to the loads waiting for the next block.
     // Under the load lock.
     void QueueLoad(TLoadedState* State) noexcept;

@@ -18,9 +18,11 @@
 #include "framework/UserInterface.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace brindle {
 
@@ -213,6 +215,7 @@ void TDSPBasePlugin::StoreLoadedValue(int Program, int Index, float Value) {
 }
 
 std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly) {
+    SettleWaitingLoad();
     // A block may be applying a load's names, options and engine state: save before or after.
     std::lock_guard lock(StateObject());
     const std::size_t start = Stream.size();
@@ -396,6 +399,22 @@ void TDSPBasePlugin::ApplyWaitingLoad() noexcept {
         RetireLoad(load);
         load = next;
     }
+}
+
+void TDSPBasePlugin::SettleWaitingLoad() {
+    if (OnAudioThread() || !WaitingLoad.load())
+        return;
+    // The next block applies it; the host's block is at most about 100 ms long.
+    constexpr auto kPoll = std::chrono::milliseconds(1);
+    for (int waited = 0; waited < 100 && WaitingLoad.load() && AudioRunning(); ++waited)
+        std::this_thread::sleep_for(kPoll);
+    if (!WaitingLoad.load())
+        return;
+    // No block came: the host stopped feeding blocks without suspending. The loads apply here;
+    // a block starting meanwhile gives silence rather than wait.
+    std::lock_guard lock(LockObject());
+    std::lock_guard loads(LoadMutex);
+    ApplyWaitingLoad();
 }
 
 void TDSPBasePlugin::QueueLoad(TLoadedState* State) noexcept {
