@@ -1,6 +1,7 @@
 #include "engine/EffectRack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace brindle {
@@ -53,8 +54,40 @@ void TEffectRack::SetRateInfo(TDSPRateInfo* info, float tempo) {
 }
 
 void TEffectRack::ResizeScratch(int length) {
-    for (std::vector<double>* buffer : {&SumLeft, &SumRight, &ScratchLeft, &ScratchRight})
+    for (std::vector<double>* buffer :
+         {&SumLeft, &SumRight, &ScratchLeft, &ScratchRight, &Gains, &GainSum})
         buffer->assign(std::size_t(length), 0.0);
+    const int fade = int(std::lround(TSwitchFade::kMilliseconds * Reverb->RateInfo->MsLength));
+    for (TSwitchFade& f : Fades)
+        f.SetLength(fade);
+    FadesLive = false;
+}
+
+void TEffectRack::SwitchUnit(TParamUnit unit, bool on) {
+    TDSPStereoEffect* effect = Unit(unit);
+    const TSwitchFade& fade = Fades[std::size_t(unit)];
+    if (on && !effect->Enabled && !fade.SettledAt(false)) {
+        effect->Enabled = true; // back from a fade-out under way
+    } else if (!on && effect->Enabled && FadesLive) {
+        effect->Enabled = false; // cleared once faded out
+    } else {
+        effect->SetEnabled(on);
+    }
+}
+
+void TEffectRack::ClearWhenFadedOut(TParamUnit unit, const TSwitchFade& fade) {
+    if (fade.SettledAt(false))
+        Unit(unit)->ClearState();
+}
+
+TSwitchFade& TEffectRack::FollowSwitch(TParamUnit unit) {
+    TSwitchFade& fade = Fades[std::size_t(unit)];
+    const bool on = Unit(unit)->Enabled;
+    if (FadesLive)
+        fade.Head(on);
+    else
+        fade.Jump(on);
+    return fade;
 }
 
 void TEffectRack::SetTempo(float tempo) {
@@ -114,10 +147,38 @@ int TEffectRack::MoveUnit(TParamUnit unit, int position) {
 }
 
 void TEffectRack::ProcessSeries(double* left, double* right) {
+    const int n = Reverb->RateInfo->MsLength;
     for (TParamUnit unit : Order) {
         TDSPStereoEffect* effect = Unit(unit);
-        if (effect->Enabled)
+        TSwitchFade& fade = FollowSwitch(unit);
+        if (fade.SettledAt(true)) {
             effect->Run(left, right);
+        } else if (!fade.Settled()) { // the unit and its input, crossfaded
+            std::copy_n(left, n, ScratchLeft.data());
+            std::copy_n(right, n, ScratchRight.data());
+            fade.Next(Gains.data(), n);
+            const double* g = Gains.data();
+            if (fade.Target()) {
+                // Coming in, the unit hears its input fade in too, so what its lines replay
+                // later starts smoothly.
+                for (int i = 0; i < n; ++i) {
+                    left[i] *= g[i];
+                    right[i] *= g[i];
+                }
+                effect->Run(left, right);
+                for (int i = 0; i < n; ++i) {
+                    left[i] += (1.0 - g[i]) * ScratchLeft[std::size_t(i)];
+                    right[i] += (1.0 - g[i]) * ScratchRight[std::size_t(i)];
+                }
+            } else {
+                effect->Run(left, right);
+                for (int i = 0; i < n; ++i) {
+                    left[i] = g[i] * left[i] + (1.0 - g[i]) * ScratchLeft[std::size_t(i)];
+                    right[i] = g[i] * right[i] + (1.0 - g[i]) * ScratchRight[std::size_t(i)];
+                }
+            }
+            ClearWhenFadedOut(unit, fade);
+        }
     }
 }
 
@@ -126,21 +187,53 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
     const std::size_t bytes = std::size_t(n) * sizeof(double);
     std::fill_n(SumLeft.data(), n, 0.0);
     std::fill_n(SumRight.data(), n, 0.0);
-    bool any = false;
+    bool any = false, anyFading = false;
     for (TParamUnit unit : Order) {
         TDSPStereoEffect* effect = Unit(unit);
-        if (!effect->Enabled)
+        TSwitchFade& fade = FollowSwitch(unit);
+        if (fade.SettledAt(false))
             continue;
-        any = true;
         std::memcpy(ScratchLeft.data(), left, bytes);
         std::memcpy(ScratchRight.data(), right, bytes);
+        const bool fading = !fade.Settled();
+        if (fading)
+            fade.Next(Gains.data(), n);
+        const bool comingIn = fading && fade.Target();
+        if (comingIn) // the unit hears its input fade in, as in series
+            for (int i = 0; i < n; ++i) {
+                ScratchLeft[std::size_t(i)] *= Gains[std::size_t(i)];
+                ScratchRight[std::size_t(i)] *= Gains[std::size_t(i)];
+            }
         effect->Run(ScratchLeft.data(), ScratchRight.data());
-        for (int i = 0; i < n; ++i) {
-            SumLeft[std::size_t(i)] += ScratchLeft[std::size_t(i)];
-            SumRight[std::size_t(i)] += ScratchRight[std::size_t(i)];
+        if (!fading) {
+            any = true;
+            for (int i = 0; i < n; ++i) {
+                SumLeft[std::size_t(i)] += ScratchLeft[std::size_t(i)];
+                SumRight[std::size_t(i)] += ScratchRight[std::size_t(i)];
+            }
+            continue;
         }
+        // A unit switching: its share of the sum follows its fade.
+        if (!anyFading)
+            std::fill_n(GainSum.data(), n, 0.0);
+        anyFading = true;
+        for (int i = 0; i < n; ++i) {
+            const double g = Gains[std::size_t(i)];
+            const double share = comingIn ? 1.0 : g;
+            SumLeft[std::size_t(i)] += share * ScratchLeft[std::size_t(i)];
+            SumRight[std::size_t(i)] += share * ScratchRight[std::size_t(i)];
+            GainSum[std::size_t(i)] += g;
+        }
+        ClearWhenFadedOut(unit, fade);
     }
-    if (any) {
+    if (anyFading && !any) {
+        // The units fading are all that runs: the input fills in for the share they lack.
+        for (int i = 0; i < n; ++i) {
+            const double rest = std::max(0.0, 1.0 - GainSum[std::size_t(i)]);
+            left[i] = SumLeft[std::size_t(i)] + rest * left[i];
+            right[i] = SumRight[std::size_t(i)] + rest * right[i];
+        }
+    } else if (any || anyFading) {
         std::memcpy(left, SumLeft.data(), bytes);
         std::memcpy(right, SumRight.data(), bytes);
     }

@@ -13,6 +13,7 @@
 #include "effects/Reverb.h"
 #include "effects/XFilter.h"
 #include "engine/EngineParams.h"
+#include "engine/SwitchFade.h"
 
 #include <array>
 #include <cstdint>
@@ -57,9 +58,17 @@ public:
     // The whole order at once; `order` must hold each unit exactly once.
     void SetOrder(const std::array<TParamUnit, kUnitCount>& order) { Order = order; }
 
-    // One millisecond in place through the enabled units.
+    // A unit switched on starts from silence; one switched off while audio plays runs on
+    // through its fade-out and is cleared after it (at once while nothing plays). Switched on
+    // again during that fade it turns back from where it is, its memories kept.
+    void SwitchUnit(TParamUnit unit, bool on);
+
+    // One millisecond in place through the enabled units. A unit switched on or off while
+    // audio plays (FadesLive) fades between its output and its input instead (in parallel:
+    // its share of the sum, the input standing in for units that are all off).
     void ProcessSeries(double* left, double* right);
     void ProcessParallel(double* left, double* right);
+    bool FadesLive = false;
 
     std::unique_ptr<TDSPReverbX> Reverb;
     std::unique_ptr<TDSPXDistortion> Distortion;
@@ -73,11 +82,19 @@ public:
 
 private:
     void ResizeScratch(int length);
+    // The unit's fade, following its switch (at once while FadesLive is false).
+    TSwitchFade& FollowSwitch(TParamUnit unit);
+    // Clears a unit whose fade-out has just ended.
+    void ClearWhenFadedOut(TParamUnit unit, const TSwitchFade& fade);
 
     const std::int32_t& TailCounter;
     std::array<TParamUnit, kUnitCount> Order;
     // Sums and scratch of parallel processing, one millisecond each.
     std::vector<double> SumLeft, SumRight, ScratchLeft, ScratchRight;
+    // Each unit's on/off fade, by unit (TParamUnit numbers the units from 1), with its gains and
+    // their sum over the units of one millisecond.
+    std::array<TSwitchFade, kUnitCount + 1> Fades;
+    std::vector<double> Gains, GainSum;
 };
 
 } // namespace brindle

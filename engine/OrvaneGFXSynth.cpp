@@ -24,6 +24,9 @@ constexpr int kMaxHostChunk = 2048;
 // chain's output must exceed the second to count as signal.
 constexpr double kInputSignal = 0.00001;
 constexpr double kOutputSignal = 0.0005;
+// The output gate closes once the output has stayed below kOutputSignal this long (sub-blocks,
+// one millisecond each), fading over a switch fade: a tail ends once, smoothly.
+constexpr int kGateHoldMs = 50;
 // Parameter value at or above which "FX Reset" resets the effects.
 constexpr int kResetThreshold = 50;
 
@@ -123,6 +126,43 @@ void TOrvaneGFXSynth::RestartSignal() {
     IdleCounter = 0;
     VolumePan = TVolumePan{};
     VolumePanChanged();
+    SettleSwitches();
+}
+
+void TOrvaneGFXSynth::SettleSwitches() {
+    FadesLive = false;
+    Rack.FadesLive = false;
+    GateFade.Jump(false);
+    GateQuiet = 0;
+}
+
+void TOrvaneGFXSynth::FollowSwitches() {
+    // Nothing has played since the last restart, or the chain stands idle: nothing to fade.
+    const bool live = FadesLive && IdleCounter < IdleLimit();
+    const std::pair<TSwitchFade*, bool> switches[] = {
+        {&MuteFade, IsMuted()}, {&BypassFade, IsBypassed()}, {&PowerFade, EffectsOn}};
+    for (const auto& [fade, state] : switches) {
+        if (live)
+            fade->Head(state);
+        else
+            fade->Jump(state);
+    }
+    if (ClearRackWhenPowerOff && PowerFade.SettledAt(false)) {
+        ClearRackWhenPowerOff = false;
+        Rack.ClearAllStates();
+    }
+    Rack.FadesLive = live;
+}
+
+void TOrvaneGFXSynth::FadeOutputToward(TSwitchFade& Fade, const double* Other, int S) {
+    double* gains = FadeGains.data();
+    Fade.Next(gains, S);
+    double* frames = OutputFrames.data();
+    for (int i = 0; i < S; ++i) {
+        const double g = gains[i];
+        for (int c = 2 * i; c < 2 * i + 2; ++c)
+            frames[c] = (1.0 - g) * frames[c] + (Other ? g * Other[c] : 0.0);
+    }
 }
 
 void TOrvaneGFXSynth::Upkeep() {
@@ -145,6 +185,12 @@ void TOrvaneGFXSynth::ApplyRateInfo() {
     OutputFrames.assign(std::size_t(2 * S), 0.0);
     WorkLeft.assign(std::size_t(RateInfo->BufferLength), 0.0);
     WorkRight.assign(std::size_t(RateInfo->BufferLength), 0.0);
+    for (std::vector<double>* buffer : {&FadeGains, &DryLeft, &DryRight})
+        buffer->assign(std::size_t(RateInfo->BufferLength), 0.0);
+    const int fade = int(std::lround(TSwitchFade::kMilliseconds * S));
+    for (TSwitchFade* f : {&MuteFade, &BypassFade, &PowerFade, &GateFade})
+        f->SetLength(fade);
+    SettleSwitches();
     for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
         line->Allocate(kShiftLineMs * S);
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
@@ -176,12 +222,16 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
     while (Rings.NeedsSubBlock(Frames)) {
         Rings.ReadSubBlock(InputFrames.data(), S);
         Midi().FeedSubBlock(S);
-        if (IsMuted() || IdleCounter >= IdleLimit()) {
+        FollowSwitches();
+        if (MuteFade.SettledAt(true) || IdleCounter >= IdleLimit()) {
             ++IdleCounter;
             Rings.WriteSubBlock(nullptr, S);
         } else {
             RunSubBlock(S);
+            if (!MuteFade.Settled()) // muting fades out, unmuting fades in
+                FadeOutputToward(MuteFade, nullptr, S);
             Rings.WriteSubBlock(OutputFrames.data(), S);
+            FadesLive = true;
         }
     }
     if (Rings.ReadOutput(Outputs, Frames, !Replacing))
@@ -189,7 +239,7 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
 }
 
 void TOrvaneGFXSynth::RunSubBlock(int S) {
-    if (IsBypassed()) {
+    if (BypassFade.SettledAt(true)) {
         std::copy_n(InputFrames.data(), 2 * S, OutputFrames.data());
         const bool signal = std::any_of(OutputFrames.begin(), OutputFrames.end(),
                                         [](double x) { return x != 0.0; });
@@ -202,6 +252,10 @@ void TOrvaneGFXSynth::RunSubBlock(int S) {
         IdleCounter = 0;
     } else {
         ++IdleCounter;
+    }
+    if (!BypassFade.Settled()) { // the processed output and the input, crossfaded
+        FadeOutputToward(BypassFade, InputFrames.data(), S);
+        IdleCounter = 0;
     }
 }
 
@@ -222,8 +276,13 @@ bool TOrvaneGFXSynth::RunChain(int S) {
             right[i] = std::isfinite(right[i]) ? right[i] : 0.0;
         }
     }
-    if (EffectsOn) {
-        if (signal)
+    if (!PowerFade.SettledAt(false)) {
+        const bool fading = !PowerFade.Settled();
+        if (fading) {
+            std::copy_n(left, S, DryLeft.data());
+            std::copy_n(right, S, DryRight.data());
+        }
+        if (signal || fading)
             TailCounter = 0;
         TailLimit = CurrentTailLimit();
         if (TailCounter < TailLimit) {
@@ -235,25 +294,56 @@ bool TOrvaneGFXSynth::RunChain(int S) {
                 Rack.ProcessSeries(left, right);
             ShiftStage(PostShiftL, PostShiftR, PostGain, PostGainActive, S);
         }
+        if (fading) { // the effects and the plain input, crossfaded
+            double* gains = FadeGains.data();
+            PowerFade.Next(gains, S);
+            for (int i = 0; i < S; ++i) {
+                left[i] = gains[i] * left[i] + (1.0 - gains[i]) * DryLeft[std::size_t(i)];
+                right[i] = gains[i] * right[i] + (1.0 - gains[i]) * DryRight[std::size_t(i)];
+            }
+        }
     }
-    signal = false;
+    bool above = false;
     for (int i = 0; i < S; ++i) {
         OutputFrames[std::size_t(2 * i)] = left[i];
         OutputFrames[std::size_t(2 * i + 1)] = right[i];
-        signal |= std::fabs(left[i]) > kOutputSignal || std::fabs(right[i]) > kOutputSignal;
+        above |= std::fabs(left[i]) > kOutputSignal || std::fabs(right[i]) > kOutputSignal;
     }
+    signal = FollowGate(above);
     if (!signal)
         std::fill(OutputFrames.begin(), OutputFrames.end(), 0.0);
     if (Tuner.On) {
         Tuner.AddTo(OutputFrames.data(), S, RateInfo->SamplePeriod);
-        signal = true;
+        signal = above = true;
     }
-    if (signal)
+    if (above)
         TailCounter = 0;
     ++TailCounter;
     if (signal)
         OutputStage(S);
+    if (signal && !GateFade.Settled()) { // the gate closing at the end of a tail
+        double* gains = FadeGains.data();
+        GateFade.Next(gains, S);
+        for (int i = 0; i < 2 * S; ++i)
+            OutputFrames[std::size_t(i)] *= gains[i / 2];
+    }
     return signal;
+}
+
+bool TOrvaneGFXSynth::FollowGate(bool Above) {
+    if (Above) {
+        GateQuiet = 0;
+        if (GateFade.SettledAt(false))
+            GateFade.Jump(true); // opens at once: the signal starts at the threshold
+        else
+            GateFade.Head(true);
+        return true;
+    }
+    if (GateFade.SettledAt(false))
+        return false;
+    if (++GateQuiet > kGateHoldMs)
+        GateFade.Head(false);
+    return true;
 }
 
 std::int32_t TOrvaneGFXSynth::CurrentTailLimit() const {
@@ -560,8 +650,16 @@ void TOrvaneGFXSynth::ApplyTarget(const TEngineParamDesc& row, int Index, double
 }
 
 void TOrvaneGFXSynth::SetEffectsOn(bool On) {
-    if (EffectsOn && !On)
-        Rack.ClearAllStates();
+    // Turned off, the units start afresh when turned on again; while audio plays they run on
+    // through the fade and clear after it.
+    if (EffectsOn && !On) {
+        if (FadesLive)
+            ClearRackWhenPowerOff = true;
+        else
+            Rack.ClearAllStates();
+    }
+    if (On)
+        ClearRackWhenPowerOff = false;
     EffectsOn = On;
 }
 
@@ -686,6 +784,7 @@ void TOrvaneGFXSynth::ResetEffects() {
 }
 
 void TOrvaneGFXSynth::RemakeRack() {
+    SettleSwitches();
     Rack.Recreate();
     Rack.SetRateInfo(RateInfo, float(EngineTempo));
     ApplyAllParams();

@@ -9,6 +9,7 @@
 #include "engine/HostRings.h"
 #include "engine/ModDestinations.h"
 #include "engine/OutputStage.h"
+#include "engine/SwitchFade.h"
 #include "engine/TunerTone.h"
 #include "host/PluginX.h"
 
@@ -73,6 +74,14 @@ public:
     TShiftLine PreShiftL, PreShiftR, PostShiftL, PostShiftR;
     TVolumePan VolumePan;
     THostRings Rings;
+    // Mute, bypass and "FxPower" switch over a short fade while audio plays; at once before the
+    // first sub-block and after a restart (FadesLive false).
+    TSwitchFade MuteFade, BypassFade, PowerFade;
+    bool FadesLive = false;
+    // The output gate: open (1) while the output is above its threshold and for a hold time
+    // after; sub-blocks below the threshold since it last was above.
+    TSwitchFade GateFade;
+    std::int32_t GateQuiet = 0;
 
 protected:
     void RegisterParams() override;
@@ -106,6 +115,15 @@ private:
     void RunHostChunk(float* const* Inputs, float* const* Outputs, int Frames, bool Replacing);
     void RunSubBlock(int S);
     bool RunChain(int S);
+    // The switch fades head for the switches' states, or take them at once while nothing plays.
+    void FollowSwitches();
+    // Every switch fade settled at its switch (nothing plays: a restart, a new rack, a new rate).
+    void SettleSwitches();
+    // OutputFrames faded toward Other (interleaved, or silence when null) by the fade's gains:
+    // out = (1 - g) out + g other.
+    void FadeOutputToward(TSwitchFade& Fade, const double* Other, int S);
+    // Whether the sub-block passes the output gate, given whether it rises above the threshold.
+    bool FollowGate(bool Above);
     // Sub-blocks the chain runs on after its last signal: longer with a long delay line.
     std::int32_t CurrentTailLimit() const;
     std::int32_t IdleLimit() const;
@@ -135,6 +153,8 @@ private:
 
     std::vector<double> InputFrames, OutputFrames; // interleaved stereo, one sub-block
     std::vector<double> WorkLeft, WorkRight;
+    std::vector<double> FadeGains, DryLeft, DryRight; // one sub-block
+    bool ClearRackWhenPowerOff = false; // "FxPower" went off: the units clear after its fade
     std::array<float, kEngineParamCount> ModSums{};
     std::array<std::uint8_t, kModDestinationCount> ModMarks{};
     // Destination (engine number) routed when each slot's source / destination was applied.

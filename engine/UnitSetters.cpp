@@ -59,7 +59,7 @@ TDSPOscillator* unitLfo(TEffectRack& rack, const TEngineParamDesc& row) {
 
 constexpr TSetterEntry kSetters[] = {
     // Operations every unit has.
-    {TParamTarget::SetEnabled, SET(r.Unit(v.Row.Unit)->SetEnabled(v.On()))},
+    {TParamTarget::SetEnabled, SET(r.SwitchUnit(v.Row.Unit, v.On()))},
     {TParamTarget::SetMix, SET(r.Unit(v.Row.Unit)->SetMix(v.Converted))},
     {TParamTarget::SetInvertLeft, SET(r.Unit(v.Row.Unit)->SetInvertLeft(v.On()))},
     {TParamTarget::SetInvertRight, SET(r.Unit(v.Row.Unit)->SetInvertRight(v.On()))},

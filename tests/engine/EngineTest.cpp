@@ -320,8 +320,9 @@ TEST_F(Engine, NoTunerToneWhenBypassedOrMuted) {
         std::vector<float> l(4410, 0.0f), r(4410, 0.0f);
         float* io[2] = {l.data(), r.data()};
         Plugin->processReplacing(io, io, 4410);
-        for (float y : l)
-            ASSERT_EQ(y, 0.0f) << param;
+        // Once the switch's fade (5 ms) is over.
+        for (std::size_t i = 441; i < l.size(); ++i)
+            ASSERT_EQ(l[i], 0.0f) << param << " frame " << i;
         SetReal(param, 0);
     }
 }

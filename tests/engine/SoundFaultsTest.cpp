@@ -315,6 +315,7 @@ TEST_F(SoundFaults, ALongEchoComesOutOnTimeAndNothingStaleIsReplayed) {
     run(*Plugin, music(882));   // the volume ramps in on this, before the delay is on
     run(*Plugin, silence(441)); // and leaves the rings before the delay is on
     set(*Plugin, DlyOn, 1);
+    run(*Plugin, silence(441)); // the delay fades in over 5 ms once switched on
     const long lag = 44, echo = 3000 * 44, again = 8 * 44100;
     TStereo in = silence(int(again + echo + 4410));
     in.L[0] = in.R[0] = 1.0f;
