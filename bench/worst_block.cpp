@@ -64,7 +64,7 @@ void BM_WorstBlockUnderStormAndNrpn(benchmark::State& state) {
             while (!stop.load()) {
                 seed = seed * 1664525u + 1013904223u;
                 const int index = int(seed % 327u);
-                if (index != 2 && index != 4 && index != 301) // mute, bypass, "FX Reset"
+                if (index != 2 && index != 4) // mute and bypass stay off
                     plugin.Effect->setParameter(plugin.Effect, index, float(seed >> 8) / 16777216.0f);
             }
         });

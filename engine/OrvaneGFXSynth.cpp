@@ -166,11 +166,6 @@ void TOrvaneGFXSynth::FadeOutputToward(TSwitchFade& Fade, const double* Other, i
 }
 
 void TOrvaneGFXSynth::Upkeep() {
-    if (ResetRequested.load()) {
-        std::unique_lock lock(LockObject(), std::try_to_lock);
-        if (lock.owns_lock() && ResetRequested.exchange(false))
-            RemakeRack();
-    }
     Rack.Upkeep();
 }
 
@@ -672,12 +667,15 @@ void TOrvaneGFXSynth::ApplyReset(int Index, int Rounded) {
     if (Rounded < kResetThreshold)
         return;
     SetParamReal(Index, 0.0);
-    // Remaking the rack allocates: a reset that a block applies is carried out by the next call
-    // from a host thread.
-    if (OnAudioThread())
-        ResetRequested = true;
-    else
+    // Remaking the rack allocates: a reset that a block applies (while audio runs) restarts the
+    // units in place instead, every memory silent and every LFO and window at its start, as a
+    // new rack starts; the instance lock stays the block's.
+    if (OnAudioThread()) {
+        Rack.RestartSignal();
+        Rack.ClearAllStates();
+    } else {
         ResetEffects();
+    }
 }
 
 template <class F> void TOrvaneGFXSynth::ForOutFilters(F&& Set) {

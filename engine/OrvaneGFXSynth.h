@@ -167,8 +167,6 @@ private:
     std::array<TAmountGain, kSlotCount> AmountGains{};
     double SlotAmount(int Slot, double Amount);
     bool SwapGuard = false;
-    // "FX Reset" applied by a block, carried out by the next call from a host thread.
-    std::atomic<bool> ResetRequested{false};
 };
 
 } // namespace brindle

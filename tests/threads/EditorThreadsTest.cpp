@@ -175,9 +175,7 @@ struct TLiveInstance {
         for (int round = 0; !Stop.load(); ++round) {
             for (int k = 0; k < 20; ++k) {
                 const int index = int(next() % 327u);
-                // Mute and bypass stay off; "FX Reset" rebuilds the rack, during which blocks give
-                // silence.
-                if (index != 2 && index != 4 && index != 301)
+                if (index != 2 && index != 4) // mute and bypass stay off
                     Plugin->setParameter(index, float(next() >> 8) / float(1 << 24));
             }
             if (round % 10 == 0) {
