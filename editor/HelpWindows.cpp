@@ -60,15 +60,21 @@ TQuickHelpForm::TQuickHelpForm(std::function<bool()> OpenWebsite)
 }
 
 TParameterDetailsDlg::TParameterDetailsDlg(const TParameterDetails& Details)
-    : TModalWindow("Parameter Details", 360, 266) {
+    : TModalWindow("Parameter Details", 360, 298) {
     ToolWindow = true;
     lblName = &AddLabel({8, 6, 352, 20}, Cut("Parameter Name: " + Details.Name, 40));
     lblGUiCaption = &AddLabel({8, 22, 352, 36}, Cut("GUI Caption: " + Details.Caption, 45));
     lblIndex = &AddLabel({8, 37, 352, 51}, "Parameter Index: " + std::to_string(Details.Index));
-    lblDetails = &AddLabel({8, 53, 8 + 345, 53 + 69}, Cut("Details: " + Details.Description, 105));
+    // Beyond the name and the caption: the range, the step, the default and the value now.
+    lblRange = &AddLabel({8, 53, 352, 67},
+                         "Range: " + Details.Lowest + " to " + Details.Highest +
+                             (Details.Steps.empty() ? "" : " in " + Details.Steps + " steps"));
+    lblValues = &AddLabel({8, 69, 352, 83},
+                          "Default: " + Details.Default + "    Now: " + Details.Current);
+    lblDetails = &AddLabel({8, 85, 8 + 345, 85 + 69}, Cut("Details: " + Details.Description, 105));
     lblDetails->WordWrap = true;
-    AddLabel({8, 128, 352, 144}, "Controllers mapped to this parameter");
-    lbMapped = &Add<TListBox>({8, 149, 8 + 345, 149 + 108});
+    AddLabel({8, 160, 352, 176}, "Controllers mapped to this parameter");
+    lbMapped = &Add<TListBox>({8, 181, 8 + 345, 181 + 108});
     lbMapped->SetLines(Details.Mapped);
 }
 

@@ -29,6 +29,9 @@ struct TParameterDetails {
     std::string Name;
     std::string Caption; // the caption of the parameter's control in the editor
     int Index = 0;
+    // Display texts, in the units the host and `brindle params` show: the lowest and highest
+    // values, the default and the value now; and the editor's steps from lowest to highest.
+    std::string Lowest, Highest, Default, Current, Steps;
     std::string Description;
     std::vector<std::string> Mapped; // MappedControllerLines
 };
@@ -40,6 +43,8 @@ public:
     TLabel* lblName = nullptr;
     TLabel* lblGUiCaption = nullptr;
     TLabel* lblIndex = nullptr;
+    TLabel* lblRange = nullptr;
+    TLabel* lblValues = nullptr;
     TLabel* lblDetails = nullptr;
     TListBox* lbMapped = nullptr;
 };

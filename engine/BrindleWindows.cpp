@@ -10,6 +10,7 @@
 #include "framework/Launcher.h"
 #include "midimap/MappedLines.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace brindle {
@@ -74,6 +75,12 @@ TParameterDetails TBrindle::ParameterDetails(int Index) {
     details.Name = std::string(info->Name.View());
     details.Index = Index;
     details.Description = std::string(info->Description.View());
+    details.Lowest = GetParamDisplay(Index, info->Min);
+    details.Highest = GetParamDisplay(Index, info->Max);
+    if (info->Step > 0.0f)
+        details.Steps = std::to_string(std::lround((info->Max - info->Min) / info->Step));
+    details.Default = GetParamDisplay(Index, info->Min + info->Default * (info->Max - info->Min));
+    details.Current = GetParamDisplay(Index, GetParamReal(Index));
     if (TSPThemeGUIControl* control = EditorTree().ControlOf(Index))
         details.Caption = control->CaptionText();
     Midi().EditMap([&](TParamCtrlMap& Map) { details.Mapped = MappedControllerLines(Map, Index); });

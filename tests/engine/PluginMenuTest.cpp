@@ -598,6 +598,11 @@ TEST_F(PluginMenu, ParameterDetailsOfReverbTimeListItsControllers) {
     EXPECT_EQ(details.Caption, "Time");
     EXPECT_EQ(details.Index, index);
     EXPECT_EQ(details.Mapped, std::vector<std::string>{kNoControllersMapped});
+    // The range, the editor's steps, the default and the value now, as the host shows them.
+    EXPECT_EQ(details.Lowest + " " + details.Highest + " " + details.Steps, "0.000 1.000 1270");
+    EXPECT_EQ(details.Default, "0.787");
+    Plugin->setParameter(index, 0.5f);
+    EXPECT_EQ(Plugin->ParameterDetails(index).Current, "0.500");
     Plugin->Midi().EditMap([&](TParamCtrlMap& Map) {
         Map.AddTarget(kSourcePitchBend, kTargetParameter, index, 0);
         Map.AddTarget(kSourceCC, kTargetParameter, index, 7)->MapAsInteger = true;
