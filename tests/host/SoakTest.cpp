@@ -6,9 +6,10 @@
 // for as long as wanted, from a release tree.
 //
 // The loud settings that long soaks met (minimised by `scripts/soak --minimize`) play a minute
-// of noise in a fresh instance each: a delay loop with a resonant filter, fed slowly, or a long
-// reverb, climbing for ten seconds and more up to the ceiling of its loop. They must stay finite
-// and level off there. The growth judgement itself is checked on level curves made up for it.
+// of noise in a fresh instance each: a delay loop with a resonant filter, fed slowly, a chorus
+// loop or a long reverb, climbing for ten seconds and more up to the ceiling of its loop. They must
+// stay finite and level off there. The growth judgement itself is checked on level curves made up
+// for it.
 
 #include "host/PluginHarness.h"
 #include "soak/SoakSession.h"
@@ -116,6 +117,14 @@ const std::vector<TLoudSettings>& loudSettings() {
           {303, 0.0300426763f},
           {307, 0.990368545f},
           {320, 0.0426114202f}}},
+        // Reverb at time 0.97 with pre-delay, behind a post-amp of +29 dB.
+        {"Seed11At404s",
+         {{10, 1.0f},
+          {21, 0.991482556f},
+          {22, 1.0f},
+          {23, 0.968201756f},
+          {25, 0.890470803f},
+          {320, 0.927342772f}}},
         // Delays of 1.7 s and 1.2 s, left feedback -0.91 through BW LP at Q 0.81, wet gain -10,
         // after a short reverb.
         {"Seed12At591s",
@@ -135,14 +144,27 @@ const std::vector<TLoudSettings>& loudSettings() {
           {123, 0.810874164f},
           {125, 1.0f},
           {132, 0.360345453f}}},
-        // Reverb at time 0.97 with pre-delay, behind a post-amp of +29 dB.
-        {"Seed11At404s",
+        // Chorus with left feedback -1 and cross-feeds 0.76 and -0.95, reverb and XFilter on.
+        {"Seed20At523s",
          {{10, 1.0f},
-          {21, 0.991482556f},
+          {14, 0.289970964f},
+          {17, 0.996220648f},
+          {20, 0.673679411f},
+          {21, 0.0806955621f},
           {22, 1.0f},
-          {23, 0.968201756f},
-          {25, 0.890470803f},
-          {320, 0.927342772f}}},
+          {134, 1.0f},
+          {135, 0.00604373543f},
+          {141, 0.302384019f},
+          {142, 0.764608979f},
+          {143, 0.000254405168f},
+          {145, 0.880870819f},
+          {146, 0.023397807f},
+          {159, 0.288937867f},
+          {160, 0.546339452f},
+          {161, 0.681655288f},
+          {163, 1.0f},
+          {206, 0.185670137f},
+          {214, 0.921486616f}}},
     };
     return settings;
 }
