@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Soaks, LoudSettings, ::testing::Range(0, int(loudSettin
 
 // Level curves in dBFS, one value a second, as the judgement of a fresh instance sees them.
 std::vector<double> levelCurve(int seconds, const std::function<double(int)>& dbfs) {
-    std::vector<double> rms(std::size_t(seconds));
+    std::vector<double> rms(static_cast<std::size_t>(seconds));
     for (int s = 0; s < seconds; ++s)
         rms[std::size_t(s)] = std::pow(10.0, dbfs(s) / 20.0);
     return rms;
