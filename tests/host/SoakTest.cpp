@@ -8,14 +8,15 @@
 // The loud settings that long soaks met (minimised by `scripts/soak --minimize`) play a minute
 // of noise in a fresh instance each: a delay loop with a resonant filter, fed slowly, a chorus
 // loop or a long reverb, climbing for ten seconds and more up to the ceiling of its loop. They must
-// stay finite and level off there. The growth judgement itself is checked on level curves made up
-// for it.
+// stay finite, level off there and stay level. The growth judgement itself is checked on level
+// curves made up for it.
 
 #include "host/PluginHarness.h"
 #include "soak/SoakSession.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -188,6 +189,10 @@ TEST_P(LoudSettings, LevelOffInAFreshInstance) {
         levels += " " + std::to_string(int(std::lround(20.0 * std::log10(std::max(r, 1e-12)))));
     EXPECT_TRUE(finite);
     EXPECT_FALSE(soak::KeepsGrowing(rms)) << "RMS by second (dBFS):" << levels;
+    // Level, not a runaway that the unit's guard cuts off again and again: over the last ten
+    // seconds the quietest second is within 6 dB of the loudest.
+    const auto [quietest, loudest] = std::minmax_element(rms.end() - 10, rms.end());
+    EXPECT_LT(*loudest, 2.0 * *quietest) << "RMS by second (dBFS):" << levels;
 }
 
 INSTANTIATE_TEST_SUITE_P(Soaks, LoudSettings, ::testing::Range(0, int(loudSettings().size())),
