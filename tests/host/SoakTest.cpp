@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,15 +185,15 @@ TEST_P(LoudSettings, LevelOffInAFreshInstance) {
         values[std::size_t(index)] = value;
     std::vector<double> rms;
     const bool finite = soak::PlayFresh(entry, values, soak::kLongFreshSeconds, 1, rms);
-    std::string levels;
+    std::ostringstream levels;
     for (double r : rms)
-        levels += " " + std::to_string(int(std::lround(20.0 * std::log10(std::max(r, 1e-12)))));
+        levels << ' ' << std::lround(20.0 * std::log10(std::max(r, 1e-12)));
     EXPECT_TRUE(finite);
-    EXPECT_FALSE(soak::KeepsGrowing(rms)) << "RMS by second (dBFS):" << levels;
+    EXPECT_FALSE(soak::KeepsGrowing(rms)) << "RMS by second (dBFS):" << levels.str();
     // Level, not a runaway that the unit's guard cuts off again and again: over the last ten
     // seconds the quietest second is within 6 dB of the loudest.
     const auto [quietest, loudest] = std::minmax_element(rms.end() - 10, rms.end());
-    EXPECT_LT(*loudest, 2.0 * *quietest) << "RMS by second (dBFS):" << levels;
+    EXPECT_LT(*loudest, 2.0 * *quietest) << "RMS by second (dBFS):" << levels.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Soaks, LoudSettings, ::testing::Range(0, int(loudSettings().size())),
