@@ -162,11 +162,17 @@ void TDSPStereoEffect::SetMasterInputAmount(double Value) {
 
 void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
     const int n = RateInfo->MsLength;
+    // The input is checked as well as the output: a non-finite input sample can enter a line or
+    // a filter without reaching this block's output (gains that let nothing out, a loop that
+    // maps it to silence on its way in, a shift line still playing older samples), and the unit
+    // must restart all the same.
+    const double input = SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n);
     ProcessStereo(Left, Right);
-    // Beyond the ceiling or not finite: a NaN makes the comparison false too. A non-finite
-    // input sample reaches the output through the dry path, or through the wet path once it
-    // leaves the unit's lines; the unit restarts in that block.
-    if (SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n) <= kUnitOutputCeiling) [[likely]]
+    // Beyond the ceiling or not finite: a NaN makes the comparison false too. 0 * input is 0
+    // for a finite input and NaN otherwise, so one comparison judges both blocks and a finite
+    // input leaves the output's sum exactly as it is.
+    const double output = SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n);
+    if (output + 0.0 * input <= kUnitOutputCeiling) [[likely]]
         return;
     ResetSignal();
     std::fill_n(Left, n, 0.0);

@@ -48,9 +48,10 @@ public:
     void SetInputAmount(double Value);
     void SetMasterInputAmount(double Value);
 
-    // ProcessStereo with the unit's guard: when the block goes out with a sample that is not
-    // finite, or beyond kUnitOutputCeiling, the unit restarts silent (ResetSignal) and the block
-    // goes out as zeros: nothing non-finite is passed on, nothing of it stays. Audio path.
+    // ProcessStereo with the unit's guard: when the block came in or goes out with a sample that
+    // is not finite, or goes out beyond kUnitOutputCeiling, the unit restarts silent
+    // (ResetSignal) and the block goes out as zeros: nothing non-finite is passed on, nothing of
+    // it stays. Audio path.
     void Run(double* Left, double* Right) noexcept;
 
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the

@@ -9,7 +9,8 @@
 //
 // Poison: a NaN sample in one block's input reaches the unit's state. That block comes out
 // silent, and from the next block on the unit plays exactly as the same unit does after its
-// signal state was reset at that block: it restarted silent and kept nothing of the NaN.
+// signal state was reset at that block: it restarted silent and kept nothing of the NaN, also
+// when its gains let nothing of that block out.
 
 #include "EffectHarness.h"
 
@@ -256,8 +257,11 @@ TEST_P(UnitGuard, FastestFullModulationForAMinuteStaysFiniteAndBounded) {
     EXPECT_LE(peak, kUnitOutputCeiling);
 }
 
-TEST_P(UnitGuard, NonFiniteInputIsSilencedAndForgottenWithinOneBlock) {
-    const TUnitCase c = unitCases()[std::size_t(GetParam())];
+// Poisons one block's input of a unit, twice (a NaN, then an infinity), and compares the unit
+// with a twin whose signal state is reset at that block. `hidden`: during the poisoned block the
+// unit's dry and wet gains are 0, so what reaches its state need not come out at once; the gains
+// come back for the blocks after it.
+void poisonAndCompare(const TUnitCase& c, bool hidden) {
     TDSPRateInfo info = MakeRateInfo(44100, 44);
     std::unique_ptr<TDSPStereoEffect> poisoned = c.Make(), twin = c.Make();
     for (TDSPStereoEffect* unit : {poisoned.get(), twin.get()}) {
@@ -280,9 +284,17 @@ TEST_P(UnitGuard, NonFiniteInputIsSilencedAndForgottenWithinOneBlock) {
         const bool poison = block == 100 || block == 250;
         if (poison) {
             l[7] = values[block == 250];
+            for (TDSPStereoEffect* unit : {poisoned.get(), twin.get()}) {
+                unit->SetGain(hidden ? 0.0 : 1.0);
+                unit->SetDry(hidden ? 0.0 : 0.5);
+            }
             poisoned->Run(l, r);
             twin->Run(tl, tr);
             twin->ResetSignal();
+            for (TDSPStereoEffect* unit : {poisoned.get(), twin.get()}) {
+                unit->SetGain(1.0);
+                unit->SetDry(0.5);
+            }
             for (int i = 0; i < 44; ++i)
                 EXPECT_TRUE(l[i] == 0.0 && r[i] == 0.0) << "block " << block << ", sample " << i;
             continue;
@@ -295,6 +307,16 @@ TEST_P(UnitGuard, NonFiniteInputIsSilencedAndForgottenWithinOneBlock) {
             ASSERT_EQ(r[i], tr[i]) << "block " << block << ", sample " << i;
         }
     }
+}
+
+TEST_P(UnitGuard, NonFiniteInputIsSilencedAndForgottenWithinOneBlock) {
+    poisonAndCompare(unitCases()[std::size_t(GetParam())], false);
+}
+
+// A unit whose gains let nothing out while a non-finite value enters its lines and filters still
+// restarts silent in that block: the value cannot wait there for the gains to come back.
+TEST_P(UnitGuard, NonFiniteInputIsClearedAtOnceEvenWhenNothingComesOut) {
+    poisonAndCompare(unitCases()[std::size_t(GetParam())], true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, UnitGuard, ::testing::Range(0, 7), caseName);

@@ -1,13 +1,20 @@
 // brindle_soak: long seeded soaks of brindle.so (scripts/soak runs it from a release tree).
 //
 //   brindle_soak [--plugin PATH] [--seeds FIRST..LAST | --seeds N] [--seconds S] [--minimize]
+//   brindle_soak [--plugin PATH] --replay FIXTURE [--seconds S] [--noise-seed N]
 //
 // Plays one session per seed (SoakSession.h) and prints a line per seed: calls, parameter and
 // program changes, chunk round trips, non-finite samples, the peak, the loud moments checked in
-// a fresh instance and how many of those kept growing or went non-finite, and the resident
-// memory after 5 s and at the end. With --minimize, the settings of every failure are reduced
-// towards a fresh instance's values, parameter by parameter, as long as the fresh instance
-// still fails, and printed as {index, value} pairs. Exit status 1 when any seed failed.
+// a fresh instance and how many of those kept growing or went non-finite, and the memory the
+// process holds (HeldKiB: resident once the heap's free pages went back) after 5 s, at the end
+// and once the seed's instances are closed. The last line gives the growth per seed of the
+// latter after the first seed, with its bound. With --minimize, the settings of every failure are
+// reduced towards a fresh instance's values, parameter by parameter, as long as the fresh instance
+// still fails, and printed as {index, value} pairs. Exit status 1 when any seed failed or the
+// memory held after close grew beyond its bound.
+//
+// --replay plays such pairs in a fresh instance for S seconds of noise (seed N) and prints the
+// RMS of every second and the verdict: a loop that settles, or one that keeps growing.
 
 #include "soak/SoakSession.h"
 
@@ -20,11 +27,17 @@ using namespace brindle::soak;
 
 namespace {
 
+// Growth per seed allowed in what the process holds after a seed's instances closed, in KiB.
+// An instance takes about 50 MB; what one leaked per seed would be far above this.
+constexpr double kClosedGrowthBoundKiB = 64.0;
+
 struct TArguments {
     std::string Plugin = BRINDLE_SO_PATH;
     std::uint32_t FirstSeed = 1, LastSeed = 20;
     double Seconds = 600.0;
     bool Minimize = false;
+    std::string Replay;
+    std::uint32_t NoiseSeed = 1;
 };
 
 bool parse(int argc, char** argv, TArguments& args) {
@@ -45,6 +58,10 @@ bool parse(int argc, char** argv, TArguments& args) {
             }
         } else if (arg == "--seconds" && hasValue) {
             args.Seconds = std::stod(argv[++i]);
+        } else if (arg == "--replay" && hasValue) {
+            args.Replay = argv[++i];
+        } else if (arg == "--noise-seed" && hasValue) {
+            args.NoiseSeed = std::uint32_t(std::stoul(argv[++i]));
         } else if (arg == "--minimize") {
             args.Minimize = true;
         } else {
@@ -57,8 +74,8 @@ bool parse(int argc, char** argv, TArguments& args) {
 // Fails: the fresh instance goes non-finite or keeps growing with these values.
 bool fails(PluginEntryProc entry, const std::array<float, kParamCount>& values) {
     std::vector<double> rms;
-    bool growing = false;
-    const bool finite = PlayFresh(entry, values, 12, 1, rms, growing);
+    bool finite = true, growing = false;
+    CheckFresh(entry, values, TSoakOptions{}.FreshSeconds, 1, finite, growing, rms);
     return !finite || growing;
 }
 
@@ -81,6 +98,38 @@ std::array<float, kParamCount> minimize(PluginEntryProc entry,
         }
     }
     return values;
+}
+
+// "{index, value}, ..." pairs over a fresh instance's values; false when the text is not that.
+bool parseFixture(const std::string& text, std::array<float, kParamCount>& values) {
+    std::size_t at = 0;
+    while ((at = text.find('{', at)) != std::string::npos) {
+        int index = -1;
+        float value = 0.0f;
+        if (std::sscanf(text.c_str() + at, "{%d , %ff }", &index, &value) != 2 || index < 0 ||
+            index >= kParamCount)
+            return false;
+        values[std::size_t(index)] = value;
+        ++at;
+    }
+    return true;
+}
+
+int replay(PluginEntryProc entry, const TArguments& args) {
+    std::array<float, kParamCount> values = TSoakInstance(entry).Values();
+    if (!parseFixture(args.Replay, values)) {
+        std::fprintf(stderr, "brindle_soak: --replay takes {index, value} pairs\n");
+        return 2;
+    }
+    std::vector<double> rms;
+    const bool finite = PlayFresh(entry, values, int(args.Seconds), args.NoiseSeed, rms);
+    const bool growing = KeepsGrowing(rms);
+    std::printf("%s%s; RMS by second:", finite ? "finite" : "non-finite",
+                growing ? ", keeps growing" : "");
+    for (double r : rms)
+        std::printf(" %.1f", 20.0 * std::log10(std::max(r, 1e-12)));
+    std::printf(" dBFS\n");
+    return finite && !growing ? 0 : 1;
 }
 
 void printFixture(PluginEntryProc entry, const std::array<float, kParamCount>& values) {
@@ -112,24 +161,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brindle_soak: %s has no VSTPluginMain\n", args.Plugin.c_str());
         return 2;
     }
+    if (!args.Replay.empty())
+        return replay(entry, args);
     int failed = 0;
+    long firstClosedKiB = 0, closedKiB = 0;
     for (std::uint32_t seed = args.FirstSeed; seed <= args.LastSeed; ++seed) {
         TSoakOptions options;
         options.Seed = seed;
         options.Seconds = args.Seconds;
         const TSoakReport report = RunSoak(entry, options);
         const int growing = report.GrowingCount();
+        closedKiB = HeldKiB(); // every instance of the seed closed
+        if (seed == args.FirstSeed)
+            firstClosedKiB = closedKiB;
         std::printf(
             "seed %u: %.0f s, %ld calls, %ld parameter changes, %d programs, %d chunks, "
             "%ld non-finite samples%s, peak %.1f dBFS, %zu loud moments checked, %d "
-            "growing or non-finite in a fresh instance, resident %ld -> %ld KiB\n",
+            "growing or non-finite in a fresh instance, held %ld -> %ld KiB, %ld KiB after "
+            "close\n",
             report.Seed, report.Seconds, report.Calls, report.ParameterChanges,
             report.ProgramChanges, report.ChunkRoundTrips, report.NonFiniteSamples,
             report.NonFiniteSamples
                 ? (" (first at " + std::to_string(report.FirstNonFiniteSecond) + " s)").c_str()
                 : "",
             20.0 * std::log10(std::max(report.Peak, 1e-12)), report.LoudChecks.size(), growing,
-            report.ResidentStartKiB, report.ResidentEndKiB);
+            report.ResidentStartKiB, report.ResidentEndKiB, closedKiB);
         for (const TLoudCheck& check : report.LoudChecks) {
             if (!check.FreshGrowing && check.FreshFinite)
                 continue;
@@ -153,6 +209,15 @@ int main(int argc, char** argv) {
         if (report.NonFiniteSamples > 0 || growing > 0)
             ++failed;
     }
+    // What the process holds once a seed's instances are closed grows by at most
+    // kClosedGrowthBoundKiB per seed after the first (caches filled once, allocator books).
+    const std::uint32_t later = args.LastSeed - args.FirstSeed;
+    const double perSeed = later ? double(closedKiB - firstClosedKiB) / later : 0.0;
+    const bool memoryGrew = perSeed > kClosedGrowthBoundKiB;
+    std::printf("held after close: %ld KiB after the first seed, %ld KiB after the last: %+.1f "
+                "KiB per seed after the first (bound %.0f KiB)%s\n",
+                firstClosedKiB, closedKiB, perSeed, kClosedGrowthBoundKiB,
+                memoryGrew ? ": growing" : "");
     std::printf("%d of %u seeds failed\n", failed, args.LastSeed - args.FirstSeed + 1);
-    return failed ? 1 : 0;
+    return failed || memoryGrew ? 1 : 0;
 }

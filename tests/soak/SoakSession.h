@@ -9,7 +9,8 @@
 //
 // The session watches the output for values that are not finite, and for loud moments: the
 // parameter values of a loud moment are loaded into a fresh instance, which then plays the
-// same kind of noise for a few seconds; its output must stay finite and must not keep growing.
+// same kind of noise for a few seconds (a minute when it still climbs then); its output must
+// stay finite and must not keep growing (KeepsGrowing).
 // The same seed always plays the same session.
 //
 // Used by the bounded soak of the test suite and by the brindle_soak program of scripts/soak.
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <functional>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -143,7 +145,7 @@ struct TLoudCheck {
     double Peak = 0.0;       // the session's peak at that moment
     bool FreshFinite = true; // the fresh instance's output stayed finite
     bool FreshGrowing = false;
-    std::vector<double> FreshRms; // the fresh instance's RMS, second by second
+    std::vector<double> FreshRms; // the deciding play's RMS, second by second (CheckFresh)
     std::array<float, kParamCount> Values{};
 };
 
@@ -159,7 +161,7 @@ struct TSoakReport {
     std::array<float, kParamCount> NonFiniteValues{}; // settings at the first non-finite block
     double Peak = 0.0;
     std::vector<TLoudCheck> LoudChecks;
-    long ResidentStartKiB = 0, ResidentEndKiB = 0;
+    long ResidentStartKiB = 0, ResidentEndKiB = 0; // held (HeldKiB) after 5 s and at the end
 
     int GrowingCount() const {
         return int(std::count_if(LoudChecks.begin(), LoudChecks.end(), [](const TLoudCheck& c) {
@@ -179,15 +181,20 @@ inline long ResidentKiB() {
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+// Resident memory once the allocator has handed its free pages back to the system, in KiB:
+// what the process holds in blocks still allocated. The C library keeps the pages of freed
+// blocks for later allocations, and after every instance (about 50 MB of lines and buffers)
+// the pages it keeps grow with the way the heap happens to be cut up; that retention is the
+// allocator's and says nothing about what the plug-in holds.
+inline long HeldKiB() {
+    malloc_trim(0);
+    return ResidentKiB();
+}
+
 // Plays Values in a fresh instance on 0.5-amplitude noise (blocks of 512) for `seconds` and
-// reports the RMS of every second; false when an output sample is not finite. Echoes and tails
-// take up to 4.1 s to build up, so the level is judged after them. Growing: the last second is
-// more than four times as loud as the loudest second from the fifth to the eighth, above +40
-// dBFS, and each of the last three seconds louder than the one before: a growth that keeps
-// going, where a loop that settled at its saturation stays level.
+// reports the RMS of every second; false when an output sample is not finite.
 inline bool PlayFresh(PluginEntryProc entry, const std::array<float, kParamCount>& values,
-                      int seconds, std::uint32_t noiseSeed, std::vector<double>& rms,
-                      bool& growing) {
+                      int seconds, std::uint32_t noiseSeed, std::vector<double>& rms) {
     TSoakInstance fresh(entry);
     fresh.SetValues(values);
     std::mt19937 noise(noiseSeed);
@@ -217,14 +224,40 @@ inline bool PlayFresh(PluginEntryProc entry, const std::array<float, kParamCount
         }
         rms[std::size_t(second)] = std::sqrt(sum / (2.0 * kRate));
     }
-    growing = false;
-    if (seconds >= 4) {
-        const std::size_t last = std::size_t(seconds - 1);
-        const double start = std::max(rms[0], rms[1]);
-        growing = rms[last] > 10.0 * start && rms[last] > kLoudPeak && rms[last] > rms[last - 1] &&
-                  rms[last - 1] > rms[last - 2];
-    }
     return finite;
+}
+
+// Whether a level measured second by second (RMS) keeps growing: the loudest second of the last
+// sixth is above +40 dBFS and more than twice (+6 dB) the loudest second of the sixth that ends
+// halfway. Echoes, tails and loops take a while to build up, so nothing before the middle counts;
+// a loop that settles at its saturation ceiling stays level from then on (within a tenth of a dB
+// on noise), however slowly it got there, where a runaway gains decibels every second.
+inline bool KeepsGrowing(const std::vector<double>& rms) {
+    const std::size_t n = rms.size(), window = std::max<std::size_t>(n / 6, 1);
+    if (n < 4)
+        return false;
+    const double last = *std::max_element(rms.end() - std::ptrdiff_t(window), rms.end());
+    const auto middle = rms.begin() + std::ptrdiff_t(n / 2);
+    const double earlier = *std::max_element(middle - std::ptrdiff_t(window), middle);
+    return last > kLoudPeak && last > 2.0 * earlier;
+}
+
+// A loop fed slowly (a long delay, a small input amount) can take ten seconds and more to reach
+// its ceiling, so a short play that still climbs is decided by a long one.
+inline constexpr int kLongFreshSeconds = 60;
+
+// Plays the values in a fresh instance for `seconds`, and for kLongFreshSeconds when the short
+// play still grows: finite (every sample), the RMS by second of the play that decided, and
+// whether that one kept growing.
+inline void CheckFresh(PluginEntryProc entry, const std::array<float, kParamCount>& values,
+                       int seconds, std::uint32_t noiseSeed, bool& finite, bool& growing,
+                       std::vector<double>& rms) {
+    finite = PlayFresh(entry, values, seconds, noiseSeed, rms);
+    growing = finite && KeepsGrowing(rms);
+    if (growing && seconds < kLongFreshSeconds) {
+        finite = PlayFresh(entry, values, kLongFreshSeconds, noiseSeed, rms);
+        growing = KeepsGrowing(rms);
+    }
 }
 
 struct TSoakOptions {
@@ -319,9 +352,9 @@ inline TSoakReport RunSoak(PluginEntryProc entry, const TSoakOptions& options) {
             check.Second = second;
             check.Peak = peak;
             check.Values = plugin.Values();
-            check.FreshFinite =
-                PlayFresh(entry, check.Values, options.FreshSeconds,
-                          options.Seed ^ std::uint32_t(played), check.FreshRms, check.FreshGrowing);
+            CheckFresh(entry, check.Values, options.FreshSeconds,
+                       options.Seed ^ std::uint32_t(played), check.FreshFinite, check.FreshGrowing,
+                       check.FreshRms);
             report.LoudChecks.push_back(std::move(check));
         }
         played += n;
@@ -339,13 +372,13 @@ inline TSoakReport RunSoak(PluginEntryProc entry, const TSoakOptions& options) {
                 ++report.ChunkRoundTrips;
             }
             if (report.ResidentStartKiB == 0 && played >= 5L * kRate)
-                report.ResidentStartKiB = ResidentKiB();
+                report.ResidentStartKiB = HeldKiB();
             if (options.EverySecond)
                 options.EverySecond(double(played) / kRate);
         }
     }
     report.Seconds = double(played) / kRate;
-    report.ResidentEndKiB = ResidentKiB();
+    report.ResidentEndKiB = HeldKiB();
     return report;
 }
 
