@@ -313,9 +313,7 @@ void TEditorLayout::BuildTopBarCommands() {
                 F();
         };
     };
-    const auto ask = [](const std::function<bool()>& F) {
-        return [&F] { return F && F(); };
-    };
+    const auto ask = [](const std::function<bool()>& F) { return [&F] { return F && F(); }; };
     command(places[1], call(Link.Undo), ask(Link.CanUndo), {});
     command(places[2], call(Link.Redo), ask(Link.CanRedo), {});
     for (int state = 0; state < 2; ++state)

@@ -178,8 +178,7 @@ void TEditorWindow::HandleEvent(const void* Raw) {
     case KeyPress: {
         XKeyEvent key = event.xkey;
         const KeySym symbol = XLookupKeysym(&key, 0);
-        const TEditKey edit =
-            EditKeyOf(symbol, key.state & ControlMask, key.state & ShiftMask);
+        const TEditKey edit = EditKeyOf(symbol, key.state & ControlMask, key.state & ShiftMask);
         if (edit != TEditKey::Other && OnEditKey)
             OnEditKey(edit);
         break;

@@ -101,8 +101,9 @@ public:
     void StepProgram(int Delta);
     // Fills Menu with the bank's programs in columns of 16, the current one checked.
     void FillProgramMenu(TMenuItem& Menu);
-    // "001 Name": the current program's number (from 1) and name.
+    // "001 Name": the current program's number (from 1) and name; any program's.
     std::string ProgramText() const;
+    std::string ProgramLabel(int Index) const;
     // A/B compare (0 A, 1 B): switching and copying are steps of the history; the host is told
     // of every value that changes. Shown answers the state the parameters hold.
     int CompareShown() const;

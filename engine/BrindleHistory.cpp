@@ -152,11 +152,14 @@ void TBrindle::TellHostProgramChanged() {
 
 // ---- Programs ----
 
+std::string TBrindle::ProgramLabel(int Index) const {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d ", Index + 1);
+    return number + GetProgramName(Index);
+}
+
 std::string TBrindle::ProgramText() const {
-    const int program = GetCurrentProgram();
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", program + 1);
-    return std::string(number) + " " + GetProgramName(program);
+    return ProgramLabel(GetCurrentProgram());
 }
 
 void TBrindle::ChooseProgram(int Index) {
@@ -181,11 +184,8 @@ void TBrindle::StepProgram(int Delta) {
 void TBrindle::FillProgramMenu(TMenuItem& Menu) {
     const int current = GetCurrentProgram();
     for (int i = 0; i < ProgramCount(); ++i) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%03d", i + 1);
-        TMenuItem& item =
-            Menu.Add(std::string(number) + " " + GetProgramName(i), [this, i] { ChooseProgram(i); },
-                     i);
+        TMenuItem& item = Menu.Add(
+            ProgramLabel(i), [this, i] { ChooseProgram(i); }, i);
         item.Checked = i == current;
         item.NewColumn = i > 0 && i % kProgramsPerColumn == 0;
     }
@@ -227,8 +227,8 @@ void TBrindle::ShowCompare(int State) {
         std::lock_guard lock(CompareMutex);
         Compare = result.State;
     }
-    TEditStep step = CompareStep(std::string("Compare ") + kStateNames[State], before,
-                                 std::move(result.State));
+    TEditStep step =
+        CompareStep(std::string("Compare ") + kStateNames[State], before, std::move(result.State));
     step.Changes = ShowValues(result.Shown);
     Edits.Record(std::move(step));
     HistoryChanged();
@@ -244,9 +244,9 @@ void TBrindle::CopyCompare(int From, int To) {
         std::lock_guard lock(CompareMutex);
         Compare = result.State;
     }
-    TEditStep step = CompareStep(std::string("Copy ") + kStateNames[From] + " to " +
-                                     kStateNames[To],
-                                 before, std::move(result.State));
+    TEditStep step =
+        CompareStep(std::string("Copy ") + kStateNames[From] + " to " + kStateNames[To], before,
+                    std::move(result.State));
     if (!result.Shown.empty())
         step.Changes = ShowValues(result.Shown);
     Edits.Record(std::move(step));

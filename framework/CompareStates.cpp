@@ -56,9 +56,9 @@ void WriteCompareBlock(TByteWriter& Stream, const TCompareState& State,
     Stream.U8(std::uint8_t(State.Active));
     Stream.I32(std::int32_t(count));
     for (int which = 0; which < 2; ++which) {
-        const std::vector<float> values =
-            which == State.Active ? std::vector<float>(Live.begin(), Live.end())
-                                  : Overlay(Live, State.Stored[std::size_t(which)]);
+        const std::vector<float> values = which == State.Active
+                                              ? std::vector<float>(Live.begin(), Live.end())
+                                              : Overlay(Live, State.Stored[std::size_t(which)]);
         for (const float value : values)
             Stream.F32(value);
     }

@@ -47,9 +47,9 @@ void WriteCompareBlock(TByteWriter& Stream, const TCompareState& State,
 
 // What the reader found where the block may stand.
 struct TCompareRead {
-    bool Present = false;             // the magic was there (the reader stands after the block)
+    bool Present = false;               // the magic was there (the reader stands after the block)
     std::optional<TCompareState> State; // the block as read, values clamped into 0..1
-    std::string Error;                // why a present block was refused
+    std::string Error;                  // why a present block was refused
 };
 // Reads the block at the reader's position; an absent block leaves the position unchanged.
 // Count is the number of parameters: a block with another count keeps the first ones and

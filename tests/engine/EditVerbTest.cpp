@@ -265,9 +265,9 @@ std::pair<int, int> ScreenOrigin(const std::string& Window) {
 // The screen centre of item Index of a popup menu opened at (X, Y) holding Menu's items.
 std::pair<int, int> MenuItemCentre(TMenuItem& Menu, int X, int Y, int Index) {
     const int screen = DefaultScreen(XServer::Dpy);
-    const TPopupMenuView view(Menu, X, Y,
-                              TRect{0, 0, DisplayWidth(XServer::Dpy, screen),
-                                    DisplayHeight(XServer::Dpy, screen)});
+    const TPopupMenuView view(
+        Menu, X, Y,
+        TRect{0, 0, DisplayWidth(XServer::Dpy, screen), DisplayHeight(XServer::Dpy, screen)});
     const TMenuPanel& panel = view.Panels().front();
     const TRect r = panel.ItemRects[std::size_t(Index)];
     return {panel.Bounds.Left + (r.Left + r.Right) / 2, panel.Bounds.Top + (r.Top + r.Bottom) / 2};
@@ -416,7 +416,7 @@ TEST_F(EditCommand, AProgramPickedFromTheSelectorIsUndoneByCtrlZ) {
     // The wheel over the selector steps to the next program.
     const auto selector = Centre(window, bar.Program);
     EXPECT_TRUE(brindle::Run("xdotool mousemove " + std::to_string(selector.first) + " " +
-                    std::to_string(selector.second) + " sleep 0.2 click 5"));
+                             std::to_string(selector.second) + " sleep 0.2 click 5"));
     EXPECT_TRUE(edit.WaitFor("update-display program 1"));
 }
 

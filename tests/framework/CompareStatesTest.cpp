@@ -47,9 +47,9 @@ TEST(CompareStates, CopyingIntoTheHiddenStateStoresIntoTheShownOneShows) {
         std::vector<float> Shown, StoredB;
     };
     const TCase cases[] = {
-        {0, 1, {}, kLive},     // A (shown) to B: B takes the values shown
+        {0, 1, {}, kLive},      // A (shown) to B: B takes the values shown
         {1, 0, kOther, kOther}, // B to A (shown): the values show B's, B stays
-        {0, 0, {}, kOther},    // nothing to copy
+        {0, 0, {}, kOther},     // nothing to copy
     };
     for (const TCase& c : cases) {
         const TCompareResult result = CopyCompare(showingA, c.From, c.To, kLive);

@@ -73,8 +73,8 @@ std::vector<TKindCase> KindCases() {
         step.Kind = TEditKind::SubPreset;
         step.What = "Hall";
         step.Changes = {{22, 0.0f, 1.0f}, {24, 0.5f, 0.25f}};
-        cases.push_back({"sub-preset", step, {"value 22 0", "value 24 0.5"},
-                         {"value 22 1", "value 24 0.25"}});
+        cases.push_back(
+            {"sub-preset", step, {"value 22 0", "value 24 0.5"}, {"value 22 1", "value 24 0.25"}});
     }
     {
         TEditStep step;
@@ -208,7 +208,8 @@ TEST(EditHistory, AGestureIsAStepOnlyWhenItsValueMoved) {
         std::vector<float> Values; // begin, then nested begins, the last is the end value
         bool Step;
     };
-    const TCase cases[] = {{{0.2f, 0.6f}, true}, {{0.2f, 0.2f}, false}, {{0.2f, 0.4f, 0.2f}, false}};
+    const TCase cases[] = {
+        {{0.2f, 0.6f}, true}, {{0.2f, 0.2f}, false}, {{0.2f, 0.4f, 0.2f}, false}};
     for (const TCase& c : cases) {
         TEditHistory history;
         for (std::size_t i = 0; i + 1 < c.Values.size(); ++i)
