@@ -274,11 +274,11 @@ void TEditorLayout::BuildTopBarCommands() {
         const char* Caption;
     };
     constexpr int kTop = 13, kHeight = 16;
-    const TPlace places[] = {{TTopBarItem::Program, 288, 140, ""},
-                             {TTopBarItem::Undo, 434, 32, "Undo"},
-                             {TTopBarItem::Redo, 468, 32, "Redo"},
-                             {TTopBarItem::A, 506, 18, "A"},
-                             {TTopBarItem::B, 526, 18, "B"}};
+    const TPlace places[] = {{TTopBarItem::Program, 288, 130, ""},
+                             {TTopBarItem::Undo, 424, 36, "Undo"},
+                             {TTopBarItem::Redo, 462, 36, "Redo"},
+                             {TTopBarItem::A, 504, 18, "A"},
+                             {TTopBarItem::B, 524, 18, "B"}};
     TopBar.assign(std::size(places), nullptr);
     TSPThemeGUIPanel* bar = Panels[kTopBar];
     auto* program = new TProgramSelector(bar, places[0].Left, kTop, places[0].Width, kHeight);

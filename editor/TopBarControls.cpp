@@ -43,15 +43,17 @@ void TTopBarButton::Paint(TSurface& Surface) {
         TSPThemeGUIControl::Paint(Surface);
         return;
     }
-    const bool down = IsDown && IsDown();
-    const TSPThemeControlStyle& style =
-        down ? ThemeControl->SecondaryStyle : ThemeControl->PrimaryStyle;
-    const TColor face = PaintFace(style, Surface, r);
-    Surface.SelectFont(style.Font);
-    Surface.SetTextColor(Enabled() ? style.Font.Color : Blend(style.Font.Color, face));
-    TRect text = TextFromLeft ? TRect{r.Left + 3, r.Top, r.Right - 3, r.Bottom} : r;
+    // The pressed look of "Menu..." (light face, dark text); a state not shown (A or B) takes
+    // the released face. The text always in the pressed look's font, greyed when disabled.
+    const TSPThemeControlStyle& text = ThemeControl->SecondaryStyle;
+    const bool up = IsDown && !IsDown();
+    const TColor face =
+        PaintFace(up ? ThemeControl->PrimaryStyle : ThemeControl->SecondaryStyle, Surface, r);
+    Surface.SelectFont(text.Font);
+    Surface.SetTextColor(Enabled() ? text.Font.Color : Blend(text.Font.Color, face));
+    TRect inside = TextFromLeft ? TRect{r.Left + 3, r.Top, r.Right - 3, r.Bottom} : r;
     Surface.PushClip(r);
-    PlaceText(Surface, text, true, TextFromLeft ? 0 : 1, 1, CaptionText());
+    PlaceText(Surface, inside, true, TextFromLeft ? 0 : 1, 1, CaptionText());
     Surface.PopClip();
     PaintedRect = r;
 }
