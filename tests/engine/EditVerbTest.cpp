@@ -346,7 +346,9 @@ TEST_F(EditCommand, ADragIsUndoneAndRedoneByTheKeysTheMenuAndTheButtons) {
     const TKnob knob = ReverbTime();
     ASSERT_GE(knob.Index, 0);
     const TTopBar bar = TopBarPlaces();
-    const double before = TBrindle().getParameter(knob.Index);
+    TBrindle fresh; // the factory bank's first program, as `brindle edit` starts
+    fresh.setAudioMaster(nullptr);
+    const double before = fresh.getParameter(knob.Index);
     TEditRun edit({});
     ASSERT_TRUE(edit.WaitFor(std::string(kTitle) + ": editor 772 x 314")) << edit.Errors();
     const std::string window = edit.Window();
