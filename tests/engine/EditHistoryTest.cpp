@@ -305,6 +305,8 @@ TEST_F(InstanceHistory, SwitchingAndCopyingAOrBAreStepsTheHostHears) {
 }
 
 TEST_F(InstanceHistory, BothStatesTravelInTheChunkAndOlderChunksLoadWithoutThem) {
+    // A program without a name is stored without its values: this one has a name.
+    Plugin->SetProgramName(0, "Compared");
     Plugin->setParameter(Time, 0.2f);
     Plugin->ShowCompare(1);
     Plugin->setParameter(Time, 0.6f); // B: 0.6, A: 0.2
