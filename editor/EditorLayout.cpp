@@ -1,6 +1,7 @@
 #include "editor/EditorLayout.h"
 
 #include "editor/EditorPlaces.h"
+#include "editor/TopBarControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,7 @@ TEditorLayout::TEditorLayout(TDSPBasePlugin& Owner, TEditorLink EditorLink, int 
     BuildPanels(Title);
     BuildControls();
     BuildButtons();
+    BuildTopBarCommands();
     TSPThemeGUIBody& body = *TreeBody;
     body.SetTheme(ThemeNumber);
     body.OnIdle = [this] { DeliverNotices(); };
@@ -262,6 +264,88 @@ void TEditorLayout::BuildButtons() {
     body.AddNamedRegion(kFxOutPageGroup, 1, 160, 769, 310);
     body.SelectPage(kUnitPageGroup, 0);
     Panels[kFxOutPage]->SelectPage(kFxOutPageGroup, 0);
+}
+
+void TEditorLayout::BuildTopBarCommands() {
+    // Between "Menu..." (225..281) and the title (from 550), on the line of "Menu...".
+    struct TPlace {
+        TTopBarItem Item;
+        int Left, Width;
+        const char* Caption;
+    };
+    constexpr int kTop = 13, kHeight = 16;
+    const TPlace places[] = {{TTopBarItem::Program, 288, 130, ""},
+                             {TTopBarItem::Undo, 424, 36, "Undo"},
+                             {TTopBarItem::Redo, 462, 36, "Redo"},
+                             {TTopBarItem::A, 504, 18, "A"},
+                             {TTopBarItem::B, 524, 18, "B"}};
+    TopBar.assign(std::size(places), nullptr);
+    TSPThemeGUIPanel* bar = Panels[kTopBar];
+    auto* program = new TProgramSelector(bar, places[0].Left, kTop, places[0].Width, kHeight);
+    program->GetCaption = [this](TSPThemeGUIControl&, std::string& Text) {
+        if (Link.ProgramText)
+            Text = Link.ProgramText();
+    };
+    program->OnFillMenu = [this](TMenuItem& Menu) {
+        if (Link.FillProgramMenu)
+            Link.FillProgramMenu(Menu);
+    };
+    program->OnWheel = [this](int Delta) {
+        if (Link.StepProgram)
+            Link.StepProgram(Delta);
+    };
+    TopBar[std::size_t(TTopBarItem::Program)] = program;
+    const auto command = [&](const TPlace& Place, std::function<void()> Run,
+                             std::function<bool()> Enabled, std::function<bool()> Down) {
+        auto* button = new TTopBarButton(bar, Place.Left, kTop, Place.Width, kHeight);
+        button->Caption = Place.Caption;
+        button->OnClick = [Run = std::move(Run)](TSPThemeGUIButton&, TMouseButton) {
+            if (Run)
+                Run();
+        };
+        button->IsEnabled = std::move(Enabled);
+        button->IsDown = std::move(Down);
+        TopBar[std::size_t(Place.Item)] = button;
+    };
+    const auto call = [](const std::function<void()>& F) {
+        return [&F] {
+            if (F)
+                F();
+        };
+    };
+    const auto ask = [](const std::function<bool()>& F) { return [&F] { return F && F(); }; };
+    command(places[1], call(Link.Undo), ask(Link.CanUndo), {});
+    command(places[2], call(Link.Redo), ask(Link.CanRedo), {});
+    for (int state = 0; state < 2; ++state)
+        command(
+            places[3 + state],
+            [this, state] {
+                if (Link.ShowCompare)
+                    Link.ShowCompare(state);
+            },
+            {}, [this, state] { return Link.CompareShown && Link.CompareShown() == state; });
+}
+
+TSPThemeGUIControl* TEditorLayout::TopBarControl(TTopBarItem Item) const {
+    const std::size_t n = std::size_t(Item);
+    return n < TopBar.size() ? TopBar[n] : nullptr;
+}
+
+bool TEditorLayout::Wheel(int X, int Y, int Delta) {
+    auto* program = static_cast<TProgramSelector*>(TopBarControl(TTopBarItem::Program));
+    if (Delta == 0 || !program || !program->IsVisible() || !program->Rect().Contains(X, Y))
+        return false;
+    if (program->OnWheel)
+        program->OnWheel(Delta);
+    return true;
+}
+
+void TEditorLayout::RefreshTopBar() {
+    if (Destroying)
+        return;
+    for (TSPThemeGUIControl* control : TopBar)
+        if (control)
+            control->RequestRepaint(false);
 }
 
 TSPThemeGUIControl* TEditorLayout::ControlOf(int Index) const {

@@ -34,6 +34,15 @@ struct TEditorLink {
     std::function<void(int Group, TMenuItem& Menu)> FillSubPresetMenu;
     // A press on parameter Index's control while MIDI learn was armed.
     std::function<void(int Index)> LearnClick;
+    // The top bar's commands: undo and redo (greyed while they have nothing to do), the A/B
+    // compare states (Show 0 or 1; Shown answers the one shown), and the program selector.
+    std::function<void()> Undo, Redo;
+    std::function<bool()> CanUndo, CanRedo;
+    std::function<void(int State)> ShowCompare;
+    std::function<int()> CompareShown;
+    std::function<std::string()> ProgramText;
+    std::function<void(TMenuItem& Menu)> FillProgramMenu;
+    std::function<void(int Delta)> StepProgram;
 };
 
 inline constexpr int kEditorWidth = 772;
@@ -77,6 +86,15 @@ public:
     // Sets Destroying: every later message is ignored.
     void BeginDestroy();
 
+    // A wheel turn of Delta steps (> 0 towards the user) at editor pixel (X, Y): the program
+    // selector steps programs. False when nothing under the pointer takes the wheel.
+    bool Wheel(int X, int Y, int Delta);
+    // The top bar's command buttons and program selector repaint (their state changed).
+    void RefreshTopBar();
+    // The top bar's controls by what they do, for tests and pictures.
+    enum class TTopBarItem { Program, Undo, Redo, A, B };
+    TSPThemeGUIControl* TopBarControl(TTopBarItem Item) const;
+
     // The "Beat" menu choice n (1..24): delay time unit 1 and both delay lengths 30 n.
     void ChooseBeat(int N);
     // Number of parameters whose name the layout lists but the parameter set lacks.
@@ -86,6 +104,7 @@ private:
     void BuildPanels(const std::string& Title);
     void BuildControls();
     void BuildButtons();
+    void BuildTopBarCommands();
     TSPThemeGUIControl* MakeControl(int Index, int Code, TSPThemeGUIPanel* Panel);
 
     TDSPBasePlugin& Plugin;
@@ -97,6 +116,7 @@ private:
     std::unique_ptr<TSPThemeGUIBody> TreeBody;
     std::vector<TSPThemeGUIPanel*> Panels;
     std::vector<TSPThemeGUIControl*> Controls; // per parameter index
+    std::vector<TSPThemeGUIControl*> TopBar;   // by TTopBarItem
 };
 
 } // namespace brindle

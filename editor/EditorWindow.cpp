@@ -66,7 +66,7 @@ std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsign
     attributes.background_pixel = BlackPixel(dpy, screen);
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            LeaveWindowMask | StructureNotifyMask;
+                            LeaveWindowMask | StructureNotifyMask | KeyPressMask;
     const ::Window window = XCreateWindow(dpy, Parent, 0, 0, unsigned(width), unsigned(height), 0,
                                           CopyFromParent, InputOutput, CopyFromParent,
                                           CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
@@ -159,6 +159,9 @@ void TEditorWindow::HandleEvent(const void* Raw) {
             Body.PaintWindow();
         break;
     case ButtonPress:
+        if ((event.xbutton.button == Button4 || event.xbutton.button == Button5) && OnWheel)
+            OnWheel(editor(event.xbutton.x), editor(event.xbutton.y),
+                    event.xbutton.button == Button4 ? -1 : 1);
         if (event.xbutton.button <= Button3)
             Body.MouseDown(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
                            editor(event.xbutton.x), editor(event.xbutton.y), handled);
@@ -172,6 +175,14 @@ void TEditorWindow::HandleEvent(const void* Raw) {
         Body.MouseMove(event.xmotion.state & ShiftMask, editor(event.xmotion.x),
                        editor(event.xmotion.y), handled);
         break;
+    case KeyPress: {
+        XKeyEvent key = event.xkey;
+        const KeySym symbol = XLookupKeysym(&key, 0);
+        const TEditKey edit = EditKeyOf(symbol, key.state & ControlMask, key.state & ShiftMask);
+        if (edit != TEditKey::Other && OnEditKey)
+            OnEditKey(edit);
+        break;
+    }
     case DestroyNotify:
         if (event.xdestroywindow.window == Window) {
             ClosedByServer = true;

@@ -7,9 +7,11 @@
 // zoomed images as they are and hands the tree pointer positions in editor pixels, so a drag
 // moves a control by the same editor distance at every zoom. User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/ThemeGUI.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,11 @@ public:
     TRect ScreenRect() const override;
     void SetPointerPos(int ScreenX, int ScreenY) override;
     void ShowPointer(bool Visible) override;
+
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y pressed over the editor.
+    std::function<void(TEditKey)> OnEditKey;
+    // A wheel turn (> 0 towards the user) at an editor pixel.
+    std::function<void(int X, int Y, int Delta)> OnWheel;
 
 private:
     struct TConnection;

@@ -239,7 +239,12 @@ void TToolWindow::HandleEvent(const void* Raw) {
         KeySym symbol = 0;
         XKeyEvent key = event.xkey;
         const int length = XLookupString(&key, text, sizeof text - 1, &symbol, nullptr);
-        Content.Key(std::string(text, std::size_t(std::max(length, 0))), symbol);
+        const TEditKey edit =
+            EditKeyOf(XLookupKeysym(&key, 0), key.state & ControlMask, key.state & ShiftMask);
+        if (edit != TEditKey::Other && OnEditKey)
+            OnEditKey(edit);
+        else
+            Content.Key(std::string(text, std::size_t(std::max(length, 0))), symbol);
         Dirty = true;
         break;
     }

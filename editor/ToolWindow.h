@@ -5,6 +5,7 @@
 // window, by RunModal until the content is done. The content itself needs no display, so it is
 // painted and driven headless by tests. User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/ThemeGUI.h"
 #include "editor/ToolWidgets.h"
 
@@ -69,6 +70,8 @@ public:
     bool Closed() const { return ClosedByUser; }
     // Told when the window moved, with its new top-left corner.
     std::function<void(int Left, int Top)> OnMove;
+    // The edit history's keys (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y) go here instead of the content.
+    std::function<void(TEditKey)> OnEditKey;
 
 private:
     struct TConnection;

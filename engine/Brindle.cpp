@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
+#include "editor/ToolWindow.h"
 #include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
 #include "framework/Folders.h"
@@ -100,23 +101,28 @@ TBrindle::~TBrindle() {
 TEditorLayout& TBrindle::EditorTree() {
     if (!TreeOwner) {
         TEditorLink link;
+        // The host's own path (never waits for a block); each press, choice or step is one
+        // bracketed edit and one step of the history.
         link.SetValue = [this](int Index, float Value, bool Automated) {
-            // The host's own path: never waits for a block.
-            SetParamNormalized(Index, Value);
-            if (Automated)
-                CallHost(vst::audioMasterAutomate, Index, 0, nullptr, GetParamNormalized(Index));
+            SetUserValue(Index, Value, Automated);
         };
-        link.BeginEdit = [this](int Index) {
-            CallHost(vst::audioMasterBeginEdit, Index, 0, nullptr, 0.0f);
-        };
-        link.EndEdit = [this](int Index) {
-            CallHost(vst::audioMasterEndEdit, Index, 0, nullptr, 0.0f);
-        };
+        link.BeginEdit = [this](int Index) { BeginUserEdit(Index); };
+        link.EndEdit = [this](int Index) { EndUserEdit(Index); };
         link.FillPluginMenu = [this](TMenuItem& Menu) { BuildMenu(Menu, true); };
         link.FillSubPresetMenu = [this](int Group, TMenuItem& Menu) {
             SubPresets.BuildGroupMenu(Group, Menu);
+            RecordMenuCommands(Menu, TEditKind::SubPreset, true);
         };
         link.LearnClick = [this](int Index) { LearnClick(Index); };
+        link.Undo = [this] { UndoEdit(); };
+        link.Redo = [this] { RedoEdit(); };
+        link.CanUndo = [this] { return Edits.CanUndo(); };
+        link.CanRedo = [this] { return Edits.CanRedo(); };
+        link.ShowCompare = [this](int State) { ShowCompare(State); };
+        link.CompareShown = [this] { return CompareShown(); };
+        link.ProgramText = [this] { return ProgramText(); };
+        link.FillProgramMenu = [this](TMenuItem& Menu) { FillProgramMenu(Menu); };
+        link.StepProgram = [this](int Delta) { StepProgram(Delta); };
         TreeOwner =
             std::make_unique<TEditorLayout>(*this, std::move(link), SelectedTheme(), kBrindleName);
         TreeOwner->SetZoom(EditorZoom());
@@ -160,6 +166,10 @@ bool TBrindle::editOpen(void* Window) {
             std::fprintf(stderr, "%s: editor: %s\n", kBrindleName, error.c_str());
             return false;
         }
+        EditorWindow->OnEditKey = [this](TEditKey Key) { HandleEditKey(Key); };
+        EditorWindow->OnWheel = [this](int X, int Y, int Delta) {
+            EditorTree().Wheel(X, Y, Delta);
+        };
         AttachDialogService();
     }
     return TOrvaneSynthBase::editOpen(Window);
@@ -210,14 +220,27 @@ void TBrindle::ShowControllersWindow() {
         return;
     }
     EditorTree(); // the layout gives the parameters their short names
-    if (!MapHost)
+    if (!MapHost) {
         MapHost = std::make_unique<TControllerMapHost>(*this);
+        MapHost->RecordChange = [this](const std::function<void()>& Change) {
+            TEditStep step;
+            step.Kind = TEditKind::ControllerMap;
+            step.What = "Controller Map";
+            step.StateBefore = ControllerMapBlock();
+            Change();
+            step.StateAfter = ControllerMapBlock();
+            Edits.Record(std::move(step));
+            HistoryChanged();
+        };
+    }
     Controllers = std::make_unique<TControllersWindow>(*MapHost);
     // On the screen only beside an open editor: a host without one has no display to offer.
     if (EditorWindow) {
         std::string error;
         if (!Controllers->ShowOnScreen(error))
             std::fprintf(stderr, "%s: controllers window: %s\n", kBrindleName, error.c_str());
+        else if (TToolWindow* shell = Controllers->Window())
+            shell->OnEditKey = [this](TEditKey Key) { HandleEditKey(Key); };
     }
 }
 
@@ -325,19 +348,43 @@ void TBrindle::WriteEngineBlock(TByteWriter& Stream) const {
     Stream.I32(Tuner.Note);
     Stream.I32(Tuner.Wave);
     Stream.I32(GetCurrentProgram());
+    // The A/B compare states follow as a block of their own, which older readers never reach.
+    const std::vector<float> live = CurrentValues();
+    std::lock_guard lock(CompareMutex);
+    WriteCompareBlock(Stream, Compare, live);
+}
+
+void TBrindle::ReadCompareStates(TByteReader& Stream) {
+    const TCompareRead read = ReadCompareBlock(Stream, std::size_t(std::max(NumParams, 0)));
+    {
+        // An older chunk without the block (or a refused block): both states are the loaded
+        // program until the user stores another.
+        std::lock_guard lock(CompareMutex);
+        Compare = read.State.value_or(TCompareState{});
+    }
+    if (!read.Error.empty())
+        UserInterface().ShowMessage(PluginName + ": " + read.Error +
+                                    "; the program loaded, and A and B both hold it.");
+    if (TEditorLayout* tree = Tree.load())
+        tree->RefreshAll(); // the A and B buttons follow (from any thread)
 }
 
 std::function<void()> TBrindle::ReadEngineBlock(TByteReader& Stream) {
-    if (!Stream.Expect(kEngineMagic))
+    if (!Stream.Expect(kEngineMagic)) {
+        ReadCompareStates(Stream);
         return {};
+    }
     std::int16_t version = 0;
     std::int32_t note = 0, wave = 0;
-    if (!Stream.I16(version) || !Stream.I32(note))
+    if (!Stream.I16(version) || !Stream.I32(note)) {
+        ReadCompareStates(Stream);
         return {};
+    }
     const bool hasWave = Stream.I32(wave);
     std::int32_t program = -1;
     if (!(version >= kCurrentProgramVersion && hasWave && Stream.I32(program)))
         program = -1;
+    ReadCompareStates(Stream);
     // A note outside MIDI's range would put the tone beyond any audible (or finite) frequency.
     note = std::clamp(note, 0, 127);
     return [this, note, wave, hasWave, program] {

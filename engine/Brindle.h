@@ -5,10 +5,15 @@
 // the library carries) and its editor's control tree.
 
 #include "engine/OrvaneSynthBase.h"
+#include "framework/CompareStates.h"
+#include "framework/EditHistory.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace brindle {
 
@@ -17,6 +22,7 @@ struct TParameterDetails;
 class TEditorWindow;
 class TControllersWindow;
 class TControllerMapHost;
+enum class TEditKey;
 
 inline constexpr const char* kBrindleName = "Brindle V 1.01";
 inline constexpr const char* kBrindleVendor = "Zentrope";
@@ -84,6 +90,38 @@ public:
     // PNG file; false when not written.
     bool WriteControllersSnapshot(const std::string& Path, int View, int Row);
 
+    // The user's edit history (BrindleHistory.cpp). Undo and redo tell the host every value they
+    // put back between begin and end edit. User-interface thread.
+    TEditHistory& History() { return Edits; }
+    bool UndoEdit();
+    bool RedoEdit();
+    // The editor's program selector: selects program Index as one step of the history and asks
+    // the host to read the program again. StepProgram moves by Delta programs, within the bank.
+    void ChooseProgram(int Index);
+    void StepProgram(int Delta);
+    // Fills Menu with the bank's programs in columns of 16, the current one checked.
+    void FillProgramMenu(TMenuItem& Menu);
+    // "001 Name": the current program's number (from 1) and name; any program's.
+    std::string ProgramText() const;
+    std::string ProgramLabel(int Index) const;
+    // A/B compare (0 A, 1 B): switching and copying are steps of the history; the host is told
+    // of every value that changes. Shown answers the state the parameters hold.
+    int CompareShown() const;
+    void ShowCompare(int State);
+    void CopyCompare(int From, int To);
+    TCompareState CompareState() const;
+    // Runs Command as one step of Kind named What. The step holds the values of every
+    // parameter it changed and, for preset and bank loads, the whole saved state before and
+    // after; a command that changed nothing leaves no step.
+    void RecordCommand(TEditKind Kind, std::string What, const std::function<void()>& Command);
+    // The controller map's stored block, and one stored block put back (map edits' steps).
+    std::vector<std::uint8_t> ControllerMapBlock() const;
+    void RestoreControllerMapBlock(const std::vector<std::uint8_t>& Block);
+
+    // Undo and redo lead the plug-in menu, with the A/B commands; the commands that load or
+    // reset values are steps of the history.
+    void BuildMenu(TMenuItem& Root, bool LeftButton) override;
+
 private:
     // Puts the tree (and the open window) at EditorZoom(); true when that changed the size.
     bool FollowEditorZoom();
@@ -96,6 +134,31 @@ private:
     std::atomic<TEditorLayout*> Tree{nullptr};
     std::unique_ptr<TControllerMapHost> MapHost;
     std::unique_ptr<TControllersWindow> Controllers;
+
+    class THistoryTarget;
+    // The edit link's gestures: a bracketed edit becomes one step of the history.
+    void BeginUserEdit(int Index);
+    void SetUserValue(int Index, float Value, bool Automated);
+    void EndUserEdit(int Index);
+    // Every parameter's value now.
+    std::vector<float> CurrentValues() const;
+    // The values whose parameter belongs to the program (what A/B compares).
+    bool Compared(int Index) const;
+    // Stores each value of Shown that differs, for compared parameters, as bracketed edits;
+    // answers the changes made.
+    std::vector<TParamChange> ShowValues(const std::vector<float>& Shown);
+    void TellHostProgramChanged();
+    // The editor's top bar follows the history, the program and the compare state.
+    void HistoryChanged();
+    // Wraps the actions of the menu's loading and resetting commands as steps.
+    void RecordMenuCommands(TMenuItem& Item, TEditKind Kind, bool Recursive);
+    void HandleEditKey(TEditKey Key);
+    // The A/B block after the engine's block (absent in older chunks). Host threads.
+    void ReadCompareStates(TByteReader& Stream);
+
+    TEditHistory Edits;
+    mutable std::mutex CompareMutex; // host threads save and load it beside the editor
+    TCompareState Compare;
 
 protected:
     void RegisterSubPresetGroups() override;

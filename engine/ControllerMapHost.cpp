@@ -11,8 +11,15 @@ extern char** environ;
 
 namespace brindle {
 
+void TControllerMapHost::Change(const std::function<void()>& Run) {
+    if (RecordChange)
+        RecordChange(Run);
+    else
+        Run();
+}
+
 void TControllerMapHost::EditMap(const std::function<void(TParamCtrlMap&)>& Edit) {
-    Instance.Midi().EditMap(Edit);
+    Change([&] { Instance.Midi().EditMap(Edit); });
 }
 
 void TControllerMapHost::ReadMap(const std::function<void(const TParamCtrlMap&)>& Read) const {
@@ -20,15 +27,17 @@ void TControllerMapHost::ReadMap(const std::function<void(const TParamCtrlMap&)>
 }
 
 void TControllerMapHost::ResetControllerMap() {
-    Instance.ResetControllerMap();
+    Change([&] { Instance.ResetControllerMap(); });
 }
 
 void TControllerMapHost::BuildFullControllerMap() {
-    Instance.Midi().BuildFullMap(Instance.NumParams);
+    Change([&] { Instance.Midi().BuildFullMap(Instance.NumParams); });
 }
 
 bool TControllerMapHost::LoadMapFile(const std::filesystem::path& Path, std::string& Error) {
-    return Instance.Midi().LoadMapFile(Path, Error);
+    bool loaded = false;
+    Change([&] { loaded = Instance.Midi().LoadMapFile(Path, Error); });
+    return loaded;
 }
 
 bool TControllerMapHost::SaveMapFile(const std::filesystem::path& Path, std::string& Error) {

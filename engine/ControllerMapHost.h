@@ -23,8 +23,13 @@ public:
 
     // Opens a help page; by default the page of the help folder in the desktop's browser.
     std::function<void(const std::string& Topic)> HelpOpener;
+    // Runs each change of the map (an edit, a reset, a full map, a loaded file), so the
+    // instance can keep it as one step of its edit history; none: the change runs alone.
+    std::function<void(const std::function<void()>& Change)> RecordChange;
 
 private:
+    void Change(const std::function<void()>& Run);
+
     TDSPPLuginX& Instance;
 };
 

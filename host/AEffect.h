@@ -217,6 +217,7 @@ enum : std::int32_t {
     audioMasterGetTime = 7,
     audioMasterIOChanged = 13,
     audioMasterSizeWindow = 15,
+    audioMasterUpdateDisplay = 42, // the program or its name changed: read them again
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };

@@ -1,9 +1,12 @@
 // `brindle edit` as a user sees it, under a private Xvfb server driven by xdotool: the window's
 // size, a screenshot of it (ImageMagick import) against the headless snapshot, a real pointer
 // drag on a knob reported to the host as begin, automate and end edits, the same drag at 200 %
-// zoom, and --audio without a sound device. Skipped where Xvfb, xdotool or import is missing.
+// zoom, the drag undone and redone by the keys, the menu and the top bar's buttons, a program
+// picked from the top bar's selector and undone, and --audio without a sound device. Skipped
+// where Xvfb, xdotool or import is missing.
 
 #include "editor/EditorLayout.h"
+#include "editor/PopupWindow.h"
 #include "engine/Brindle.h"
 #include "tools/CliRunner.h"
 
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "XServer.h"
+
+#include <X11/Xutil.h>
 
 namespace brindle {
 namespace {
@@ -246,6 +251,175 @@ TEST_F(EditCommand, AtDoubleZoomTheWindowDoublesAndTwiceTheTravelMovesAlike) {
     const std::vector<TEdit> edits = Drag(edit, window, knob.Rect, 200, 2 * travel);
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits[edits.size() - 2].Value, plain);
+}
+
+// The screen position of a window's top-left corner.
+std::pair<int, int> ScreenOrigin(const std::string& Window) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(XServer::Dpy, std::stoul(Window), DefaultRootWindow(XServer::Dpy), 0, 0,
+                          &x, &y, &child);
+    return {x, y};
+}
+
+// The screen centre of item Index of a popup menu opened at (X, Y) holding Menu's items.
+std::pair<int, int> MenuItemCentre(TMenuItem& Menu, int X, int Y, int Index) {
+    const int screen = DefaultScreen(XServer::Dpy);
+    const TPopupMenuView view(
+        Menu, X, Y,
+        TRect{0, 0, DisplayWidth(XServer::Dpy, screen), DisplayHeight(XServer::Dpy, screen)});
+    const TMenuPanel& panel = view.Panels().front();
+    const TRect r = panel.ItemRects[std::size_t(Index)];
+    return {panel.Bounds.Left + (r.Left + r.Right) / 2, panel.Bounds.Top + (r.Top + r.Bottom) / 2};
+}
+
+void ClickAt(std::pair<int, int> Point) {
+    EXPECT_TRUE(Run("xdotool mousemove " + std::to_string(Point.first) + " " +
+                    std::to_string(Point.second) + " sleep 0.3 click 1"));
+}
+
+// The editor's pixel (X, Y) on the screen.
+std::pair<int, int> OnScreen(const std::string& Window, int X, int Y) {
+    const auto [x, y] = ScreenOrigin(Window);
+    return {x + X, y + Y};
+}
+
+std::pair<int, int> Centre(const std::string& Window, const TRect& R) {
+    return OnScreen(Window, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+}
+
+// Waits until the log holds Count edits; answers them.
+std::vector<TEdit> WaitForEdits(const TEditRun& Edit, std::size_t Count) {
+    std::vector<TEdit> edits;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        edits = EditsOf(Edit.Log());
+        if (edits.size() >= Count)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return edits;
+}
+
+// The three edits after the first From: begin, automate and end of Index, the value read back.
+void ExpectBracketed(const std::vector<TEdit>& Edits, std::size_t From, int Index, double Value,
+                     const char* Route) {
+    ASSERT_EQ(Edits.size(), From + 3) << Route;
+    EXPECT_EQ(Edits[From].Kind, "begin-edit") << Route;
+    EXPECT_EQ(Edits[From + 1].Kind, "automate") << Route;
+    EXPECT_NEAR(Edits[From + 1].Value, Value, 1e-6) << Route;
+    EXPECT_EQ(Edits[From + 2].Kind, "end-edit") << Route;
+    for (std::size_t i = From; i < Edits.size(); ++i)
+        EXPECT_EQ(Edits[i].Index, Index) << Route;
+}
+
+// What the top bar and the menu of a fresh editor place where.
+struct TTopBar {
+    TRect Menu, Program, Undo, Redo;
+};
+
+TTopBar TopBarPlaces() {
+    TBrindle probe;
+    probe.setAudioMaster(nullptr);
+    TEditorLayout& tree = probe.EditorTree();
+    tree.PaintAll();
+    using TItem = TEditorLayout::TTopBarItem;
+    TTopBar bar{};
+    bar.Program = tree.TopBarControl(TItem::Program)->Rect();
+    bar.Undo = tree.TopBarControl(TItem::Undo)->Rect();
+    bar.Redo = tree.TopBarControl(TItem::Redo)->Rect();
+    const std::function<TSPThemeGUIControl*(TSPThemeGUIPanel&)> find =
+        [&](TSPThemeGUIPanel& Panel) -> TSPThemeGUIControl* {
+        for (TSPThemeGUIControl* child : Panel.Children) {
+            if (child->Caption == "Menu...")
+                return child;
+            if (child->IsPanel())
+                if (auto* found = find(*static_cast<TSPThemeGUIPanel*>(child)))
+                    return found;
+        }
+        return nullptr;
+    };
+    bar.Menu = find(tree.Body())->Rect();
+    return bar;
+}
+
+TEST_F(EditCommand, ADragIsUndoneAndRedoneByTheKeysTheMenuAndTheButtons) {
+    const TKnob knob = ReverbTime();
+    ASSERT_GE(knob.Index, 0);
+    const TTopBar bar = TopBarPlaces();
+    TBrindle fresh; // the factory bank's first program, as `brindle edit` starts
+    fresh.setAudioMaster(nullptr);
+    const double before = fresh.getParameter(knob.Index);
+    TEditRun edit({});
+    ASSERT_TRUE(edit.WaitFor(std::string(kTitle) + ": editor 772 x 314")) << edit.Errors();
+    const std::string window = edit.Window();
+    ASSERT_FALSE(window.empty());
+    const std::vector<TEdit> drag = Drag(edit, window, knob.Rect, 100, 12);
+    ASSERT_GE(drag.size(), 3u);
+    const double dragged = drag[drag.size() - 2].Value;
+    ASSERT_GT(dragged, before);
+
+    // The menu as it opens from "Menu...": "Undo Reverb Time" and "Redo Reverb Time" lead it.
+    TBrindle local;
+    local.setAudioMaster(nullptr);
+    TMenuItem menu;
+    local.BuildMenu(menu, true);
+    const auto [menuX, menuY] = OnScreen(window, bar.Menu.Left, bar.Menu.Top);
+    const auto menuButton = Centre(window, bar.Menu);
+    struct TRoute {
+        const char* Name;
+        std::function<void()> Undo, Redo;
+    };
+    const TRoute routes[] = {
+        {"keys", [] { EXPECT_TRUE(brindle::Run("xdotool key ctrl+z")); },
+         [] { EXPECT_TRUE(brindle::Run("xdotool key ctrl+shift+z")); }},
+        {"Ctrl+Y", [] { EXPECT_TRUE(brindle::Run("xdotool key ctrl+z")); },
+         [] { EXPECT_TRUE(brindle::Run("xdotool key ctrl+y")); }},
+        {"menu",
+         [&] {
+             ClickAt(menuButton);
+             ClickAt(MenuItemCentre(menu, menuX, menuY, 0));
+         },
+         [&] {
+             ClickAt(menuButton);
+             ClickAt(MenuItemCentre(menu, menuX, menuY, 1));
+         }},
+        {"buttons", [&] { ClickAt(Centre(window, bar.Undo)); },
+         [&] { ClickAt(Centre(window, bar.Redo)); }},
+    };
+    std::size_t count = drag.size();
+    for (const TRoute& route : routes) {
+        // Keys go to the window under the pointer.
+        EXPECT_TRUE(brindle::Run("xdotool mousemove --window " + window + " 400 100"));
+        route.Undo();
+        ExpectBracketed(WaitForEdits(edit, count + 3), count, knob.Index, before, route.Name);
+        EXPECT_TRUE(brindle::Run("xdotool mousemove --window " + window + " 400 100"));
+        route.Redo();
+        ExpectBracketed(WaitForEdits(edit, count + 6), count + 3, knob.Index, dragged, route.Name);
+        count += 6;
+    }
+}
+
+TEST_F(EditCommand, AProgramPickedFromTheSelectorIsUndoneByCtrlZ) {
+    const TTopBar bar = TopBarPlaces();
+    TEditRun edit({});
+    ASSERT_TRUE(edit.WaitFor(std::string(kTitle) + ": editor 772 x 314")) << edit.Errors();
+    const std::string window = edit.Window();
+    ASSERT_FALSE(window.empty());
+    TBrindle local;
+    local.setAudioMaster(nullptr);
+    TMenuItem programs;
+    local.FillProgramMenu(programs);
+    ClickAt(Centre(window, bar.Program));
+    const auto [x, y] = OnScreen(window, bar.Program.Left, bar.Program.Bottom);
+    ClickAt(MenuItemCentre(programs, x, y, 4));
+    ASSERT_TRUE(edit.WaitFor("update-display program 4")) << edit.Errors();
+    EXPECT_TRUE(brindle::Run("xdotool mousemove --window " + window + " 400 100 key ctrl+z"));
+    EXPECT_TRUE(edit.WaitFor("update-display program 0"));
+    // The wheel over the selector steps to the next program.
+    const auto selector = Centre(window, bar.Program);
+    EXPECT_TRUE(brindle::Run("xdotool mousemove " + std::to_string(selector.first) + " " +
+                             std::to_string(selector.second) + " sleep 0.2 click 5"));
+    EXPECT_TRUE(edit.WaitFor("update-display program 1"));
 }
 
 TEST_F(EditCommand, AudioWithoutADeviceSaysSoAndKeepsTheEditor) {

@@ -121,6 +121,9 @@ protected:
         // The same editor, headless, for the layout and the expected pictures.
         Local = std::make_unique<TBrindle>();
         Local->setAudioMaster(quietHost);
+        // The top bar names the program: the factory bank's first, which brindle.so carries
+        // and this test program does not.
+        Local->SetProgramName(0, "Default");
         Window = std::make_unique<test::THeadlessWindow>(kEditorWidth, kEditorHeight);
         Local->EditorTree().Body().GetWindow = [this] { return Window.get(); };
         Local->EditorTree().Body().Attached = true;

@@ -118,12 +118,17 @@ protected:
 };
 
 TEST_F(PluginMenu, RootStartsWithTheSubPresetAndLearnItemsAndEndsWithTheTuner) {
+    // The edit history's and the A/B compare's items lead, then the layers' items.
+    const std::vector<std::string> history = {"Undo",        "Redo",        "Compare A/B",
+                                              "Copy A to B", "Copy B to A", "-"};
     for (const bool open : {false, true}) {
         if (open)
             OpenEditor();
         TMenuItem root = Menu();
-        const auto captions = Captions(root);
-        ASSERT_GE(captions.size(), 6u);
+        const auto all = Captions(root);
+        ASSERT_GE(all.size(), history.size() + 6u);
+        EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 6), history);
+        const std::vector<std::string> captions(all.begin() + 6, all.end());
         EXPECT_EQ(captions[0], "Clear All Sub Presets") << open;
         EXPECT_EQ(captions[1], "Pick MIDI") << open;
         EXPECT_EQ(captions[2], "-") << open;
@@ -150,7 +155,7 @@ TEST_F(PluginMenu, RootStartsWithTheSubPresetAndLearnItemsAndEndsWithTheTuner) {
                                              "-",
                                              "Tuner"};
     const auto captions = Captions(Menu());
-    EXPECT_EQ(std::vector<std::string>(captions.begin() + 3, captions.end()), middle);
+    EXPECT_EQ(std::vector<std::string>(captions.begin() + 9, captions.end()), middle);
 }
 
 TEST_F(PluginMenu, WithoutAnEditorPanelTheFrameworkItemsComeFirst) {
@@ -750,7 +755,8 @@ TEST_F(PluginMenu, EditorButtonsFillTheirMenusFromThePlugin) {
     ASSERT_NE(menuButton, nullptr);
     menuButton->Click(TMouseButton::Left);
     ASSERT_TRUE(body.PopupMenu.Shown);
-    EXPECT_EQ(body.PopupMenu.Root.Items.front()->Caption, "Clear All Sub Presets");
+    EXPECT_EQ(body.PopupMenu.Root.Items.front()->Caption, "Undo");
+    EXPECT_NE(body.PopupMenu.Root.Child("Clear All Sub Presets"), nullptr);
     TSPThemeGUIControl* presetButton = find(body, "Preset");
     ASSERT_NE(presetButton, nullptr);
     presetButton->Click(TMouseButton::Left);

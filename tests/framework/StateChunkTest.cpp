@@ -97,7 +97,15 @@ TEST_F(StateTest, BankChunkIsLaidOutFieldByField) {
     EXPECT_EQ(I32At(b, at + 6), 60);
     EXPECT_EQ(I32At(b, at + 10), 3);
     EXPECT_EQ(I32At(b, at + 14), 0); // the current program
-    EXPECT_EQ(at + 18, b.size());
+    at += 18;
+    // The A/B compare states, a block of their own with its length: both hold the values shown.
+    EXPECT_EQ(TextAt(b, at, 4), "ABcS");
+    const std::size_t body = 2 + 1 + 4 + 2 * 4 * std::size_t(kParams);
+    EXPECT_EQ(I32At(b, at + 4), std::int32_t(body));
+    EXPECT_EQ(I16At(b, at + 8), 1); // version
+    EXPECT_EQ(b[at + 10], 0);       // A shown
+    EXPECT_EQ(I32At(b, at + 11), kParams);
+    EXPECT_EQ(at + 8 + body, b.size());
 }
 
 TEST_F(StateTest, ProgramFormIsOneProgramBlock) {
@@ -142,7 +150,11 @@ TEST_F(StateTest, EngineBlockOfVersionOneAndOddValues) {
     auto plugin = MakePlugin();
     plugin->ReadChunk(bytes, false);
     EXPECT_EQ(plugin->GetCurrentProgram(), 6);
-    // Version 1: the tuner values only; the current program stays.
+    // Version 1: the tuner values only; the current program stays. Its writers stored no A/B
+    // block after it.
+    const std::string_view compare = "ABcS";
+    bytes.resize(std::size_t(
+        std::search(bytes.begin(), bytes.end(), compare.begin(), compare.end()) - bytes.begin()));
     const std::size_t engine = bytes.size() - 18;
     bytes[engine + 4] = 1;
     bytes[engine + 6] = 0xFF; // note -1 .. clamped into MIDI's range

@@ -4,10 +4,12 @@
 
 #include "PluginHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unistd.h>
 
 namespace brindle::test {
@@ -125,7 +127,9 @@ protected:
 std::vector<std::uint8_t> WithOptionsAndTuner(std::vector<std::uint8_t> chunk) {
     const std::uint8_t options[] = {2, 0, 5, 0, 3, 0, 4, 0}; // reset, theme, tempo sync, mod res
     std::memcpy(chunk.data() + 7, options, sizeof options);
-    const std::size_t engine = chunk.size() - 18;
+    const std::string_view magic = "GFXi";
+    const std::size_t engine = std::size_t(
+        std::find_end(chunk.begin(), chunk.end(), magic.begin(), magic.end()) - chunk.begin());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk.data() + engine), 4), "GFXi");
     chunk[engine + 6] = 64; // tuner note
     chunk[engine + 10] = 2; // tuner shape: square

@@ -33,7 +33,7 @@ const TOption kAudioOption = {
 const TOption kLogHostOption = {
     "--log-host", nullptr,
     "print the plug-in's calls to the host (begin-edit,\nautomate with the value read back, "
-    "end-edit,\nsize-window) on stdout"};
+    "end-edit,\nsize-window, update-display with the program)\non stdout"};
 const TOption kEditControllersOption = {"--controllers", nullptr,
                                         "open the controllers window (the controller map) as well"};
 
@@ -130,6 +130,10 @@ std::intptr_t AnswerHostCall(TPluginHost& Host, THostWindow& Window, bool Log, s
     case vst::audioMasterEndEdit:
         if (Log)
             LogLine("end-edit %d\n", int(Index));
+        return 1;
+    case vst::audioMasterUpdateDisplay:
+        if (Log)
+            LogLine("update-display program %d\n", int(Host.Dispatch(vst::effGetProgram)));
         return 1;
     default:
         return 0;
