@@ -100,6 +100,13 @@ void TEffectRack::ClearAllStates() {
         Unit(unit)->ClearState();
 }
 
+void TEffectRack::SilenceUnits() {
+    for (TParamUnit unit : kInitialOrder)
+        Unit(unit)->ResetSignal();
+    OutFilterL.Clear();
+    OutFilterR.Clear();
+}
+
 void TEffectRack::RestartSignal() {
     for (TParamUnit unit : kInitialOrder) {
         Unit(unit)->ResetSignal();

@@ -37,6 +37,9 @@ public:
     void SetRateInfo(TDSPRateInfo* info, float tempo);
     void SetTempo(float tempo);
     void ClearAllStates();
+    // Every unit's signal memories silent (ResetSignal), the output filters too; LFOs and
+    // windows run on. Allocates nothing.
+    void SilenceUnits();
     // The signal path as a new rack starts it, settings kept: every unit's signal memories
     // silent (ResetSignal), its LFOs and windows at their start phase and the random reverb
     // tuning drawn afresh (Restart), the effect LFOs at their start phase, the output filters

@@ -667,12 +667,12 @@ void TOrvaneGFXSynth::ApplyReset(int Index, int Rounded) {
     if (Rounded < kResetThreshold)
         return;
     SetParamReal(Index, 0.0);
-    // Remaking the rack allocates: a reset that a block applies (while audio runs) restarts the
-    // units in place instead, every memory silent and every LFO and window at its start, as a
-    // new rack starts; the instance lock stays the block's.
+    // Remaking the rack allocates: a reset that a block applies (while audio runs) silences the
+    // units in place instead, every line and filter memory cleared; their LFOs run on (a phase
+    // restart would spend oscillator members the block cannot replace). The instance lock stays
+    // the block's.
     if (OnAudioThread()) {
-        Rack.RestartSignal();
-        Rack.ClearAllStates();
+        Rack.SilenceUnits();
     } else {
         ResetEffects();
     }
