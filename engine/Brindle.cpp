@@ -186,6 +186,7 @@ void TBrindle::editClose() {
 }
 
 void TBrindle::editIdle() {
+    ForgetHistoryAfterHostLoad();
     if (EditorWindow && EditorWindow->Closed()) {
         DetachDialogService();
         EditorWindow.reset();

@@ -54,6 +54,9 @@ public:
     bool editOpen(void* Window) override;
     void editClose() override;
     void editIdle() override;
+    // A state the host loads (a project opened, a preset of the host's) starts a new history:
+    // undo never goes back to values of the state before it.
+    std::int32_t setChunk(void* Data, std::int32_t ByteSize, bool IsPreset) override;
     TEditorWindow* OpenWindow() const { return EditorWindow.get(); }
 
     void ParamChanged(int Index) override;
@@ -157,6 +160,9 @@ private:
     void ReadCompareStates(TByteReader& Stream);
 
     TEditHistory Edits;
+    // Set by a host load on the host's thread; the history is cleared on the editor's side.
+    std::atomic<bool> HostLoadedState{false};
+    void ForgetHistoryAfterHostLoad();
     mutable std::mutex CompareMutex; // host threads save and load it beside the editor
     TCompareState Compare;
 

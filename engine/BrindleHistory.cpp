@@ -64,7 +64,20 @@ private:
     TBrindle& Plugin;
 };
 
+std::int32_t TBrindle::setChunk(void* Data, std::int32_t ByteSize, bool IsPreset) {
+    HostLoadedState.store(true);
+    return TOrvaneSynthBase::setChunk(Data, ByteSize, IsPreset);
+}
+
+void TBrindle::ForgetHistoryAfterHostLoad() {
+    if (!HostLoadedState.exchange(false))
+        return;
+    Edits.Clear();
+    HistoryChanged();
+}
+
 bool TBrindle::UndoEdit() {
+    ForgetHistoryAfterHostLoad();
     THistoryTarget target(*this);
     const bool undone = Edits.Undo(target);
     HistoryChanged();
@@ -72,6 +85,7 @@ bool TBrindle::UndoEdit() {
 }
 
 bool TBrindle::RedoEdit() {
+    ForgetHistoryAfterHostLoad();
     THistoryTarget target(*this);
     const bool redone = Edits.Redo(target);
     HistoryChanged();
@@ -301,6 +315,7 @@ void TBrindle::RecordMenuCommands(TMenuItem& Item, TEditKind Kind, bool Recursiv
 }
 
 void TBrindle::BuildMenu(TMenuItem& Root, bool LeftButton) {
+    ForgetHistoryAfterHostLoad();
     Root.Add(Edits.UndoCaption(), [this] { UndoEdit(); }).Enabled = Edits.CanUndo();
     Root.Add(Edits.RedoCaption(), [this] { RedoEdit(); }).Enabled = Edits.CanRedo();
     TMenuItem& compare = Root.Add("Compare A/B", [this] { ShowCompare(1 - CompareShown()); });

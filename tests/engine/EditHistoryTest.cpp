@@ -213,6 +213,20 @@ TEST_F(InstanceHistory, HostAutomationIsNoStepButUndoPutsTheRecordedValueBack) {
     EXPECT_EQ(Plugin->getParameter(Time), before);
 }
 
+// A project the host opens starts a new history: undo never brings back the values before it.
+TEST_F(InstanceHistory, AStateTheHostLoadsStartsANewHistory) {
+    Drag(Time, 8);
+    ASSERT_TRUE(Plugin->History().CanUndo());
+    std::vector<std::uint8_t> project = Chunk();
+    Plugin->dispatcher(vst::effSetChunk, 0, std::intptr_t(project.size()), project.data(), 0.0f);
+    const float loaded = Plugin->getParameter(Time);
+    EXPECT_FALSE(Plugin->UndoEdit());
+    EXPECT_EQ(Plugin->getParameter(Time), loaded);
+    Drag(Time, 8); // the new history records as before
+    EXPECT_TRUE(Plugin->UndoEdit());
+    EXPECT_EQ(Plugin->getParameter(Time), loaded);
+}
+
 TEST_F(InstanceHistory, AChoiceIsOneBracketedStep) {
     const int mode = IndexOf("Reverb Mode");
     ASSERT_GE(mode, 0);
