@@ -37,6 +37,10 @@ public:
 
     // Host threads: copies the MIDI events of the list into the queue.
     void QueueEvents(const vst::VstEvents& Events);
+    // Queues one short MIDI message (up to three bytes) at Frame of the next block, for hosts
+    // that hand over messages one by one. Under the instance lock; never allocates. False when
+    // the queue is full.
+    bool QueueMessage(int Frame, const std::uint8_t* Bytes, int Length);
 
     // Audio thread, inside the instance's lock: the start and end of a block entry, whether it
     // processes or not. The end empties the queue.
