@@ -1,4 +1,6 @@
-#include "tools/brindle/PluginHost.h"
+#include "tools/brindle/VstHost.h"
+
+#include "engine/EngineParamTable.h"
 
 #include <array>
 #include <cerrno>
@@ -13,7 +15,7 @@ namespace {
 
 // The host whose plug-in is starting or running. The callback has no user argument, and during
 // the version query the plug-in has no record yet, so the host is found through this pointer.
-TPluginHost* currentHost = nullptr;
+TVstHost* currentHost = nullptr;
 
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
@@ -21,25 +23,10 @@ std::string Quoted(const std::string& path) {
 
 } // namespace
 
-TPluginHost::TPluginHost(const std::string& Path, const THostOptions& HostOptions)
-    : LibraryPath(Path), Options(HostOptions) {
-    struct stat status {};
-    if (stat(Path.c_str(), &status) != 0)
-        throw THostError(Quoted(Path) + ": " + std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        throw THostError(Quoted(Path) + ": not a regular file");
-
-    // A relative name without a slash would be searched on the library path; make it a path.
-    const std::string loadPath = Path.find('/') == std::string::npos ? "./" + Path : Path;
-    // Kept in memory after dlclose, as a DAW keeps plug-in code for its whole session: the
-    // drawing libraries the plug-in pulls in (cairo, fontconfig, X11) keep their caches and
-    // their start-up allocations instead of being unloaded from under them.
-    Library = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!Library) {
-        const char* reason = dlerror();
-        throw THostError(Quoted(Path) + ": not a loadable library (" +
-                         (reason ? reason : "unknown reason") + ")");
-    }
+TVstHost::TVstHost(const std::string& Path, const THostOptions& HostOptions)
+    : TPluginHost(Path), Options(HostOptions) {
+    CheckFile(Path);
+    Library = OpenLibrary(Path);
 
     void* entry = FindEntry();
     if (!entry) {
@@ -56,7 +43,7 @@ TPluginHost::TPluginHost(const std::string& Path, const THostOptions& HostOption
 
     currentHost = this;
     auto start = reinterpret_cast<vst::PluginEntryProc>(entry);
-    EffectRecord = start(&TPluginHost::AudioMaster);
+    EffectRecord = start(&TVstHost::AudioMaster);
     if (!EffectRecord) {
         Unload();
         throw THostError(Quoted(Path) + ": the plug-in's " + Entry +
@@ -70,7 +57,7 @@ TPluginHost::TPluginHost(const std::string& Path, const THostOptions& HostOption
     }
 }
 
-TPluginHost::~TPluginHost() {
+TVstHost::~TVstHost() {
     if (EffectRecord) {
         if (SessionRunning)
             StopSession();
@@ -80,7 +67,7 @@ TPluginHost::~TPluginHost() {
     Unload();
 }
 
-void* TPluginHost::FindEntry() {
+void* TVstHost::FindEntry() {
     link_map* map = nullptr;
     if (dlinfo(Library, RTLD_DI_LINKMAP, &map) != 0)
         map = nullptr;
@@ -99,7 +86,7 @@ void* TPluginHost::FindEntry() {
     return nullptr;
 }
 
-void TPluginHost::Unload() {
+void TVstHost::Unload() {
     if (currentHost == this)
         currentHost = nullptr;
     if (Library)
@@ -107,10 +94,10 @@ void TPluginHost::Unload() {
     Library = nullptr;
 }
 
-std::intptr_t TPluginHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Opcode,
+std::intptr_t TVstHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Opcode,
                                        std::int32_t Index, std::intptr_t Value, void* /*Ptr*/,
                                        float Opt) {
-    TPluginHost* host = currentHost;
+    TVstHost* host = currentHost;
     switch (Opcode) {
     case vst::audioMasterVersion:
         return host ? host->Options.HostVersion : 2400;
@@ -121,43 +108,81 @@ std::intptr_t TPluginHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Op
     }
 }
 
-std::intptr_t TPluginHost::Dispatch(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
+std::intptr_t TVstHost::Dispatch(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
                                     void* Ptr, float Opt) {
     return EffectRecord->dispatcher(EffectRecord, Opcode, Index, Value, Ptr, Opt);
 }
 
-std::string TPluginHost::Text(std::int32_t Opcode, std::int32_t Index) {
+std::string TVstHost::Text(std::int32_t Opcode, std::int32_t Index) {
     std::array<char, 512> buffer{};
     Dispatch(Opcode, Index, 0, buffer.data());
     buffer.back() = '\0';
     return buffer.data();
 }
 
-float TPluginHost::GetParameter(std::int32_t Index) {
-    return EffectRecord->getParameter(EffectRecord, Index);
-}
-
-void TPluginHost::SetParameter(std::int32_t Index, float Value) {
-    EffectRecord->setParameter(EffectRecord, Index, Value);
-}
-
-void TPluginHost::Open() {
+void TVstHost::Open() {
     Dispatch(vst::effOpen);
 }
 
-void TPluginHost::StartSession() {
+void TVstHost::StartSession() {
     Dispatch(vst::effSetSampleRate, 0, 0, nullptr, Options.SampleRate);
     Dispatch(vst::effSetBlockSize, 0, Options.BlockSize);
     Dispatch(vst::effMainsChanged, 0, 1);
     SessionRunning = true;
 }
 
-void TPluginHost::StopSession() {
+void TVstHost::StopSession() {
     Dispatch(vst::effMainsChanged, 0, 0);
     SessionRunning = false;
 }
 
-void TPluginHost::ProcessReplacing(float** Inputs, float** Outputs, std::int32_t Frames) {
+void TVstHost::Process(float** Inputs, float** Outputs, std::int32_t Frames) {
+    if (!PendingMidi.Empty())
+        Dispatch(vst::effProcessEvents, 0, 0, PendingMidi.List());
+    PendingMidi.Clear();
+    ProcessReplacing(Inputs, Outputs, Frames);
+}
+
+void TVstHost::QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
+    PendingMidi.Add(Frame, Status, Data1, Data2);
+}
+
+bool TVstHost::IsBrindle() {
+    return EffectRecord->uniqueID == vst::FourCC('B', 'R', 'D', 'L') &&
+           EffectRecord->numParams == kEngineParamOffset + kEngineParamCount;
+}
+
+float TVstHost::GetParameter(int Position) {
+    return EffectRecord->getParameter(EffectRecord, Position);
+}
+
+void TVstHost::SetParameter(int Position, float Value) {
+    EffectRecord->setParameter(EffectRecord, Position, Value);
+}
+
+std::vector<std::uint8_t> TVstHost::SaveState() {
+    void* data = nullptr;
+    const std::intptr_t size = Dispatch(vst::effGetChunk, 0, 0, &data);
+    if (!data || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+void TVstHost::LoadState(const std::vector<std::uint8_t>& State) {
+    Dispatch(vst::effSetChunk, 0, std::intptr_t(State.size()),
+             const_cast<std::uint8_t*>(State.data()));
+}
+
+std::vector<std::pair<std::string, std::string>> TVstHost::Identity() {
+    return {{"file", Path()},
+            {"entry", Entry},
+            {"effect name", Text(vst::effGetEffectName)},
+            {"vendor", Text(vst::effGetVendorString)},
+            {"product", Text(vst::effGetProductString)}};
+}
+
+void TVstHost::ProcessReplacing(float** Inputs, float** Outputs, std::int32_t Frames) {
     EffectRecord->processReplacing(EffectRecord, Inputs, Outputs, Frames);
     Time.samplePos += Frames;
     Time.ppqPos = Time.samplePos / Time.sampleRate * Time.tempo / 60.0;
