@@ -20,7 +20,7 @@ constexpr std::uint32_t kEditorIdleMs = 30;
 // The editor's zoom steps (percent), smallest first.
 constexpr int kZoomSteps[] = {100, 150, 200};
 // Longest grid a text is looked up on, value by value.
-constexpr double kLongestTextScan = 20000;
+constexpr double kLongestTextScan = 65536;
 // What the engine answers as the host's version.
 constexpr std::intptr_t kHostVersion = 2400;
 
@@ -38,6 +38,27 @@ std::string Folded(std::string_view Text) {
         if (!std::isspace(static_cast<unsigned char>(c)))
             out += char(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// A text as a number and what follows it (folded), with half the number's last digit.
+struct TReading {
+    bool HasNumber;
+    double Number;
+    std::string Rest;
+    double HalfDigit = 0.5;
+};
+
+TReading ReadingOf(const std::string& Text) {
+    const char* start = Text.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    if (end == start || !std::isfinite(number))
+        return {false, 0.0, Folded(Text)};
+    const char* point = std::strchr(start, '.');
+    int decimals = 0;
+    if (point && point < end)
+        decimals = int(end - point - 1);
+    return {true, number, Folded(end), 0.5 * std::pow(10.0, -decimals)};
 }
 
 // Every table entry runs under the processing floating-point state and lets nothing unwind into
@@ -349,35 +370,56 @@ std::string TClapPlugin::TextOf(clap::clap_id Id, double Value) const {
 
 bool TClapPlugin::ValueOfText(clap::clap_id Id, const char* Text, double& Value) const {
     const TParamInfo* info = Info(Id);
-    if (!info || !Text)
+    if (!info || !Text || Folded(Text).empty())
         return false;
-    const std::string wanted = Folded(Text);
-    if (wanted.empty())
-        return false;
-    // A number in real units, within the range.
-    char* end = nullptr;
-    const double number = std::strtod(Text, &end);
-    if (end != Text && Folded(end).empty() && std::isfinite(number)) {
-        if (number < std::min(info->Min, info->Max) || number > std::max(info->Min, info->Max))
-            return false;
-        Value = number;
+    const TReading typed = ReadingOf(Text);
+    const double step = info->Step > 0 ? info->Step : 1.0;
+    const double low = std::min(info->Min, info->Max), high = std::max(info->Min, info->Max);
+    // A plain number on the parameter's grid is a value in real units.
+    if (typed.HasNumber && typed.Rest.empty() && typed.Number >= low && typed.Number <= high) {
+        const double steps = (typed.Number - low) / step;
+        if (std::fabs(steps - std::round(steps)) < 1e-6) {
+            Value = typed.Number;
+            return true;
+        }
+    }
+    // The display's own words: a text the parameter shows ("Big1", "On"), else the grid value
+    // whose reading is nearest to a number given with the display's unit ("4.1 kHz", "0.71"),
+    // as the display shows only so many digits.
+    const TReading wanted = {false, 0.0, Folded(Text)};
+    const double span = high - low;
+    bool found = false;
+    double best = 0.0, bestError = HUGE_VAL, lowest = HUGE_VAL, highest = -HUGE_VAL, slack = 0.0;
+    const double stepCount = std::floor(span / step + 1e-3);
+    if (stepCount <= kLongestTextScan)
+        for (double k = 0; k <= stepCount; ++k) {
+            const double v = std::min(low + k * step, high);
+            const std::string shown = TextOf(Id, v);
+            if (Folded(shown) == wanted.Rest) {
+                Value = v;
+                return true;
+            }
+            const TReading reading = ReadingOf(shown);
+            if (!typed.HasNumber || !reading.HasNumber || reading.Rest != typed.Rest)
+                continue;
+            lowest = std::min(lowest, reading.Number);
+            highest = std::max(highest, reading.Number);
+            slack = std::max(slack, reading.HalfDigit);
+            if (std::fabs(reading.Number - typed.Number) < bestError) {
+                bestError = std::fabs(reading.Number - typed.Number);
+                best = v;
+                found = true;
+            }
+        }
+    if (found && typed.Number >= lowest - slack && typed.Number <= highest + slack) {
+        Value = best;
         return true;
     }
     // A percentage of the range ("50%").
-    if (end != Text && Folded(end) == "%" && number >= 0.0 && number <= 100.0) {
-        Value = info->Min + number / 100.0 * (double(info->Max) - info->Min);
+    if (typed.HasNumber && typed.Rest == "%" && typed.Number >= 0.0 && typed.Number <= 100.0) {
+        Value = info->Min + typed.Number / 100.0 * (double(info->Max) - info->Min);
         return true;
     }
-    // The display's own words ("Big1", "On", "4.10 kHz"): the grid value that shows them.
-    const double step = info->Step > 0 ? info->Step : 1.0;
-    const double span = double(info->Max) - info->Min;
-    if (!(span > 0) || span / step > kLongestTextScan)
-        return false;
-    for (double v = info->Min; v <= info->Max + step * 1e-6; v += step)
-        if (Folded(TextOf(Id, v)) == wanted) {
-            Value = v;
-            return true;
-        }
     return false;
 }
 
@@ -476,7 +518,8 @@ bool TClapPlugin::Load(const clap::clap_istream* Stream) {
         if (bytes.size() > (std::size_t(1) << 30))
             return false; // no bank is this large
     }
-    if (bytes.empty())
+    // Anything but this plug-in's bank is refused before it reaches the engine.
+    if (!TDSPBasePlugin::IsBankChunk(bytes))
         return false;
     return Dispatch(vst::effSetChunk, 0, std::intptr_t(bytes.size()), bytes.data()) != 0;
 }
