@@ -531,6 +531,9 @@ bool TClapPlugin::GuiCreate(const char* Api, bool Floating) {
     if (!Api || std::strcmp(Api, clap::kWindowApiX11) != 0 || Floating ||
         !(Engine->getAeffect()->flags & vst::effFlagsHasEditor))
         return false;
+    // Opened without a window first, as VST hosts that ask the size before they make their
+    // window do: the engine answers its real size from now on.
+    Dispatch(vst::effEditOpen);
     GuiCreated = true;
     if (const auto* timers = HostExtension<clap::clap_host_timer_support>(clap::kExtTimerSupport);
         timers && timers->register_timer)
@@ -546,8 +549,7 @@ void TClapPlugin::GuiDestroy() {
             timers && timers->unregister_timer)
             timers->unregister_timer(Host, IdleTimer);
     IdleTimer = clap::kInvalidId;
-    if (GuiOpen)
-        Dispatch(vst::effEditClose);
+    Dispatch(vst::effEditClose);
     GuiOpen = false;
     GuiCreated = false;
 }

@@ -30,28 +30,29 @@ const clap::clap_host_params kHostParams = {
 const clap::clap_host_latency kHostLatency = {[](const clap::clap_host*) {}};
 const clap::clap_host_state kHostState = {[](const clap::clap_host*) {}};
 
+// An input event list over events the host keeps; the table points at the list itself.
 struct TInputList {
     clap::clap_input_events Table;
     std::vector<const clap::clap_event_header*> Events;
+
+    TInputList() {
+        Table.ctx = this;
+        Table.size = [](const clap::clap_input_events* l) {
+            return std::uint32_t(static_cast<TInputList*>(l->ctx)->Events.size());
+        };
+        Table.get = [](const clap::clap_input_events* l, std::uint32_t i) {
+            const auto& events = static_cast<TInputList*>(l->ctx)->Events;
+            return i < events.size() ? events[i] : nullptr;
+        };
+    }
+    TInputList(const TInputList&) = delete;
+    TInputList& operator=(const TInputList&) = delete;
 };
 
 struct TOutputList {
     clap::clap_output_events Table;
     std::vector<TClapHost::TSentEvent>* Sent;
 };
-
-TInputList MakeInput() {
-    TInputList list{};
-    list.Table.ctx = &list;
-    list.Table.size = [](const clap::clap_input_events* l) {
-        return std::uint32_t(static_cast<TInputList*>(l->ctx)->Events.size());
-    };
-    list.Table.get = [](const clap::clap_input_events* l, std::uint32_t i) {
-        const auto& events = static_cast<TInputList*>(l->ctx)->Events;
-        return i < events.size() ? events[i] : nullptr;
-    };
-    return list;
-}
 
 bool PushSent(const clap::clap_output_events* List, const clap::clap_event_header* Event) {
     auto* sent = static_cast<TOutputList*>(List->ctx)->Sent;
@@ -246,7 +247,7 @@ void TClapHost::Process(float** Inputs, float** Outputs, std::int32_t Frames) {
     std::stable_sort(Pending.begin(), Pending.end(), [](const TEvent& a, const TEvent& b) {
         return a.Header.time < b.Header.time;
     });
-    TInputList in = MakeInput();
+    TInputList in;
     for (const TEvent& event : Pending)
         in.Events.push_back(&event.Header);
     TOutputList out{{nullptr, &PushSent}, &Sent};
@@ -298,9 +299,22 @@ float TClapHost::GetParameter(int Position) {
     return float((value - info.min_value) / (info.max_value - info.min_value));
 }
 
+void TClapHost::RunTimers() {
+    const auto* timer = Extension<clap::clap_plugin_timer_support>(clap::kExtTimerSupport);
+    if (!timer)
+        return;
+    const std::vector<TTimer> timers = TimerList; // a timer may unregister itself
+    for (const TTimer& t : timers)
+        timer->on_timer(Instance, t.Id);
+}
+
 void TClapHost::SetParameter(int Position, float Value) {
     QueueParamValue(0, Position, RealOf(Position, Value));
-    TInputList in = MakeInput();
+    FlushParams();
+}
+
+void TClapHost::FlushParams() {
+    TInputList in;
     for (const TEvent& event : Pending)
         in.Events.push_back(&event.Header);
     TOutputList out{{nullptr, &PushSent}, &Sent};

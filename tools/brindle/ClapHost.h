@@ -70,6 +70,10 @@ public:
         std::uint32_t PeriodMs;
     };
     const std::vector<TTimer>& Timers() const { return TimerList; }
+    // Runs every timer the plug-in registered once (its on_timer), as a host's timer would.
+    void RunTimers();
+    // params.flush without input events: collects what the plug-in has to send.
+    void FlushParams();
     // The last size the plug-in asked its window to take (0 x 0 before any request).
     std::uint32_t RequestedWidth = 0, RequestedHeight = 0;
 
