@@ -34,13 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
+source "$(dirname "$0")/../xvfb_session.sh"
+start_xvfb 1600x1024
 
 # Starts the host at zoom $1; its standard input stays open on fd 4 until stop_host.
 start_host() {
@@ -62,24 +57,10 @@ start_host() {
     fi
 }
 
-# Compares the host's window with a headless picture, retrying while it repaints.
-same_as() {
-    local reference=$1 differing=""
-    for _ in $(seq 50); do
-        import -window "$window" "$work/shot.png"
-        differing=$(compare -metric AE "$work/shot.png" "$reference" null: 2>&1 || true)
-        [ "$differing" = "0" ] && return 0
-        sleep 0.1
-    done
-    echo "the window differs from $(basename "$reference") in $differing pixels" >&2
-    cp "$work/shot.png" "${TMPDIR:-/tmp}/clap_editor_shot.png"
-    exit 1
-}
-
 for zoom in 100 150 200; do
     "$cli" snapshot --plugin "$so" --zoom "$zoom" "$work/editor$zoom.png" >/dev/null
     start_host "$zoom"
-    same_as "$work/editor$zoom.png"
+    same_as "$work/editor$zoom.png" clap_editor_shot.png
     stop_host
 done
 
@@ -100,6 +81,6 @@ if [ "$sent" != "begin $power;value $power 1;end $power;" ]; then
     echo "the click sent '$sent', expected a gesture around the value 1 of parameter $power" >&2
     exit 1
 fi
-same_as "$work/on.png"
+same_as "$work/on.png" clap_editor_shot.png
 stop_host
 echo "CLAP editor: equal to the snapshot at 100, 150 and 200 %; a click sent begin, value 1, end"
