@@ -58,15 +58,14 @@ const clap::clap_plugin_factory kFactory = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const brindle::clap::clap_plugin_entry
-    clap_entry = {
-        brindle::clap::kVersion,
-        [](const char*) { return true; },
-        [] {},
-        [](const char* id) -> const void* {
-            return id && std::strcmp(id, brindle::clap::kPluginFactoryId) == 0 ? &kFactory
-                                                                                : nullptr;
-        },
+extern "C" __attribute__((visibility("default")))
+const brindle::clap::clap_plugin_entry clap_entry = {
+    brindle::clap::kVersion,
+    [](const char*) { return true; },
+    [] {},
+    [](const char* id) -> const void* {
+        return id && std::strcmp(id, brindle::clap::kPluginFactoryId) == 0 ? &kFactory : nullptr;
+    },
 };
 
 #ifdef BRINDLE_TEST_HOOKS

@@ -93,9 +93,7 @@ TClapPlugin::TClapPlugin(const clap::clap_host* HostTable,
     Table.init = [](const clap::clap_plugin* p) {
         return Guarded(false, [&] { return From(p).Init(); });
     };
-    Table.destroy = [](const clap::clap_plugin* p) {
-        Guarded([&] { delete &From(p); });
-    };
+    Table.destroy = [](const clap::clap_plugin* p) { Guarded([&] { delete &From(p); }); };
     Table.activate = [](const clap::clap_plugin* p, double rate, std::uint32_t,
                         std::uint32_t maxFrames) {
         return Guarded(false, [&] { return From(p).Activate(rate, maxFrames); });
@@ -659,8 +657,7 @@ const void* TClapPlugin::Extension(const char* Id) const {
             });
         },
         [](const clap::clap_plugin* p, clap::clap_id id, const char* text, double* value) {
-            return value &&
-                   Guarded(false, [&] { return From(p).ValueOfText(id, text, *value); });
+            return value && Guarded(false, [&] { return From(p).ValueOfText(id, text, *value); });
         },
         [](const clap::clap_plugin* p, const clap::clap_input_events* in,
            const clap::clap_output_events* out) { Guarded([&] { From(p).Flush(in, out); }); },

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         if (!gui->get_size(plugin, &width, &height))
             return Fail("gui.get_size failed");
         if (zoom != 100) {
-            std::uint32_t w = width * std::uint32_t(zoom) / 100, h = height * std::uint32_t(zoom) / 100;
+            std::uint32_t w = width * std::uint32_t(zoom) / 100,
+                          h = height * std::uint32_t(zoom) / 100;
             if (!gui->can_resize(plugin) || !gui->adjust_size(plugin, &w, &h) ||
                 !gui->set_size(plugin, w, h))
                 return Fail("the editor does not take the size of zoom " + std::to_string(zoom));
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
         parent.x11 = window;
         if (!gui->set_parent(plugin, &parent) || !gui->show(plugin))
             return Fail("gui.set_parent failed");
-        std::printf("window %lu size %ux%u timers %zu\n", static_cast<unsigned long>(window),
-                    width, height, host.Timers().size());
+        std::printf("window %lu size %ux%u timers %zu\n", static_cast<unsigned long>(window), width,
+                    height, host.Timers().size());
         std::fflush(stdout);
 
         while (!StdinClosed()) {

@@ -548,10 +548,14 @@ TEST_P(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
 TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
     cli::TClapHost host(BRINDLE_CLAP_PATH, cli::THostOptions{});
     host.StartSession();
-    const std::pair<const char*, float> rack[] = {
-        {"FxPower", 1.0f}, {"Reverb On", 1.0f}, {"ChrsOn", 1.0f}, {"DlyOn", 1.0f},
-        {"PhsOn", 1.0f},   {"EQ Power Switch", 1.0f}, {"Dist Power Switch", 1.0f},
-        {"XFilter On/Off", 1.0f}};
+    const std::pair<const char*, float> rack[] = {{"FxPower", 1.0f},
+                                                  {"Reverb On", 1.0f},
+                                                  {"ChrsOn", 1.0f},
+                                                  {"DlyOn", 1.0f},
+                                                  {"PhsOn", 1.0f},
+                                                  {"EQ Power Switch", 1.0f},
+                                                  {"Dist Power Switch", 1.0f},
+                                                  {"XFilter On/Off", 1.0f}};
     for (const auto& [name, value] : rack)
         for (int p = 0; p < host.ParamCount(); ++p)
             if (host.ParamName(p) == name)
@@ -576,7 +580,8 @@ TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
             return static_cast<TBlockEvents*>(list->ctx)->List[i];
         }};
     clap::clap_output_events outEvents{
-        nullptr, [](const clap::clap_output_events*, const clap::clap_event_header*) { return true; }};
+        nullptr,
+        [](const clap::clap_output_events*, const clap::clap_event_header*) { return true; }};
     clap::clap_process data{};
     data.steady_time = -1;
     data.frames_count = kFrames;
@@ -597,11 +602,12 @@ TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
             while (!randomised(int(host.ParamInfo(p).id)));
             const auto& info = host.ParamInfo(p);
             auto& change = events.Params[e];
-            change.header = {sizeof change, frame, clap::kCoreEventSpace, clap::kEventParamValue, 0};
+            change.header = {sizeof change, frame, clap::kCoreEventSpace, clap::kEventParamValue,
+                             0};
             change.param_id = info.id;
             change.note_id = -1;
-            change.value = info.min_value +
-                           double(next() >> 8) / double(1 << 24) * (info.max_value - info.min_value);
+            change.value = info.min_value + double(next() >> 8) / double(1 << 24) *
+                                                (info.max_value - info.min_value);
             auto& midi = events.Midi[e];
             midi.header = {sizeof midi, frame + 1, clap::kCoreEventSpace, clap::kEventMidi, 0};
             midi.data[0] = 0xB0;

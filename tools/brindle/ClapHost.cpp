@@ -181,8 +181,10 @@ const void* TClapHost::HostExtension(const clap::clap_host*, const char* Id) {
         const char* Id;
         const void* Table;
     } extensions[] = {
-        {clap::kExtParams, &kHostParams}, {clap::kExtLatency, &kHostLatency},
-        {clap::kExtState, &kHostState},   {clap::kExtTimerSupport, &timers},
+        {clap::kExtParams, &kHostParams},
+        {clap::kExtLatency, &kHostLatency},
+        {clap::kExtState, &kHostState},
+        {clap::kExtTimerSupport, &timers},
         {clap::kExtGui, &gui},
     };
     for (const auto& extension : extensions)
@@ -219,8 +221,7 @@ int TClapHost::Latency() {
     return latency ? int(latency->get(Instance)) : 0;
 }
 
-void TClapHost::QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1,
-                          std::uint8_t Data2) {
+void TClapHost::QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
     TEvent event{};
     event.Midi.header = {sizeof(clap::clap_event_midi), std::uint32_t(std::max(0, Frame)),
                          clap::kCoreEventSpace, clap::kEventMidi, 0};
@@ -320,11 +321,10 @@ void TClapHost::FlushParams() {
     TOutputList out{{nullptr, &PushSent}, &Sent};
     out.Table.ctx = &out;
     Extension<clap::clap_plugin_params>(clap::kExtParams)->flush(Instance, &in.Table, &out.Table);
-    Pending.erase(std::remove_if(Pending.begin(), Pending.end(),
-                                 [](const TEvent& e) {
-                                     return e.Header.type == clap::kEventParamValue;
-                                 }),
-                  Pending.end());
+    Pending.erase(
+        std::remove_if(Pending.begin(), Pending.end(),
+                       [](const TEvent& e) { return e.Header.type == clap::kEventParamValue; }),
+        Pending.end());
 }
 
 std::string TClapHost::ParamDisplay(int Position) {
@@ -341,13 +341,14 @@ std::string TClapHost::ParamDisplay(int Position) {
 
 std::vector<std::uint8_t> TClapHost::SaveState() {
     std::vector<std::uint8_t> bytes;
-    clap::clap_ostream stream{&bytes, [](const clap::clap_ostream* s, const void* buffer,
-                                         std::uint64_t size) -> std::int64_t {
-                                  auto* out = static_cast<std::vector<std::uint8_t>*>(s->ctx);
-                                  const auto* b = static_cast<const std::uint8_t*>(buffer);
-                                  out->insert(out->end(), b, b + size);
-                                  return std::int64_t(size);
-                              }};
+    clap::clap_ostream stream{
+        &bytes,
+        [](const clap::clap_ostream* s, const void* buffer, std::uint64_t size) -> std::int64_t {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(s->ctx);
+            const auto* b = static_cast<const std::uint8_t*>(buffer);
+            out->insert(out->end(), b, b + size);
+            return std::int64_t(size);
+        }};
     const auto* state = Extension<clap::clap_plugin_state>(clap::kExtState);
     if (!state || !state->save(Instance, &stream))
         throw THostError(Quoted(Path()) + ": the CLAP plug-in did not save its state");
@@ -359,15 +360,15 @@ void TClapHost::LoadState(const std::vector<std::uint8_t>& State) {
         const std::vector<std::uint8_t>* Bytes;
         std::size_t Position;
     } reader{&State, 0};
-    clap::clap_istream stream{&reader, [](const clap::clap_istream* s, void* buffer,
-                                          std::uint64_t size) -> std::int64_t {
-                                  auto* r = static_cast<TReader*>(s->ctx);
-                                  const std::size_t n = std::min<std::size_t>(
-                                      std::size_t(size), r->Bytes->size() - r->Position);
-                                  std::memcpy(buffer, r->Bytes->data() + r->Position, n);
-                                  r->Position += n;
-                                  return std::int64_t(n);
-                              }};
+    clap::clap_istream stream{
+        &reader, [](const clap::clap_istream* s, void* buffer, std::uint64_t size) -> std::int64_t {
+            auto* r = static_cast<TReader*>(s->ctx);
+            const std::size_t n =
+                std::min<std::size_t>(std::size_t(size), r->Bytes->size() - r->Position);
+            std::memcpy(buffer, r->Bytes->data() + r->Position, n);
+            r->Position += n;
+            return std::int64_t(n);
+        }};
     const auto* state = Extension<clap::clap_plugin_state>(clap::kExtState);
     if (!state || !state->load(Instance, &stream))
         throw THostError(Quoted(Path()) + ": the CLAP plug-in refused the state");

@@ -31,8 +31,7 @@ public:
     int OutputCount() override;
     int Latency() override;
     void SetTempo(double Tempo) override { HostTempo = Tempo; }
-    void QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1,
-                   std::uint8_t Data2) override;
+    void QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) override;
 
     bool IsBrindle() override;
     int ParamCount() override { return int(Params.size()); }

@@ -319,8 +319,7 @@ int RunRender(const TCommandLine& line) {
     // The plug-in's output runs its reported latency behind its input. Compensated, the input
     // is followed by that many frames of silence and the output's first frames are dropped, so
     // OUT lines up with IN and keeps its whole tail (a host's export does the same).
-    const long long reported =
-        std::clamp<long long>(host.Latency(), 0, 10LL * input.SampleRate);
+    const long long reported = std::clamp<long long>(host.Latency(), 0, 10LL * input.SampleRate);
     const bool compensate = !line.Has(kNoLatencyOption);
     const long long latency = compensate ? reported : 0;
     const long long feedFrames = inputFrames + latency;

@@ -2,8 +2,8 @@
 
 #include "tools/brindle/PresetSteps.h"
 #include "tools/brindle/SettingOptions.h"
-#include "tools/brindle/VstHost.h"
 #include "tools/brindle/Suggestions.h"
+#include "tools/brindle/VstHost.h"
 
 #include <algorithm>
 #include <cstdio>

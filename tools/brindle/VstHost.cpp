@@ -95,8 +95,8 @@ void TVstHost::Unload() {
 }
 
 std::intptr_t TVstHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Opcode,
-                                       std::int32_t Index, std::intptr_t Value, void* /*Ptr*/,
-                                       float Opt) {
+                                    std::int32_t Index, std::intptr_t Value, void* /*Ptr*/,
+                                    float Opt) {
     TVstHost* host = currentHost;
     switch (Opcode) {
     case vst::audioMasterVersion:
@@ -109,7 +109,7 @@ std::intptr_t TVstHost::AudioMaster(vst::AEffect* /*Effect*/, std::int32_t Opcod
 }
 
 std::intptr_t TVstHost::Dispatch(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
-                                    void* Ptr, float Opt) {
+                                 void* Ptr, float Opt) {
     return EffectRecord->dispatcher(EffectRecord, Opcode, Index, Value, Ptr, Opt);
 }
 

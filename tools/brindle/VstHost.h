@@ -41,8 +41,7 @@ public:
     int OutputCount() override { return EffectRecord->numOutputs; }
     int Latency() override { return EffectRecord->initialDelay; }
     void SetTempo(double Tempo) override { Time.tempo = Tempo; }
-    void QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1,
-                   std::uint8_t Data2) override;
+    void QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) override;
 
     // Parameter positions are the VST indices.
     bool IsBrindle() override;

@@ -267,8 +267,7 @@ TEST(ClapParams, ValueToTextIsTheVstDisplayOfEveryParameterAtFiveValues) {
             vst.SetParameter(int(info.id), n);
             // A trigger ("FX Reset") falls back at once: its display is of the value it holds.
             const float held = vst.GetParameter(int(info.id));
-            const double value =
-                info.min_value + double(held) * (info.max_value - info.min_value);
+            const double value = info.min_value + double(held) * (info.max_value - info.min_value);
             char text[256] = {};
             ASSERT_TRUE(params->value_to_text(&clap.Plugin(), info.id, value, text, sizeof text));
             EXPECT_EQ(std::string(text), vst.ParamDisplay(int(info.id)))
@@ -358,9 +357,9 @@ TEST(ClapParams, FlushAppliesValuesWhileNotProcessing) {
 // Sound: the same samples as the VST 2.x build.
 
 const std::vector<TChange> kDemoChain = {
-    Param(0, "FxPower", 1.0f),   Param(0, "Reverb On", 1.0f), Param(0, "Reverb Mix", 0.6f),
-    Param(0, "ChrsOn", 1.0f),    Param(0, "ChrsMix", 0.8f),   Param(0, "DlyOn", 1.0f),
-    Param(0, "DlyMix", 0.5f),    Param(0, "DlyLFBK", 0.8f),   Param(0, "PhsOn", 1.0f),
+    Param(0, "FxPower", 1.0f),         Param(0, "Reverb On", 1.0f), Param(0, "Reverb Mix", 0.6f),
+    Param(0, "ChrsOn", 1.0f),          Param(0, "ChrsMix", 0.8f),   Param(0, "DlyOn", 1.0f),
+    Param(0, "DlyMix", 0.5f),          Param(0, "DlyLFBK", 0.8f),   Param(0, "PhsOn", 1.0f),
     Param(0, "EQ Power Switch", 1.0f),
 };
 
@@ -387,8 +386,7 @@ const std::vector<TSoundCase>& SoundCases() {
          kDemoChain,
          {Param(100, "Reverb Mix", 0.1f), Param(700, "Volume", 0.3f), Param(701, "Pan", 0.9f),
           Param(5000, "DlyMix", 0.0f), Param(5003, "Reverb Time", 0.9f),
-          Param(9000, "Bypass", 1.0f), Param(12000, "Bypass", 0.0f),
-          Param(15000, "ChrsOn", 0.0f)},
+          Param(9000, "Bypass", 1.0f), Param(12000, "Bypass", 0.0f), Param(15000, "ChrsOn", 0.0f)},
          512},
         {"MIDI controllers",
          kDemoChain,
@@ -407,7 +405,8 @@ const std::vector<TSoundCase>& SoundCases() {
 TEST_P(ClapSound, RendersExactlyWhatTheVstBuildRenders) {
     const TSoundCase& c = SoundCases()[std::size_t(GetParam())];
     constexpr long long kFrames = 44100 / 2;
-    const std::vector<float> vst = RenderWith(BRINDLE_SO_PATH, c.Setup, c.Changes, kFrames, c.Block);
+    const std::vector<float> vst =
+        RenderWith(BRINDLE_SO_PATH, c.Setup, c.Changes, kFrames, c.Block);
     const std::vector<float> clap =
         RenderWith(BRINDLE_CLAP_PATH, c.Setup, c.Changes, kFrames, c.Block);
     ASSERT_EQ(vst.size(), clap.size());
@@ -421,10 +420,10 @@ TEST(ClapSoundChanges, AChangeInsideABlockActsFromItsFrameOn) {
     // The same change at frame 0 of the next block and at frame 300 of the block before differ
     // from each other, and only after frame 300: events are not moved to block edges.
     constexpr long long kFrames = 2048;
-    const auto early = RenderWith(BRINDLE_CLAP_PATH, kDemoChain, {Param(300, "Volume", 0.0f)},
-                                  kFrames, 1024);
-    const auto late = RenderWith(BRINDLE_CLAP_PATH, kDemoChain, {Param(1024, "Volume", 0.0f)},
-                                 kFrames, 1024);
+    const auto early =
+        RenderWith(BRINDLE_CLAP_PATH, kDemoChain, {Param(300, "Volume", 0.0f)}, kFrames, 1024);
+    const auto late =
+        RenderWith(BRINDLE_CLAP_PATH, kDemoChain, {Param(1024, "Volume", 0.0f)}, kFrames, 1024);
     const std::size_t first = FirstDifference(early, late);
     ASSERT_NE(first, std::size_t(-1));
     EXPECT_GE(first / 2, 300u);
@@ -497,7 +496,8 @@ TEST(ClapState, BadStateIsRefusedAndChangesNothing) {
     const int p = PositionOf(clap, "Reverb Time");
     clap.SetParameter(p, 0.3f);
     const std::vector<std::uint8_t> before = clap.SaveState();
-    std::vector<std::uint8_t> cut(before.begin(), before.begin() + std::ptrdiff_t(before.size() / 2));
+    std::vector<std::uint8_t> cut(before.begin(),
+                                  before.begin() + std::ptrdiff_t(before.size() / 2));
     const std::vector<std::vector<std::uint8_t>> bad = {
         {}, {1, 2, 3}, std::vector<std::uint8_t>(5000, 0xEE)};
     for (const auto& bytes : bad)
