@@ -57,10 +57,11 @@ void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Plugin) {
 void LoadPresetFiles(const TCommandLine& Line, TPluginHost& Host) {
     LoadBankAndProgram(Line, Host);
     if (const auto preset = Line.Text(kFxpOption)) {
+        TVstHost& vst = RequireVst(Host, "--fxp");
         const TFxFile file = ReadFxFile(*preset);
         if (file.IsBank())
             throw THostError(*preset + ": a bank file, not a preset (use --fxb)");
-        LoadFxFile(RequireVst(Host, "--fxp"), file);
+        LoadFxFile(vst, file);
     }
 }
 

@@ -464,8 +464,12 @@ TEST(ClapState, SavedStateIsTheVstBankChunk) {
 
 class ClapStateRestore : public ::testing::TestWithParam<int> {};
 
-// Units whose restored sound is the saving instance's from the first sample on.
+// Units whose restored sound is the saving instance's from the first sample on. The reverb runs
+// in "Big2": "Big1" draws its line lengths from a running random source each time the reverb is
+// tuned, so its sound depends on how often an instance was tuned, in either format.
 const std::vector<std::vector<TChange>> kRestoredChains = {
+    {Param(0, "FxPower", 1.0f), Param(0, "Reverb On", 1.0f), Param(0, "Reverb Mode", 1.0f / 64),
+     Param(0, "Reverb Mix", 0.6f)},
     {Param(0, "FxPower", 1.0f), Param(0, "DlyOn", 1.0f), Param(0, "DlyMix", 0.5f),
      Param(0, "DlyLFBK", 0.8f)},
     {Param(0, "FxPower", 1.0f), Param(0, "ChrsOn", 1.0f), Param(0, "ChrsMix", 0.8f)},
@@ -489,7 +493,7 @@ TEST_P(ClapStateRestore, ANewInstanceRestoredFromTheStateSoundsTheSame) {
     EXPECT_EQ(FirstDifference(saved, restored), std::size_t(-1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, ClapStateRestore, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Chains, ClapStateRestore, ::testing::Range(0, 4));
 
 TEST(ClapState, BadStateIsRefusedAndChangesNothing) {
     TClapHost clap(BRINDLE_CLAP_PATH, Options());
