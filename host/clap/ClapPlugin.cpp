@@ -218,6 +218,9 @@ void TClapPlugin::Deactivate() {
 
 void TClapPlugin::Reset() {
     // A suspend and resume restart the signal path: lines, filters and tails start from silence.
+    // On the audio thread, as a VST 2.x host's mains calls from there: what waits for a block
+    // stays for the next one.
+    TAudioThreadScope audio;
     Engine->suspend();
     Engine->resume();
 }
@@ -235,6 +238,9 @@ void TClapPlugin::ReadTransport(const clap::clap_event_transport* Transport) {
         Time.barStartPos = double(Transport->bar_start) / clap::kBeatTimeFactor;
         Time.flags |= vst::kVstPpqPosValid | vst::kVstBarsValid;
     }
+    if (Transport->flags & clap::kTransportHasSecondsTimeline)
+        Time.samplePos =
+            double(Transport->song_pos_seconds) / clap::kSecTimeFactor * Time.sampleRate;
     if (Transport->flags & clap::kTransportHasTimeSignature) {
         Time.timeSigNumerator = Transport->tsig_num;
         Time.timeSigDenominator = Transport->tsig_denom;
@@ -248,9 +254,9 @@ clap::clap_process_status TClapPlugin::Process(const clap::clap_process& Data) {
     if (Data.audio_outputs_count < 1 || !Data.audio_outputs ||
         Data.audio_outputs[0].channel_count < 2 || !Data.audio_outputs[0].data32)
         return clap::kProcessError;
-    ReadTransport(Data.transport);
     if (Data.steady_time >= 0)
         Time.samplePos = double(Data.steady_time);
+    ReadTransport(Data.transport);
 
     // The block runs in spans cut at the parameter changes inside it, each change reaching the
     // engine before the sub-blocks of the span that follows, as a VST 2.x host's changes do
