@@ -553,6 +553,12 @@ void TClapPlugin::GuiDestroy() {
             timers && timers->unregister_timer)
             timers->unregister_timer(Host, IdleTimer);
     IdleTimer = clap::kInvalidId;
+    if (EditorFd >= 0)
+        if (const auto* fds =
+                HostExtension<clap::clap_host_posix_fd_support>(clap::kExtPosixFdSupport);
+            fds && fds->unregister_fd)
+            fds->unregister_fd(Host, EditorFd);
+    EditorFd = -1;
     Dispatch(vst::effEditClose);
     GuiOpen = false;
     GuiCreated = false;
@@ -613,6 +619,14 @@ bool TClapPlugin::GuiSetParent(const clap::clap_window* Window) {
         return false;
     void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(Window->x11));
     GuiOpen = Dispatch(vst::effEditOpen, 0, 0, parent) != 0;
+    // Where the host watches file descriptors, the window's X events are pumped as they come;
+    // the timer still delivers what changed elsewhere.
+    if (const auto* fds = HostExtension<clap::clap_host_posix_fd_support>(clap::kExtPosixFdSupport);
+        GuiOpen && fds && fds->register_fd) {
+        const int fd = Engine->EditorEventFd();
+        if (fd >= 0 && fds->register_fd(Host, fd, clap::kPosixFdRead))
+            EditorFd = fd;
+    }
     return GuiOpen;
 }
 
@@ -751,14 +765,25 @@ const void* TClapPlugin::Extension(const char* Id) const {
                 Guarded([&] { From(p).EditorIdle(); });
         },
     };
+    static const clap::clap_plugin_posix_fd_support posixFd = {
+        [](const clap::clap_plugin* p, int fd, std::uint32_t) {
+            if (fd == From(p).EditorFd)
+                Guarded([&] { From(p).EditorIdle(); });
+        },
+    };
     const struct {
         const char* Id;
         const void* Table;
     } extensions[] = {
-        {clap::kExtAudioPorts, &audioPorts}, {clap::kExtParams, &params},
-        {clap::kExtState, &state},           {clap::kExtLatency, &latency},
-        {clap::kExtNotePorts, &notePorts},   {clap::kExtGui, &gui},
-        {clap::kExtRender, &render},         {clap::kExtTimerSupport, &timer},
+        {clap::kExtPosixFdSupport, &posixFd},
+        {clap::kExtAudioPorts, &audioPorts},
+        {clap::kExtParams, &params},
+        {clap::kExtState, &state},
+        {clap::kExtLatency, &latency},
+        {clap::kExtNotePorts, &notePorts},
+        {clap::kExtGui, &gui},
+        {clap::kExtRender, &render},
+        {clap::kExtTimerSupport, &timer},
     };
     for (const auto& extension : extensions)
         if (std::strcmp(Id, extension.Id) == 0)

@@ -105,6 +105,7 @@ private:
     bool GuiCreated = false;
     bool GuiOpen = false;
     clap::clap_id IdleTimer = clap::kInvalidId;
+    int EditorFd = -1; // registered with the host's posix-fd support
 };
 
 } // namespace brindle

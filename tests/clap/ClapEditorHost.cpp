@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
         parent.x11 = window;
         if (!gui->set_parent(plugin, &parent) || !gui->show(plugin))
             return Fail("gui.set_parent failed");
-        std::printf("window %lu size %ux%u timers %zu\n", static_cast<unsigned long>(window), width,
-                    height, host.Timers().size());
+        std::printf("window %lu size %ux%u timers %zu fds %zu\n",
+                    static_cast<unsigned long>(window), width, height, host.Timers().size(),
+                    host.WatchedFds().size());
         std::fflush(stdout);
 
         while (!StdinClosed()) {
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
                 XEvent event;
                 XNextEvent(display, &event);
             }
+            host.RunReadyFds();
             host.RunTimers();
             // Edits made in the editor reach the host through params.flush.
             host.ClearSentEvents();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # brindle.clap's editor as a CLAP host shows it: our own CLAP host with a window
 # (clap_editor_host) embeds it through the gui extension under a private Xvfb server, at the
-# editor's zoom steps (100, 150 and 200 %, set through gui.adjust_size and gui.set_size), and runs its
-# idle through the timer the plug-in registers. The window must equal the picture `brindle
-# snapshot` paints of the VST 2.x build without a display; a click on the "FX Enabled" switch must
-# reach the host as a gesture (begin, value, end) and show as the snapshot with the switch on.
+# editor's zoom steps (100, 150 and 200 %, set through gui.adjust_size and gui.set_size), and
+# runs its idle through the timer and the display connection's descriptor the plug-in
+# registers. The window must equal the picture `brindle snapshot` paints of the VST 2.x build
+# without a display; a click on the "FX Enabled" switch must reach the host as a gesture (begin,
+# value, end) and show as the snapshot with the switch on.
 # Usage: clap_editor_xvfb.sh BRINDLE_CLI BRINDLE_SO BRINDLE_CLAP CLAP_EDITOR_HOST. Exits 77
 # (skipped) without Xvfb, xdotool or ImageMagick.
 set -euo pipefail
@@ -49,10 +50,10 @@ start_host() {
         kill -0 "$host_pid" 2>/dev/null || { echo "the editor host failed" >&2; exit 1; }
         sleep 0.1
     done
-    read -r _ window _ size _ timers <"$work/out"
-    echo "zoom $1: window $window, $size, $timers timer(s)"
-    if [ "$timers" -lt 1 ]; then
-        echo "the plug-in registered no timer for its editor's idle" >&2
+    read -r _ window _ size _ timers _ fds <"$work/out"
+    echo "zoom $1: window $window, $size, $timers timer(s), $fds watched descriptor(s)"
+    if [ "$timers" -lt 1 ] || [ "$fds" -lt 1 ]; then
+        echo "the plug-in registered no timer or no descriptor for its editor's idle" >&2
         exit 1
     fi
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace brindle::cli {
 
@@ -164,6 +165,17 @@ const void* TClapHost::HostExtension(const clap::clap_host*, const char* Id) {
             return true;
         },
     };
+    static const clap::clap_host_posix_fd_support fds = {
+        [](const clap::clap_host* host, int fd, std::uint32_t) {
+            From(host).Fds.push_back(fd);
+            return true;
+        },
+        [](const clap::clap_host*, int, std::uint32_t) { return true; },
+        [](const clap::clap_host* host, int fd) {
+            std::erase(From(host).Fds, fd);
+            return true;
+        },
+    };
     static const clap::clap_host_gui gui = {
         [](const clap::clap_host*) {},
         [](const clap::clap_host* host, std::uint32_t width, std::uint32_t height) {
@@ -186,6 +198,7 @@ const void* TClapHost::HostExtension(const clap::clap_host*, const char* Id) {
         {clap::kExtState, &kHostState},
         {clap::kExtTimerSupport, &timers},
         {clap::kExtGui, &gui},
+        {clap::kExtPosixFdSupport, &fds},
     };
     for (const auto& extension : extensions)
         if (std::strcmp(Id, extension.Id) == 0)
@@ -307,6 +320,18 @@ void TClapHost::RunTimers() {
     const std::vector<TTimer> timers = TimerList; // a timer may unregister itself
     for (const TTimer& t : timers)
         timer->on_timer(Instance, t.Id);
+}
+
+void TClapHost::RunReadyFds() {
+    const auto* support = Extension<clap::clap_plugin_posix_fd_support>(clap::kExtPosixFdSupport);
+    if (!support)
+        return;
+    const std::vector<int> fds = Fds; // a call may unregister its descriptor
+    for (int fd : fds) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) > 0)
+            support->on_fd(Instance, fd, clap::kPosixFdRead);
+    }
 }
 
 void TClapHost::SetParameter(int Position, float Value) {

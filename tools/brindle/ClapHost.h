@@ -69,6 +69,10 @@ public:
         std::uint32_t PeriodMs;
     };
     const std::vector<TTimer>& Timers() const { return TimerList; }
+    // The file descriptors the plug-in asked the host to watch for reading.
+    const std::vector<int>& WatchedFds() const { return Fds; }
+    // Calls the plug-in's on_fd for each watched descriptor that is readable now.
+    void RunReadyFds();
     // Runs every timer the plug-in registered once (its on_timer), as a host's timer would.
     void RunTimers();
     // params.flush without input events: collects what the plug-in has to send.
@@ -99,6 +103,7 @@ private:
     std::vector<TEvent> Pending;
     std::vector<TSentEvent> Sent;
     std::vector<TTimer> TimerList;
+    std::vector<int> Fds;
     double HostTempo = 120.0;
     long long SamplePosition = 0;
 };

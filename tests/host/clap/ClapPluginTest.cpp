@@ -193,7 +193,7 @@ TEST(ClapEntry, StereoAudioPortsAndOneMidiInput) {
     EXPECT_TRUE(info.supported_dialects & clap::kNoteDialectMidi);
     EXPECT_EQ(info.preferred_dialect, clap::kNoteDialectMidi);
     for (const char* id : {clap::kExtGui, clap::kExtState, clap::kExtLatency, clap::kExtRender,
-                           clap::kExtTimerSupport, clap::kExtParams})
+                           clap::kExtTimerSupport, clap::kExtPosixFdSupport, clap::kExtParams})
         EXPECT_NE(host.Plugin().get_extension(&host.Plugin(), id), nullptr) << id;
     EXPECT_EQ(host.Plugin().get_extension(&host.Plugin(), "clap.no-such-extension"), nullptr);
 }
