@@ -15,7 +15,7 @@ const TOption kPluginOption = {.Name = "--plugin",
                                .Value = "PATH",
                                .Help = "plug-in library (default: brindle.so beside this command,\n"
                                        "else $BRINDLE_PLUGIN)",
-                               .Files = "so"};
+                               .Files = "so clap"};
 const TOption kHostVersionOption = {
     .Name = "--host-version",
     .Value = "N",
