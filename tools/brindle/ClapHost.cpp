@@ -390,7 +390,8 @@ void TClapHost::LoadState(const std::vector<std::uint8_t>& State) {
             auto* r = static_cast<TReader*>(s->ctx);
             const std::size_t n =
                 std::min<std::size_t>(std::size_t(size), r->Bytes->size() - r->Position);
-            std::memcpy(buffer, r->Bytes->data() + r->Position, n);
+            if (n > 0)
+                std::memcpy(buffer, r->Bytes->data() + r->Position, n);
             r->Position += n;
             return std::int64_t(n);
         }};

@@ -143,7 +143,9 @@ double Energy(const std::vector<float>& samples) {
 // Entry, factory and ports.
 
 TEST(ClapEntry, OneBrindleInTheFactoryWithItsFeatures) {
-    void* library = dlopen(BRINDLE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+    // Kept in memory after dlclose, as hosts keep plug-in code (the drawing libraries it pulls in
+    // keep their start-up allocations).
+    void* library = dlopen(BRINDLE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto* entry = static_cast<const clap::clap_plugin_entry*>(dlsym(library, "clap_entry"));
     ASSERT_NE(entry, nullptr);
