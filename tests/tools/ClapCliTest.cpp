@@ -1,16 +1,21 @@
 // The `brindle` command with brindle.clap: render, info and params load it through the CLAP
-// interface alone, and render writes exactly the file the VST 2.x build gives, for a table of
+// interface alone, and render writes exactly the samples the VST 2.x build gives, for a table of
 // settings, block sizes, controllers and a MIDI file. The verbs only the VST 2.x interface serves
 // refuse a .clap in one line.
 
 #include "CliRunner.h"
+#include "tools/brindle/AudioFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using brindle::cli::AudioData;
+using brindle::cli::ReadAudioFile;
 
 // A type 0 MIDI file at 96 ticks per quarter (120 bpm): a volume fade, pan moves, a modulation
 // wheel and notes, spread over a second.
@@ -41,7 +46,7 @@ struct TRenderCase {
     std::vector<std::string> Args;
 };
 
-TEST(ClapCli, RenderWritesTheSameFileAsTheVstBuild) {
+TEST(ClapCli, RenderWritesTheSameSamplesAsTheVstBuild) {
     const std::string midi = WriteMidiFile();
     const std::vector<std::string> chain = {
         "--set", "FxPower=On", "--set", "Reverb On=On",        "--set", "Reverb Mix=120",
@@ -74,9 +79,17 @@ TEST(ClapCli, RenderWritesTheSameFileAsTheVstBuild) {
             const TRun run = RunCli(args);
             ASSERT_EQ(run.ExitCode, 0) << c.Name << ": " << run.Err;
         }
-        const std::string vst = ReadFile(files[0]), clap = ReadFile(files[1]);
-        EXPECT_GT(vst.size(), 20000u) << c.Name;
-        EXPECT_TRUE(vst == clap) << c.Name << ": the CLAP render differs";
+        // The samples and their format, bit for bit (a float file's header carries the time it
+        // was written).
+        const AudioData vst = ReadAudioFile(files[0]), clap = ReadAudioFile(files[1]);
+        EXPECT_GT(vst.Interleaved.size(), 20000u) << c.Name;
+        EXPECT_EQ(vst.Format, clap.Format) << c.Name;
+        EXPECT_EQ(vst.SampleRate, clap.SampleRate) << c.Name;
+        ASSERT_EQ(vst.Interleaved.size(), clap.Interleaved.size()) << c.Name;
+        EXPECT_EQ(std::memcmp(vst.Interleaved.data(), clap.Interleaved.data(),
+                              vst.Interleaved.size() * sizeof(float)),
+                  0)
+            << c.Name << ": the CLAP render differs";
         ++number;
     }
 }
