@@ -113,7 +113,9 @@ TClapPlugin::TClapPlugin(const clap::clap_host* HostTable,
     Table.get_extension = [](const clap::clap_plugin* p, const char* id) {
         return id ? From(p).Extension(id) : nullptr;
     };
-    Table.on_main_thread = [](const clap::clap_plugin*) {};
+    Table.on_main_thread = [](const clap::clap_plugin* p) {
+        Guarded([&] { From(p).MainThreadUpkeep(); });
+    };
 
     Engine = Create();
     Engine->setAudioMaster(&TClapPlugin::EngineCallback);
@@ -277,6 +279,8 @@ clap::clap_process_status TClapPlugin::Process(const clap::clap_process& Data) {
     }
     RunSpan(Data, spanStart, frames);
     SendEdits(Data.out_events);
+    if (count > 0 && !UpkeepWanted.exchange(true) && Host && Host->request_callback)
+        Host->request_callback(Host);
     return clap::kProcessContinue;
 }
 
@@ -628,6 +632,13 @@ bool TClapPlugin::GuiSetParent(const clap::clap_window* Window) {
             EditorFd = fd;
     }
     return GuiOpen;
+}
+
+void TClapPlugin::MainThreadUpkeep() {
+    // An idle call: the engine prepares what the next blocks may need and frees what blocks
+    // put aside, as after a VST 2.x host's idle.
+    if (UpkeepWanted.exchange(false))
+        Dispatch(vst::effIdle);
 }
 
 void TClapPlugin::EditorIdle() {

@@ -88,6 +88,7 @@ private:
     bool GuiSetSize(std::uint32_t Width, std::uint32_t Height);
     bool GuiSetParent(const clap::clap_window* Window);
     void EditorIdle();
+    void MainThreadUpkeep();
 
     clap::clap_plugin Table{};
     const clap::clap_host* Host;
@@ -95,6 +96,9 @@ private:
     std::vector<clap::clap_id> Ids; // by position
     bool Active = false;
     std::atomic<bool> Processing{false};
+    // A block applied changes itself: the memory they used up is prepared again on the host's
+    // main thread (on_main_thread, asked for with request_callback).
+    std::atomic<bool> UpkeepWanted{false};
     std::uint32_t ReportedLatency = 0;
     vst::VstTimeInfo Time{};
 

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
                 XEvent event;
                 XNextEvent(display, &event);
             }
+            host.RunMainThreadCallback();
             host.RunReadyFds();
             host.RunTimers();
             // Edits made in the editor reach the host through params.flush.

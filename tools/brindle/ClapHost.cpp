@@ -108,7 +108,9 @@ TClapHost::TClapHost(const std::string& Path, const THostOptions& HostOptions)
     HostTable.get_extension = &TClapHost::HostExtension;
     HostTable.request_restart = [](const clap::clap_host*) {};
     HostTable.request_process = [](const clap::clap_host*) {};
-    HostTable.request_callback = [](const clap::clap_host*) {};
+    HostTable.request_callback = [](const clap::clap_host* host) {
+        From(host).CallbackRequested.store(true);
+    };
     Instance = factory->create_plugin(factory, &HostTable, descriptor->id);
     if (!Instance || !Instance->init(Instance)) {
         if (Instance)
@@ -291,6 +293,8 @@ void TClapHost::Process(float** Inputs, float** Outputs, std::int32_t Frames) {
     data.out_events = &out.Table;
     Instance->process(Instance, &data);
     Pending.clear();
+    // This host's one thread is its main thread too.
+    RunMainThreadCallback();
     SamplePosition += Frames;
 }
 
@@ -311,6 +315,11 @@ float TClapHost::GetParameter(int Position) {
     if (!params->get_value(Instance, info.id, &value) || info.max_value == info.min_value)
         return 0.0f;
     return float((value - info.min_value) / (info.max_value - info.min_value));
+}
+
+void TClapHost::RunMainThreadCallback() {
+    if (CallbackRequested.exchange(false))
+        Instance->on_main_thread(Instance);
 }
 
 void TClapHost::RunTimers() {

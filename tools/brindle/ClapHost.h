@@ -6,6 +6,7 @@
 #include "host/clap/ClapTypes.h"
 #include "tools/brindle/PluginHost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     void RunReadyFds();
     // Runs every timer the plug-in registered once (its on_timer), as a host's timer would.
     void RunTimers();
+    // The plug-in's on_main_thread when it asked for it (request_callback), as a host's main
+    // thread answers that request.
+    void RunMainThreadCallback();
     // params.flush without input events: collects what the plug-in has to send.
     void FlushParams();
     // The last size the plug-in asked its window to take (0 x 0 before any request).
@@ -104,6 +108,7 @@ private:
     std::vector<TSentEvent> Sent;
     std::vector<TTimer> TimerList;
     std::vector<int> Fds;
+    std::atomic<bool> CallbackRequested{false};
     double HostTempo = 120.0;
     long long SamplePosition = 0;
 };
