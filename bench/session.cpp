@@ -5,7 +5,7 @@
 // Usage: bench_session [PATH/TO/brindle.so]   (a release build; default: this tree's)
 
 #include "engine/EngineParamTable.h"
-#include "tools/brindle/PluginHost.h"
+#include "tools/brindle/VstHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +64,7 @@ TSettings largestReverb() {
     return s;
 }
 
-void apply(TPluginHost& host, const TSettings& settings) {
+void apply(TVstHost& host, const TSettings& settings) {
     const int count = host.Effect().numParams;
     for (const auto& [name, real] : settings) {
         int index = -1;
@@ -103,18 +103,18 @@ struct TAudio {
     }
 };
 
-std::unique_ptr<TPluginHost> start(float rate, const TSettings& settings) {
+std::unique_ptr<TVstHost> start(float rate, const TSettings& settings) {
     THostOptions options;
     options.SampleRate = rate;
     options.BlockSize = kBlock;
-    auto host = std::make_unique<TPluginHost>(pluginPath, options);
+    auto host = std::make_unique<TVstHost>(pluginPath, options);
     host->Open();
     host->StartSession();
     apply(*host, settings);
     return host;
 }
 
-void process(TPluginHost& host, const TAudio& audio) {
+void process(TVstHost& host, const TAudio& audio) {
     std::vector<float> outL(kBlock), outR(kBlock);
     const int frames = int(audio.L.size());
     for (int pos = 0; pos + kBlock <= frames; pos += kBlock) {
@@ -178,7 +178,7 @@ double soxFactor(double audioSeconds) {
 
 // Audio seconds processed per wall second by N instances, each on its own thread.
 double throughput(int n, const TAudio& audio) {
-    std::vector<std::unique_ptr<TPluginHost>> hosts;
+    std::vector<std::unique_ptr<TVstHost>> hosts;
     for (int i = 0; i < n; ++i)
         hosts.push_back(start(44100.0f, heavyRack()));
     const double seconds = fastestOf([&] {
@@ -210,7 +210,7 @@ std::pair<double, double> memoryPerInstance(float rate) {
     };
     const double allocatedBefore = allocated();
     const long residentBefore = statusKiB("VmRSS:");
-    std::vector<std::unique_ptr<TPluginHost>> hosts;
+    std::vector<std::unique_ptr<TVstHost>> hosts;
     const TAudio audio(int(rate) * 2);
     for (int i = 0; i < kInstances; ++i) {
         hosts.push_back(start(rate, largestReverb()));

@@ -89,6 +89,10 @@ std::unique_ptr<TEditorWindow> TEditorWindow::Open(TSPThemeGUIBody& Body, unsign
     return editor;
 }
 
+int TEditorWindow::EventFd() const {
+    return ConnectionNumber(Connection->Dpy);
+}
+
 TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnection> Link,
                              unsigned long Id)
     : Body(TreeBody), Connection(std::move(Link)), Window(Id), ShownZoom(TreeBody.Zoom) {

@@ -33,6 +33,9 @@ public:
     void FollowZoom();
     int Zoom() const { return ShownZoom; }
     unsigned long WindowId() const { return Window; }
+    // The file descriptor of the window's own display connection: readable when X events wait
+    // for Idle.
+    int EventFd() const;
     bool Closed() const { return ClosedByServer; }
 
     void ShowImage(const TImage& Source, const TRect& Area) override;

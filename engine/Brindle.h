@@ -66,6 +66,7 @@ public:
     int EditorZoom() const;
     // The windows and editor hooks of the plug-in menu (BrindleWindows.cpp).
     bool EditorWindowOpen() const override;
+    int EditorEventFd() const override;
     void SetLearnArmed(bool Armed) override;
     void ShowParameterDetails(int Index) override;
     // What the parameter details window shows for Index.

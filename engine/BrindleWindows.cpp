@@ -51,6 +51,10 @@ void DetachDialogService() {
     }
 }
 
+int TBrindle::EditorEventFd() const {
+    return EditorWindow ? EditorWindow->EventFd() : -1;
+}
+
 bool TBrindle::EditorWindowOpen() const {
     const TEditorLayout* tree = EditorTreeIfBuilt();
     return tree && const_cast<TEditorLayout*>(tree)->Body().Attached;

@@ -135,6 +135,9 @@ public:
     static constexpr std::int16_t kChunkVersion = 28;
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
+    // Whether Data starts as this plug-in's bank chunk (its magic and a version): what a bank
+    // read needs to take it as its own, so a host can refuse anything else. Any thread.
+    static bool IsBankChunk(std::span<const std::uint8_t> Data);
     void WriteProgramBlock(int Index, TByteWriter& Stream) const;
     // The name program Index takes from a load still waiting for a block, when one is waiting;
     // a preset file's own name then stays the program's. Host threads.

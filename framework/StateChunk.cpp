@@ -251,6 +251,12 @@ struct TDSPBasePlugin::TLoadedState {
     TLoadedState* Next = nullptr; // in the list of applied loads
 };
 
+bool TDSPBasePlugin::IsBankChunk(std::span<const std::uint8_t> Data) {
+    TByteReader in(Data);
+    std::int16_t version = 0;
+    return ExpectResync(in, kCoreMagic) && in.I16(version);
+}
+
 void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly) {
     auto state = std::make_unique<TLoadedState>();
     TByteReader in(Data);

@@ -70,6 +70,16 @@ void TMidiControl::QueueEvents(const vst::VstEvents& Events) {
     Queue.Append(Events);
 }
 
+bool TMidiControl::QueueMessage(int Frame, const std::uint8_t* Bytes, int Length) {
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = std::int32_t(sizeof event);
+    event.deltaFrames = Frame;
+    for (int i = 0; i < std::min(Length, 3); ++i)
+        event.midiData[i] = char(Bytes[i]);
+    return Queue.Append(event);
+}
+
 void TMidiControl::BeginBlock() {
     Snapshots.Enter();
     FeedPosition = 0;

@@ -39,6 +39,10 @@ public:
     void QueueEvents(const vst::VstEvents& Events);
     // The audio thread, for a block that could not run: forgets the queued events.
     void DropQueuedEvents() { Queue.Clear(); }
+    // Queues one short MIDI message (up to three bytes) at Frame of the next block, for hosts
+    // that hand over messages one by one. Under the instance lock; never allocates. False when
+    // the queue is full.
+    bool QueueMessage(int Frame, const std::uint8_t* Bytes, int Length);
 
     // Audio thread, inside the instance's lock: the start and end of a block entry, whether it
     // processes or not. The end empties the queue.

@@ -80,6 +80,9 @@ public:
     virtual void ShowParameterDetails(int /*Index*/) {}
     // Whether the editor window is open, and arming its learn click.
     virtual bool EditorWindowOpen() const { return false; }
+    // The file descriptor that becomes readable when the open editor window has events for
+    // effEditIdle; -1 without a window. User-interface thread.
+    virtual int EditorEventFd() const { return -1; }
     virtual void SetLearnArmed(bool /*Armed*/) {}
     // The kind of MIDI learn armed from "Pick MIDI": 176 controller, 20 RPN, 21 NRPN, 1 the
     // parameter details; read by the learn click.

@@ -6,10 +6,12 @@
 
 #include "host/PluginHarness.h"
 #include "host/VstEventList.h"
+#include "tools/brindle/ClapHost.h"
 #include "tools/brindle/LoopFeeder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -539,6 +541,103 @@ TEST_P(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
     audio.join();
     ExpectNothingCounted("feeder");
     EXPECT_NE(feeder.Position(), 0);
+}
+
+// Parameters whose change rebuilds an oscillator (LFO waves, the phaser's and chorus's channel
+// modes). Changed on the audio thread, as CLAP events and mapped MIDI controllers change them,
+// they take prepared members from a pool of one per wave that the host's main thread refills;
+// several such changes before a refill still allocate there.
+bool RebuildsOscillator(const std::string& name) {
+    return name.ends_with("Wave") || name.ends_with("ChnMode");
+}
+
+// brindle.clap's process with parameter changes and MIDI messages inside its blocks: the events
+// reach the engine on the audio thread, which allocates nothing for them.
+TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
+    cli::TClapHost host(BRINDLE_CLAP_PATH, cli::THostOptions{});
+    host.StartSession();
+    const std::pair<const char*, float> rack[] = {{"FxPower", 1.0f},
+                                                  {"Reverb On", 1.0f},
+                                                  {"ChrsOn", 1.0f},
+                                                  {"DlyOn", 1.0f},
+                                                  {"PhsOn", 1.0f},
+                                                  {"EQ Power Switch", 1.0f},
+                                                  {"Dist Power Switch", 1.0f},
+                                                  {"XFilter On/Off", 1.0f}};
+    for (const auto& [name, value] : rack)
+        for (int p = 0; p < host.ParamCount(); ++p)
+            if (host.ParamName(p) == name)
+                host.SetParameter(p, value);
+    constexpr int kFrames = 512;
+    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        inL[std::size_t(i)] = inR[std::size_t(i)] = float(0.3 * std::sin(0.01 * i));
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    clap::clap_audio_buffer input{in, nullptr, 2, 0, 0}, output{out, nullptr, 2, 0, 0};
+
+    // Every block: eight parameter changes at spread frames, with controller messages between.
+    struct TBlockEvents {
+        std::array<clap::clap_event_param_value, 8> Params{};
+        std::array<clap::clap_event_midi, 8> Midi{};
+        std::array<const clap::clap_event_header*, 16> List{};
+    } events;
+    clap::clap_input_events inEvents{
+        &events, [](const clap::clap_input_events*) -> std::uint32_t { return 16; },
+        [](const clap::clap_input_events* list, std::uint32_t i) {
+            return static_cast<TBlockEvents*>(list->ctx)->List[i];
+        }};
+    clap::clap_output_events outEvents{
+        nullptr,
+        [](const clap::clap_output_events*, const clap::clap_event_header*) { return true; }};
+    clap::clap_process data{};
+    data.steady_time = -1;
+    data.frames_count = kFrames;
+    data.audio_inputs = &input;
+    data.audio_outputs = &output;
+    data.audio_inputs_count = data.audio_outputs_count = 1;
+    data.in_events = &inEvents;
+    data.out_events = &outEvents;
+
+    std::uint32_t state = 7;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int block = 0; block < 200; ++block) {
+        for (std::size_t e = 0; e < 8; ++e) {
+            const std::uint32_t frame = std::uint32_t(e * 60 + next() % 50);
+            int p = 0;
+            do
+                p = int(next() >> 8) % host.ParamCount();
+            while (!randomised(int(host.ParamInfo(p).id)) ||
+                   RebuildsOscillator(host.ParamInfo(p).name));
+            const auto& info = host.ParamInfo(p);
+            auto& change = events.Params[e];
+            change.header = {sizeof change, frame, clap::kCoreEventSpace, clap::kEventParamValue,
+                             0};
+            change.param_id = info.id;
+            change.note_id = -1;
+            change.value = info.min_value + double(next() >> 8) / double(1 << 24) *
+                                                (info.max_value - info.min_value);
+            auto& midi = events.Midi[e];
+            midi.header = {sizeof midi, frame + 1, clap::kCoreEventSpace, clap::kEventMidi, 0};
+            midi.data[0] = 0xB0;
+            midi.data[1] = std::uint8_t(1 + next() % 100);
+            midi.data[2] = std::uint8_t(next() % 128);
+            events.List[2 * e] = &change.header;
+            events.List[2 * e + 1] = &midi.header;
+        }
+        const clap::clap_plugin* plugin = &host.Plugin();
+        std::thread audio([&] {
+            counting = true;
+            plugin->process(plugin, &data);
+            counting = false;
+        });
+        audio.join();
+        // Off the audio thread, as a host's main thread does between blocks.
+        host.RunMainThreadCallback();
+        host.FlushParams();
+    }
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(frees.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, RealtimeAllocations, ::testing::Values(false, true),

@@ -13,36 +13,32 @@ done
 
 work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
-. "$(dirname "$0")/xvfb_session.sh"
+xvfb_pid=""
+edit_pid=""
+cleanup() {
+    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source "$(dirname "$0")/../xvfb_session.sh"
+start_xvfb 1280x1024
 
 title="Brindle V 1.01:- Controller Map"
 "$cli" edit --controllers >/dev/null &
 edit_pid=$!
 
-# Compares the window's pixels with a headless picture, retrying while it repaints.
-same_as() {
-    local reference=$1 differing=""
-    for _ in $(seq 50); do
-        import -window "$window" "$work/shot.png"
-        differing=$(compare -metric AE "$work/shot.png" "$reference" null: 2>&1 || true)
-        [ "$differing" = "0" ] && return 0
-        sleep 0.1
-    done
-    echo "the window differs from $(basename "$reference") in $differing pixels" >&2
-    cp "$work/shot.png" "${TMPDIR:-/tmp}/controllers_window_shot.png"
-    return 1
-}
-
 window=$(window_named "$title")
 "$cli" snapshot --controllers Standard "$work/standard.png" >/dev/null
-same_as "$work/standard.png"
+same_as "$work/standard.png" controllers_window_shot.png
 
 # The view combo box (client 50..200 x 8..28), then "All Mappings", the list's fourth row.
 xdotool mousemove --window "$window" 120 18 click 1
 sleep 0.2
 xdotool mousemove --window "$window" 120 $((28 + 1 + 3 * 16 + 8)) click 1
 "$cli" snapshot --controllers All "$work/all.png" >/dev/null
-same_as "$work/all.png"
+same_as "$work/all.png" controllers_window_shot.png
 
 # "New" (second row of buttons) opens the modal target dialog; "Cancel" closes it.
 xdotool mousemove --window "$window" 110 399 click 1
@@ -56,5 +52,5 @@ if xdotool search --onlyvisible --name "^Map Controller Target...\$" >/dev/null 
     echo "the target dialog did not close on Cancel" >&2
     exit 1
 fi
-same_as "$work/all.png"
+same_as "$work/all.png" controllers_window_shot.png
 echo "controllers window: as painted headless, in two views; target dialog opened and cancelled"

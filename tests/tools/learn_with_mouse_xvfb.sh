@@ -12,7 +12,21 @@ done
 
 work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
-. "$(dirname "$0")/xvfb_session.sh"
+edit_pid=""
+xvfb_pid=""
+stop_edit() {
+    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
+    edit_pid=""
+}
+cleanup() {
+    stop_edit
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source "$(dirname "$0")/../xvfb_session.sh"
+start_xvfb 1280x1024
 
 # The screen position of a window: "X Y".
 origin() {

@@ -26,7 +26,7 @@ STUB
 chmod +x "$stubs"/*
 
 failures=0
-check() { # name, installed packages, the JACK package expected
+check() { # name, installed packages, the JACK package expected[, another package expected]
     local name=$1 installed=$2 expected=$3 log="$stubs/apt.log"
     rm -f "$log"
     FAKE_INSTALLED=$installed FAKE_APT_LOG=$log PATH="$stubs:$PATH" \
@@ -42,6 +42,16 @@ check() { # name, installed packages, the JACK package expected
         echo "FAIL $name: expected $expected in: $install"
         failures=$((failures + 1))
     fi
+    # Qtractor's JACK server comes from the same JACK: jackd1 is asked for with JACK1 only
+    # (where the machine lacks it), never beside JACK2.
+    if [ "$expected" != libjack-dev ] && [[ $words == *" jackd1 "* ]]; then
+        echo "FAIL $name: jackd1 would replace the installed JACK: $install"
+        failures=$((failures + 1))
+    fi
+    if [ -n "${4:-}" ] && [[ $words != *" $4 "* ]]; then
+        echo "FAIL $name: expected $4 in: $install"
+        failures=$((failures + 1))
+    fi
     for other in libjack-dev libjack-jackd2-dev; do
         if [ "$other" != "$expected" ] && [[ $words == *" $other "* ]]; then
             echo "FAIL $name: $other would replace the installed JACK: $install"
@@ -54,5 +64,6 @@ check() { # name, installed packages, the JACK package expected
 check "JACK2 studio" "jackd jackd2 libjack-jackd2-0 qjackctl qtractor" libjack-jackd2-dev
 check "PipeWire's JACK" "pipewire pipewire-jack" libjack-jackd2-dev
 check "JACK1" "jackd1 libjack0" libjack-dev
+check "JACK1 libraries without the server" "libjack0" libjack-dev jackd1
 check "no JACK yet" "" libjack-jackd2-dev
 exit $((failures > 0))

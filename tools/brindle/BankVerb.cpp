@@ -58,7 +58,7 @@ int ListBank(const TCommandLine& Line) {
             throw THostError(file->Path + ": a preset file, not a bank");
     }
     TScratchHome home;
-    TPluginHost host(Line.PluginPath(), Line.Host());
+    TVstHost host(Line.PluginPath(), Line.Host());
     host.Open();
     int count = host.Effect().numPrograms;
     if (file) {
@@ -88,7 +88,7 @@ int ExportBank(const TCommandLine& Line) {
     if (!replace && std::filesystem::exists(out, error))
         throw THostError(out + ": " + kExistsReason);
     TScratchHome home;
-    TPluginHost host(Line.PluginPath(), Line.Host());
+    TVstHost host(Line.PluginPath(), Line.Host());
     host.Open();
     LoadBankAndProgram(Line, host);
     TParamCatalog params(host);

@@ -2,6 +2,7 @@
 
 #include "tools/brindle/ParamCatalog.h"
 #include "tools/brindle/Suggestions.h"
+#include "tools/brindle/VstHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ const TOption kPluginOption = {.Name = "--plugin",
                                .Value = "PATH",
                                .Help = "plug-in library (default: brindle.so beside this command,\n"
                                        "else $BRINDLE_PLUGIN)",
-                               .Files = "so"};
+                               .Files = "so clap"};
 const TOption kHostVersionOption = {
     .Name = "--host-version",
     .Value = "N",
@@ -62,7 +63,7 @@ const TOption kZoomOption = {
         [](std::string_view Value) { return Value == "100" || Value == "150" || Value == "200"; },
     .Words = "100 150 200"};
 
-int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host) {
+int ApplyZoomOption(const TCommandLine& Line, TVstHost& Host) {
     const std::optional<std::string> text = Line.Text(kZoomOption);
     if (!text)
         return 0;

@@ -80,7 +80,7 @@ private:
 
 // Asks the plug-in to show its editor at the --zoom given; answers that zoom, or 0 when none was
 // given. Throws THostError when the plug-in takes no zoom.
-int ApplyZoomOption(const TCommandLine& Line, TPluginHost& Host);
+int ApplyZoomOption(const TCommandLine& Line, TVstHost& Host);
 
 // Parses Args against Options into Line; answers an error message, or nothing when the line is
 // well formed. "-h"/"--help" are not options here: the caller handles them.

@@ -23,7 +23,7 @@ const struct {
     TKind Kind;
     const char* List; // extensions for Files, values for Words
 } kArguments[] = {
-    {"info", "", TKind::Files, "so"},
+    {"info", "", TKind::Files, "so clap"},
     {"params", "", TKind::Parameters, ""},
     {"render", "", TKind::Files, kAudioFiles},
     {"bank", "list export", TKind::Files, "fxb"},

@@ -4,6 +4,7 @@
 #include "tools/brindle/AudioOutput.h"
 #include "tools/brindle/PresetSteps.h"
 #include "tools/brindle/SettingOptions.h"
+#include "tools/brindle/VstHost.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -108,7 +109,7 @@ private:
 };
 
 // The plug-in's calls the window and the log answer.
-std::intptr_t AnswerHostCall(TPluginHost& Host, THostWindow& Window, bool Log, std::int32_t Opcode,
+std::intptr_t AnswerHostCall(TVstHost& Host, THostWindow& Window, bool Log, std::int32_t Opcode,
                              std::int32_t Index, std::intptr_t Value, float Opt) {
     switch (Opcode) {
     case vst::audioMasterSizeWindow:
@@ -153,11 +154,11 @@ AudioData LoopToPlay(const TCommandLine& Line) {
 // on stderr.
 class TEditAudio {
 public:
-    TEditAudio(const AudioData& Loop, int BlockSize, TPluginHost& Host)
+    TEditAudio(const AudioData& Loop, int BlockSize, TVstHost& Host)
         : Feeder(
               Loop.Interleaved, Loop.Channels, BlockSize,
               [](void* Context, float** Inputs, float** Outputs, std::int32_t Frames) {
-                  static_cast<TPluginHost*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
+                  static_cast<TVstHost*>(Context)->ProcessReplacing(Inputs, Outputs, Frames);
               },
               &Host) {
         std::string message;
@@ -183,7 +184,7 @@ int RunEdit(const TCommandLine& Line) {
     const AudioData loop = LoopToPlay(Line);
     THostOptions options = Line.Host();
     options.SampleRate = float(loop.SampleRate); // the loop's rate, 44100 without one
-    TPluginHost host(Line.PluginPath(), options);
+    TVstHost host(Line.PluginPath(), options);
     host.Open();
     if (!(host.Effect().flags & vst::effFlagsHasEditor))
         throw THostError(host.Path() + " has no editor");

@@ -1,5 +1,7 @@
 #include "tools/brindle/InfoVerb.h"
 
+#include "tools/brindle/VstHost.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -60,8 +62,17 @@ void Field(const char* name, long long value) {
 }
 
 int RunInfo(const TCommandLine& Line) {
-    TPluginHost host(Line.PluginPath(Line.Arguments.empty() ? "" : Line.Arguments[0]), Line.Host());
-    host.Open();
+    const std::unique_ptr<TPluginHost> plugin =
+        LoadPlugin(Line.PluginPath(Line.Arguments.empty() ? "" : Line.Arguments[0]), Line.Host());
+    plugin->Open();
+    auto* vstHost = dynamic_cast<TVstHost*>(plugin.get());
+    if (!vstHost) {
+        // Formats without an effect record print their own identity.
+        for (const auto& [name, value] : plugin->Identity())
+            Field(name.c_str(), value);
+        return 0;
+    }
+    TVstHost& host = *vstHost;
     const vst::AEffect& effect = host.Effect();
     char ioRatio[16];
     std::snprintf(ioRatio, sizeof ioRatio, "0x%08X", unsigned(effect.ioRatio));

@@ -1,7 +1,5 @@
 #include "tools/brindle/MidiStep.h"
 
-#include "host/AEffect.h"
-#include "host/VstEventList.h"
 #include "midimap/MapBlock.h"
 #include "tools/brindle/MidiFile.h"
 #include "tools/brindle/PluginHost.h"
@@ -26,14 +24,12 @@ bool IsControllerEvent(std::string_view text) {
            text.find('@') != std::string_view::npos;
 }
 
-// The events of one host block as the list effProcessEvents takes; null when there are none.
-vst::VstEvents* BlockEvents(TVstEventList& list, const std::vector<TTimedMidi>& events,
-                            std::size_t& next, long long position, int frames) {
-    list.Clear();
+// Queues the events of one host block for the plug-in, at their frames inside the block.
+void QueueBlockEvents(TPluginHost& host, const std::vector<TTimedMidi>& events, std::size_t& next,
+                      long long position, int frames) {
     for (; next < events.size() && events[next].Frame < position + frames; ++next)
-        list.Add(int(std::max(0LL, events[next].Frame - position)), events[next].Bytes[0],
-                 events[next].Bytes[1], events[next].Bytes[2]);
-    return list.Empty() ? nullptr : list.List();
+        host.QueueMidi(int(std::max(0LL, events[next].Frame - position)), events[next].Bytes[0],
+                       events[next].Bytes[1], events[next].Bytes[2]);
 }
 
 // The map file's block goes to the plug-in inside its state, the way a host restores a project:
@@ -46,10 +42,8 @@ void LoadMap(TRenderJob& job, const std::string& path) {
     TParamCtrlMap check;
     if (ReadMapBlock(check, map) != std::int32_t(map.size()))
         throw std::runtime_error(path + ": not a controller map (.ccm) file");
-    void* data = nullptr;
-    const auto size = job.Host.Dispatch(vst::effGetChunk, 0, 0, &data);
-    const std::span<const std::uint8_t> state(static_cast<const std::uint8_t*>(data),
-                                              data && size > 0 ? std::size_t(size) : 0);
+    const std::vector<std::uint8_t> saved = job.Host.SaveState();
+    const std::span<const std::uint8_t> state(saved);
     // The map block is the first place in the state where a whole block reads.
     for (std::size_t at = 0; at + 4 <= state.size(); ++at) {
         if (std::memcmp(state.data() + at, "PcMp", 4) != 0)
@@ -61,7 +55,7 @@ void LoadMap(TRenderJob& job, const std::string& path) {
         std::vector<std::uint8_t> replaced(state.begin(), state.begin() + std::ptrdiff_t(at));
         replaced.insert(replaced.end(), map.begin(), map.end());
         replaced.insert(replaced.end(), state.begin() + std::ptrdiff_t(at) + length, state.end());
-        job.Host.Dispatch(vst::effSetChunk, 0, std::intptr_t(replaced.size()), replaced.data());
+        job.Host.LoadState(replaced);
         return;
     }
     throw std::runtime_error(path + ": the plug-in's state carries no controller map to replace");
@@ -157,12 +151,9 @@ void PrepareMidi(TRenderJob& Job) {
                      [](const TTimedMidi& a, const TTimedMidi& b) { return a.Frame < b.Frame; });
     auto state =
         std::make_shared<std::pair<std::vector<TTimedMidi>, std::size_t>>(std::move(events), 0);
-    auto list = std::make_shared<TVstEventList>();
     TPluginHost& host = Job.Host;
-    Job.BeforeBlock.push_back([state, list, &host](long long position, int frames) {
-        if (vst::VstEvents* events =
-                BlockEvents(*list, state->first, state->second, position, frames))
-            host.Dispatch(vst::effProcessEvents, 0, 0, events);
+    Job.BeforeBlock.push_back([state, &host](long long position, int frames) {
+        QueueBlockEvents(host, state->first, state->second, position, frames);
     });
 }
 

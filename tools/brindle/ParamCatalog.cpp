@@ -124,19 +124,20 @@ std::string FormatReal(double Value) {
 }
 
 TParamCatalog::TParamCatalog(TPluginHost& PluginHost) : Plugin(PluginHost) {
-    const vst::AEffect& effect = Plugin.Effect();
-    Brindle = effect.uniqueID == vst::FourCC('B', 'R', 'D', 'L') &&
-              effect.numParams == kEngineParamOffset + kEngineParamCount;
-    Entries.resize(std::size_t(std::max(0, effect.numParams)));
+    Brindle = Plugin.IsBrindle();
+    Entries.resize(std::size_t(std::max(0, Plugin.ParamCount())));
     ChoiceCache.resize(Entries.size());
     for (int i = 0; i < Count(); ++i) {
         TParamEntry& entry = Entries[std::size_t(i)];
         entry.Index = i;
-        entry.Name = Plugin.Text(vst::effGetParamName, i);
+        entry.Name = Plugin.ParamName(i);
+        entry.Number = Plugin.ParamNumber(i);
         if (!Brindle)
             continue;
         entry.Known = true;
-        if (const int number = EngineNumberOf(i); number >= 0) {
+        // Brindle's tables are by its own parameter numbers; a format may leave some out.
+        const int own = entry.Number;
+        if (const int number = EngineNumberOf(own); number >= 0) {
             const TEngineParamDesc& row = param_table::kEngineParams[std::size_t(number)];
             entry.Min = row.Min;
             entry.Max = row.Max;
@@ -145,7 +146,7 @@ TParamCatalog::TParamCatalog(TPluginHost& PluginHost) : Plugin(PluginHost) {
             entry.Kind = row.Kind;
             entry.Description = row.Description;
         } else {
-            const TStandardParam& row = kStandardParams[i];
+            const TStandardParam& row = kStandardParams[own];
             entry.Min = row.Min;
             entry.Max = row.Max;
             entry.Step = 1.0;
@@ -182,6 +183,13 @@ int TParamCatalog::Find(const std::string& Name) const {
                              DidYouMean(close, "; 'brindle params' lists them"));
 }
 
+int TParamCatalog::IndexOfNumber(int Number) const {
+    for (const TParamEntry& entry : Entries)
+        if (entry.Number == Number)
+            return entry.Index;
+    return -1;
+}
+
 std::vector<std::string> TParamCatalog::Suggestions(const std::string& Name) const {
     std::vector<std::string> names;
     for (const TParamEntry& entry : Entries)
@@ -205,7 +213,7 @@ void TParamCatalog::SetReal(int Index, double Value) {
 }
 
 std::string TParamCatalog::Display(int Index) {
-    return Plugin.Text(vst::effGetParamDisplay, Index);
+    return Plugin.ParamDisplay(Index);
 }
 
 std::string TParamCatalog::DisplayAt(int Index, double Value) {

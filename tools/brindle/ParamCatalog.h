@@ -25,7 +25,8 @@ struct TParamChoice {
 };
 
 struct TParamEntry {
-    int Index = 0;
+    int Index = 0;  // position in the plug-in's list
+    int Number = 0; // the plug-in's own number of the parameter (VST index, CLAP id)
     std::string Name;
     // Real units are known for Brindle's parameters; for another plug-in the range is the
     // normalised 0..1 and nothing else is known.
@@ -51,6 +52,8 @@ public:
     // Index of a parameter named by its index or its name (exact, else the only name equal
     // apart from letter case). Throws std::runtime_error naming the closest names otherwise.
     int Find(const std::string& Name) const;
+    // Index of the parameter the plug-in numbers Number; -1 when it has none.
+    int IndexOfNumber(int Number) const;
     // The names closest to Name (at most three), best first; empty when none is close.
     std::vector<std::string> Suggestions(const std::string& Name) const;
 

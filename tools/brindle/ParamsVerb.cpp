@@ -192,16 +192,19 @@ void PrintOne(TParamCatalog& catalog, int index) {
 }
 
 int RunParams(const TCommandLine& Line) {
-    // A first argument ending in .so names the plug-in, as --plugin does.
+    // A first argument ending in .so or .clap names the plug-in, as --plugin does.
     std::string plugin, name;
     for (const std::string& argument : Line.Arguments) {
-        std::string& slot = argument.ends_with(".so") && plugin.empty() ? plugin : name;
+        std::string& slot =
+            (argument.ends_with(".so") || argument.ends_with(".clap")) && plugin.empty() ? plugin
+                                                                                         : name;
         if (!slot.empty())
             throw std::runtime_error("one parameter at a time: '" + name + "' or '" + argument +
                                      "'?");
         slot = argument;
     }
-    TPluginHost host(Line.PluginPath(plugin), Line.Host());
+    const std::unique_ptr<TPluginHost> loaded = LoadPlugin(Line.PluginPath(plugin), Line.Host());
+    TPluginHost& host = *loaded;
     host.Open();
     host.StartSession();
     TParamCatalog catalog(host);

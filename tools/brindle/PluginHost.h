@@ -1,13 +1,15 @@
 #pragma once
-// A VST 2.x host of our own: loads a plug-in library with dlopen, finds its entry symbol, gives it
-// a host callback and drives the instance through its record, exactly as a DAW does.
-
-#include "host/AEffect.h"
+// The command's host, format-neutral: what the verbs need of a loaded plug-in (a session,
+// blocks of audio with MIDI, parameters by position, state, latency, identity), with one
+// implementation per plug-in format, chosen by the file name (LoadPlugin). A new format is one
+// more implementation and one more row of the format table in PluginHost.cpp.
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brindle::cli {
 
@@ -26,52 +28,65 @@ struct THostOptions {
 
 class TPluginHost {
 public:
-    // Loads Path and creates one instance; throws THostError when the file is missing, is not a
-    // loadable library, has no VST 2.x entry, or the entry answers no valid effect record.
-    TPluginHost(const std::string& Path, const THostOptions& Options);
-    // Closes the instance and unloads the library.
-    ~TPluginHost();
-    TPluginHost(const TPluginHost&) = delete;
-    TPluginHost& operator=(const TPluginHost&) = delete;
+    virtual ~TPluginHost() = default;
 
-    vst::AEffect& Effect() const { return *EffectRecord; }
-    const std::string& EntryName() const { return Entry; }
     const std::string& Path() const { return LibraryPath; }
+    // The format's name for messages ("VST 2.x", "CLAP").
+    virtual const char* FormatName() const = 0;
 
-    std::intptr_t Dispatch(std::int32_t Opcode, std::int32_t Index = 0, std::intptr_t Value = 0,
-                           void* Ptr = nullptr, float Opt = 0.0f);
-    // A text answer of Opcode, read through a buffer far larger than the VST limits.
-    std::string Text(std::int32_t Opcode, std::int32_t Index = 0);
-    float GetParameter(std::int32_t Index);
-    void SetParameter(std::int32_t Index, float Value);
+    // Scanner start (the plug-in's open call), session start (rate, block size, activation)
+    // and end, and one block of audio: two input and two output channels, replacing.
+    virtual void Open() = 0;
+    virtual void StartSession() = 0;
+    virtual void StopSession() = 0;
+    virtual void Process(float** Inputs, float** Outputs, std::int32_t Frames) = 0;
+    virtual int OutputCount() = 0;
+    // The delay from input to output the plug-in reports (frames).
+    virtual int Latency() = 0;
+    // The tempo the host reports from now on (beats per minute).
+    virtual void SetTempo(double Tempo) = 0;
+    // A short MIDI message for the next block, at Frame inside it.
+    virtual void QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1,
+                           std::uint8_t Data2) = 0;
 
-    // Scanner start: effOpen. Session start: sample rate, block size, then resume.
-    void Open();
-    void StartSession();
-    void StopSession();
-    void ProcessReplacing(float** Inputs, float** Outputs, std::int32_t Frames);
+    // Whether the plug-in is Brindle with its whole parameter set (the command then knows the
+    // real ranges from Brindle's own tables).
+    virtual bool IsBrindle() = 0;
+    // Parameters by position 0..ParamCount()-1, in the plug-in's order; ParamNumber is the
+    // plug-in's own number of that parameter (the VST index, the CLAP id).
+    virtual int ParamCount() = 0;
+    virtual int ParamNumber(int Position) = 0;
+    virtual std::string ParamName(int Position) = 0;
+    virtual std::string ParamDisplay(int Position) = 0;
+    // Values normalised to 0..1 over the parameter's range.
+    virtual float GetParameter(int Position) = 0;
+    virtual void SetParameter(int Position, float Value) = 0;
 
-    // The time information handed to the plug-in when it asks.
-    vst::VstTimeInfo& TimeInfo() { return Time; }
+    // The whole state the plug-in saves for a host's project, and loading it back.
+    virtual std::vector<std::uint8_t> SaveState() = 0;
+    virtual void LoadState(const std::vector<std::uint8_t>& State) = 0;
 
-    // Answers the plug-in's other calls (edits, window size), when set; they answer 0 without.
-    std::function<std::intptr_t(std::int32_t Opcode, std::int32_t Index, std::intptr_t Value,
-                                float Opt)>
-        OnCall;
+    // The identity fields `brindle info` prints, in order.
+    virtual std::vector<std::pair<std::string, std::string>> Identity() = 0;
+
+protected:
+    explicit TPluginHost(std::string Path) : LibraryPath(std::move(Path)) {}
+    // Throws THostError unless Path names a regular file.
+    static void CheckFile(const std::string& Path);
+    // dlopen of Path, kept in memory after dlclose; throws THostError naming the reason.
+    static void* OpenLibrary(const std::string& Path);
 
 private:
-    static std::intptr_t AudioMaster(vst::AEffect* Effect, std::int32_t Opcode, std::int32_t Index,
-                                     std::intptr_t Value, void* Ptr, float Opt);
-    void* FindEntry();
-    void Unload();
-
     std::string LibraryPath;
-    THostOptions Options;
-    void* Library = nullptr;
-    std::string Entry;
-    vst::AEffect* EffectRecord = nullptr;
-    bool SessionRunning = false;
-    vst::VstTimeInfo Time{};
 };
+
+// Loads Path with the format its name says (".clap": CLAP; anything else: VST 2.x) and creates
+// one instance; throws THostError as the format's host does.
+std::unique_ptr<TPluginHost> LoadPlugin(const std::string& Path, const THostOptions& Options);
+
+class TVstHost;
+// The VST 2.x host behind Host, for the verbs only that format serves; throws THostError
+// naming What ("bank") and the file when Host is another format's.
+TVstHost& RequireVst(TPluginHost& Host, const std::string& What);
 
 } // namespace brindle::cli

@@ -140,7 +140,7 @@ TFxFile ReadFxFile(const std::string& Path) {
     Fail(Path, "unknown VST file kind '" + magic + "'");
 }
 
-void LoadFxFile(TPluginHost& Host, const TFxFile& File) {
+void LoadFxFile(TVstHost& Host, const TFxFile& File) {
     const std::int32_t id = Host.Effect().uniqueID;
     if (File.FxID != id)
         Fail(File.Path, "made for another plug-in (ID '" + FourCC(File.FxID) + "', this is '" +
@@ -175,13 +175,13 @@ void LoadFxFile(TPluginHost& Host, const TFxFile& File) {
     Host.Dispatch(vst::effSetProgram, 0, current);
 }
 
-std::string ProgramName(TPluginHost& Host, int Index) {
+std::string ProgramName(TVstHost& Host, int Index) {
     char name[256] = {};
     Host.Dispatch(vst::effGetProgramNameIndexed, Index, 0, name);
     return name;
 }
 
-void SelectProgram(TPluginHost& Host, const std::string& NumberOrName) {
+void SelectProgram(TVstHost& Host, const std::string& NumberOrName) {
     const int count = Host.Effect().numPrograms;
     char* end = nullptr;
     const long number = std::strtol(NumberOrName.c_str(), &end, 10);
@@ -215,7 +215,7 @@ void SelectProgram(TPluginHost& Host, const std::string& NumberOrName) {
     Host.Dispatch(vst::effSetProgram, 0, index);
 }
 
-void ImportOldBankFile(TPluginHost& Host, const std::string& Path) {
+void ImportOldBankFile(TVstHost& Host, const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     if (!in)
         Fail(Path, "cannot open the file");
@@ -236,7 +236,7 @@ namespace {
 // The container of the plug-in's bank chunk (effGetChunk index 0) or of its current program's
 // (index 1), as the plug-in's own writer lays it out: format version 1, the bank's 128 reserved
 // bytes or the preset's 28-byte program name, then the chunk's size and the chunk.
-std::vector<std::uint8_t> ContainerBytes(TPluginHost& Host, bool Bank, const std::string& Path) {
+std::vector<std::uint8_t> ContainerBytes(TVstHost& Host, bool Bank, const std::string& Path) {
     void* data = nullptr;
     const std::intptr_t size = Host.Dispatch(vst::effGetChunk, Bank ? 0 : 1, 0, &data);
     if (size <= 0 || !data)
@@ -289,11 +289,11 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 const char* const kExistsReason = "exists; add --force to replace it";
 
-void SavePresetFile(TPluginHost& Host, const std::string& Path) {
+void SavePresetFile(TVstHost& Host, const std::string& Path) {
     WriteWhole(Path, ContainerBytes(Host, false, Path), true);
 }
 
-void SaveBankFile(TPluginHost& Host, const std::string& Path, bool Replace) {
+void SaveBankFile(TVstHost& Host, const std::string& Path, bool Replace) {
     WriteWhole(Path, ContainerBytes(Host, true, Path), Replace);
 }
 

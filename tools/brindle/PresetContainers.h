@@ -5,7 +5,7 @@
 // plain ones); writes the current program as a chunk-variant .fxp and the whole bank as a
 // chunk-variant .fxb, with the chunks the plug-in answers.
 
-#include "tools/brindle/PluginHost.h"
+#include "tools/brindle/VstHost.h"
 
 #include <cstdint>
 #include <string>
@@ -33,22 +33,22 @@ struct TFxFile {
 // bank or preset, is cut short, or holds a chunk that is not Brindle's.
 TFxFile ReadFxFile(const std::string& Path);
 // Loads File into the plug-in; throws THostError when it was made for another plug-in.
-void LoadFxFile(TPluginHost& Host, const TFxFile& File);
+void LoadFxFile(TVstHost& Host, const TFxFile& File);
 // Selects a program by number or by name; throws THostError when there is no such program.
-void SelectProgram(TPluginHost& Host, const std::string& NumberOrName);
+void SelectProgram(TVstHost& Host, const std::string& NumberOrName);
 // Hands an old .pch bank to the plug-in (Brindle's import request), which lays its presets over
 // the programs of the same numbers; throws THostError when the file cannot be read, is no old
 // bank or is cut short.
-void ImportOldBankFile(TPluginHost& Host, const std::string& Path);
+void ImportOldBankFile(TVstHost& Host, const std::string& Path);
 // Writes the current program (effGetChunk index 1) as a chunk-variant preset file, replacing
 // an existing one. The file appears only when it is complete and leaves no partial file behind;
 // a failure names the path and the system's reason.
-void SavePresetFile(TPluginHost& Host, const std::string& Path);
+void SavePresetFile(TVstHost& Host, const std::string& Path);
 // Writes the whole bank (effGetChunk index 0) as a chunk-variant bank file the same way; an
 // existing file is replaced only with Replace, else THostError "PATH: " + kExistsReason.
-void SaveBankFile(TPluginHost& Host, const std::string& Path, bool Replace);
+void SaveBankFile(TVstHost& Host, const std::string& Path, bool Replace);
 extern const char* const kExistsReason;
 // The name of program Index (effGetProgramNameIndexed).
-std::string ProgramName(TPluginHost& Host, int Index);
+std::string ProgramName(TVstHost& Host, int Index);
 
 } // namespace brindle::cli

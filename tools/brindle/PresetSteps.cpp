@@ -38,7 +38,10 @@ bool ChoosesPreset(const TCommandLine& Line) {
     return Line.Has(kProgramOption) || Line.Has(kFxbOption) || Line.Has(kFxpOption);
 }
 
-void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Host) {
+void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Plugin) {
+    if (!Line.Has(kFxbOption) && !Line.Has(kPchOption) && !Line.Has(kProgramOption))
+        return;
+    TVstHost& Host = RequireVst(Plugin, "--fxb, --pch or --program");
     if (const auto bank = Line.Text(kFxbOption)) {
         const TFxFile file = ReadFxFile(*bank);
         if (!file.IsBank())
@@ -54,10 +57,11 @@ void LoadBankAndProgram(const TCommandLine& Line, TPluginHost& Host) {
 void LoadPresetFiles(const TCommandLine& Line, TPluginHost& Host) {
     LoadBankAndProgram(Line, Host);
     if (const auto preset = Line.Text(kFxpOption)) {
+        TVstHost& vst = RequireVst(Host, "--fxp");
         const TFxFile file = ReadFxFile(*preset);
         if (file.IsBank())
             throw THostError(*preset + ": a bank file, not a preset (use --fxb)");
-        LoadFxFile(Host, file);
+        LoadFxFile(vst, file);
     }
 }
 
@@ -72,7 +76,7 @@ void PrepareSound(const TCommandLine& Line, TParamCatalog& Params) {
 
 void SavePreset(TRenderJob& Job) {
     if (const auto path = Job.Line.Text(kSaveFxpOption))
-        SavePresetFile(Job.Host, *path);
+        SavePresetFile(RequireVst(Job.Host, "--save-fxp"), *path);
 }
 
 } // namespace brindle::cli

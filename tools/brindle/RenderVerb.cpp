@@ -129,7 +129,9 @@ void WarnUnitsWithoutPower(TRenderJob& job) {
     std::string on;
     for (int number = 0; number < kEngineParamCount; ++number) {
         const TEngineParamDesc& row = param_table::kEngineParams[std::size_t(number)];
-        const int index = PluginIndexOf(number);
+        const int index = job.Params.IndexOfNumber(PluginIndexOf(number));
+        if (index < 0)
+            continue;
         if (row.Target == TParamTarget::FxPower)
             power = index;
         else if (row.Target == TParamTarget::SetEnabled && job.Params.RealValue(index) >= 0.5)
@@ -299,10 +301,11 @@ int RunRender(const TCommandLine& line) {
     THostOptions hostOptions = line.Host();
     hostOptions.SampleRate = float(input.SampleRate);
     const std::string pluginPath = line.PluginPath();
-    TPluginHost host(pluginPath, hostOptions);
-    if (host.Effect().numOutputs < 2)
+    const std::unique_ptr<TPluginHost> plugin = LoadPlugin(pluginPath, hostOptions);
+    TPluginHost& host = *plugin;
+    if (host.OutputCount() < 2)
         throw THostError(pluginPath + ": the plug-in has fewer than two outputs");
-    host.TimeInfo().tempo = line.Number(kTempoOption).value_or(120.0);
+    host.SetTempo(line.Number(kTempoOption).value_or(120.0));
     host.Open();
     host.StartSession();
     TParamCatalog params(host);
@@ -316,8 +319,7 @@ int RunRender(const TCommandLine& line) {
     // The plug-in's output runs its reported latency behind its input. Compensated, the input
     // is followed by that many frames of silence and the output's first frames are dropped, so
     // OUT lines up with IN and keeps its whole tail (a host's export does the same).
-    const long long reported =
-        std::clamp<long long>(host.Effect().initialDelay, 0, 10LL * input.SampleRate);
+    const long long reported = std::clamp<long long>(host.Latency(), 0, 10LL * input.SampleRate);
     const bool compensate = !line.Has(kNoLatencyOption);
     const long long latency = compensate ? reported : 0;
     const long long feedFrames = inputFrames + latency;
@@ -359,7 +361,7 @@ int RunRender(const TCommandLine& line) {
             hook(position, n);
         float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
-        host.ProcessReplacing(inputs, outputs, n);
+        host.Process(inputs, outputs, n);
         for (int i = 0; i < n; ++i) {
             if (position + i < latency)
                 continue;

@@ -3,6 +3,7 @@
 #include "tools/brindle/PresetSteps.h"
 #include "tools/brindle/SettingOptions.h"
 #include "tools/brindle/Suggestions.h"
+#include "tools/brindle/VstHost.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +68,7 @@ const TOption kRowOption = {"--row",
                             "a row number"};
 
 // Loads the plug-in and sets it up as the line chooses (program, bank, preset, settings).
-void OpenWithSound(const TCommandLine& Line, TPluginHost& Host) {
+void OpenWithSound(const TCommandLine& Line, TVstHost& Host) {
     Host.Open();
     TParamCatalog params(Host);
     PrepareSound(Line, params);
@@ -86,7 +87,7 @@ int RunSnapshot(const TCommandLine& Line) {
     if (const auto given = Line.Text(kControllersOption)) {
         const std::string view = kControllerViews[ViewNumber(*given)];
         const int row = int(Line.Number(kRowOption).value_or(0.0));
-        TPluginHost host(Line.PluginPath(), Line.Host());
+        TVstHost host(Line.PluginPath(), Line.Host());
         OpenWithSound(Line, host);
         std::string path = Line.Arguments[0];
         if (host.Dispatch(vst::effVendorSpecific, vst::kBrindleControllersSnapshotRequest,
@@ -103,7 +104,7 @@ int RunSnapshot(const TCommandLine& Line) {
     const std::string page =
         vst::kBrindleEditorPages[std::max(0, PageNumber(Line.Text(kPageOption).value_or("")))];
     const bool gallery = Line.Has(kGalleryOption);
-    TPluginHost host(Line.PluginPath(), Line.Host());
+    TVstHost host(Line.PluginPath(), Line.Host());
     OpenWithSound(Line, host);
     const int zoom = ApplyZoomOption(Line, host);
     std::string path = output;

@@ -1,0 +1,44 @@
+# Shared by the test scripts that show a window on a private Xvfb server (sourced, not run).
+# The functions use the caller's $work folder; the caller stops the server ($xvfb_pid).
+
+# Starts a private Xvfb server with a screen of $1 (as 1280x1024) and points DISPLAY at it. The
+# server picks a free display and writes its number once it accepts connections.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Compares the pixels of window $window with the picture $1, retrying while it repaints; on a
+# difference keeps the window's picture as $TMPDIR/$2 and fails.
+same_as() {
+    local reference=$1 differing=""
+    for _ in $(seq 50); do
+        import -window "$window" "$work/shot.png"
+        differing=$(compare -metric AE "$work/shot.png" "$reference" null: 2>&1 || true)
+        [ "$differing" = "0" ] && return 0
+        sleep 0.1
+    done
+    echo "the window differs from $(basename "$reference") in $differing pixels" >&2
+    cp "$work/shot.png" "${TMPDIR:-/tmp}/$2"
+    return 1
+}
+
+# Waits until COUNT (default 1) windows named $1 are shown; prints the newest one's id.
+window_named() {
+    local count=${2:-1} ids
+    for _ in $(seq 200); do
+        ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+        if [ "$(echo "$ids" | grep -c .)" -ge "$count" ]; then
+            echo "$ids" | tail -n 1
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window named '$1'" >&2
+    return 1
+}
