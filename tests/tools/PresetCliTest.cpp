@@ -368,7 +368,9 @@ TEST(PresetCli, ParamsSnapshotAndEditOpenAProgramOrPresetAsRenderDoes) {
         return ReadFile(path);
     };
     const std::string plain = picture("plain.png", {});
-    const std::string fromPreset = picture("preset.png", {"--fxp", preset});
+    // Into the program it was saved from, so the top bar's program box reads the same too.
+    const std::string fromPreset =
+        picture("preset.png", {"--program", "Hall Reverb", "--fxp", preset});
     const std::string fromSettings =
         picture("settings.png", {"--program", "Hall Reverb", "--set", "Reverb Time=1000"});
     ASSERT_FALSE(plain.empty());
