@@ -14,11 +14,20 @@ start_xvfb() {
 }
 
 # Compares the pixels of window $window with the picture $1, retrying while it repaints; on a
-# difference keeps the window's picture as $TMPDIR/$2 and fails.
+# difference keeps the window's picture as $TMPDIR/$2 and fails. With $3, the top $3 rows are
+# left out of the comparison (the top bar, whose undo buttons a picture made without a history
+# cannot show).
 same_as() {
-    local reference=$1 differing=""
+    local reference=$1 differing="" skip=${3:-0}
+    if ((skip > 0)); then
+        convert "$1" -crop "+0+$skip" +repage "$work/reference-cut.png"
+        reference=$work/reference-cut.png
+    fi
     for _ in $(seq 50); do
         import -window "$window" "$work/shot.png"
+        if ((skip > 0)); then
+            convert "$work/shot.png" -crop "+0+$skip" +repage "$work/shot.png"
+        fi
         differing=$(compare -metric AE "$work/shot.png" "$reference" null: 2>&1 || true)
         [ "$differing" = "0" ] && return 0
         sleep 0.1

@@ -82,6 +82,7 @@ if [ "$sent" != "begin $power;value $power 1;end $power;" ]; then
     echo "the click sent '$sent', expected a gesture around the value 1 of parameter $power" >&2
     exit 1
 fi
-same_as "$work/on.png" clap_editor_shot.png
+# Below the top bar: after the click its "Undo" button is no longer greyed.
+same_as "$work/on.png" clap_editor_shot.png 32
 stop_host
 echo "CLAP editor: equal to the snapshot at 100, 150 and 200 %; a click sent begin, value 1, end"

@@ -33,10 +33,11 @@ origin() {
     xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }
 
-# Clicks row $2 (from 0) of the menu panel $1; menu rows are 18 pixels high.
-click_row() {
+# Clicks the row $2 pixels below the top of the menu panel $1 (rows are 18 pixels high,
+# separators 8; a row's middle is 11 below its top, the panel's border included).
+click_at() {
     read -r x y < <(origin "$1")
-    xdotool mousemove $((x + 40)) $((y + 11 + 18 * $2)) click 1
+    xdotool mousemove $((x + 40)) $((y + $2)) click 1
 }
 
 # One learn: choose "Pick MIDI" > row $1 with the mouse, click the "Time" knob, expect the
@@ -45,9 +46,15 @@ learn() {
     "$cli" edit --log-host >"$work/log" 2>&1 &
     edit_pid=$!
     editor=$(window_named "Brindle V 1.01")
+    for _ in $(seq 100); do # the editor has opened once it says so
+        grep -q "editor 772 x 314" "$work/log" && break
+        sleep 0.1
+    done
+    sleep 0.5
     xdotool mousemove --window "$editor" 253 21 click 1 # "Menu..."
-    click_row "$(window_named "Brindle menu")" 1       # "Pick MIDI"
-    click_row "$(window_named "Brindle menu" 2)" "$1"
+    # "Pick MIDI": below Undo, Redo, the three A/B items, a separator and "Clear All Sub Presets".
+    click_at "$(window_named "Brindle menu")" $((11 + 18 * 6 + 8))
+    click_at "$(window_named "Brindle menu" 2)" $((11 + 18 * $1))
     sleep 0.3
     xdotool mousemove --window "$editor" 115 232 click 1 # the Reverb "Time" knob
     window_named "$2" >/dev/null
