@@ -18,18 +18,20 @@ class TMidiControllerState;
 struct TMidiTestHooks {
     static constexpr int kTraceLength = 4096;
 
-    // Messages in the order the router got them (kind, data1, data2, channel); the audio thread
-    // writes, a test reads after the block.
+    // Messages in the order the router got them (kind, data1, data2, channel); audio threads
+    // write (each claims its own entry: instances on several threads share the trace), a test
+    // reads after the block.
     std::atomic<int> TraceCount{0};
     std::array<std::array<std::int16_t, 4>, kTraceLength> Trace{};
     std::atomic<int> NoteOns{0}, NoteOffs{0};
 
     void Record(std::int16_t Kind, std::int16_t Data1, std::int16_t Data2, std::int16_t Channel) {
-        const int i = TraceCount.load();
-        if (i >= kTraceLength)
-            return;
+        int i = TraceCount.load();
+        do {
+            if (i >= kTraceLength)
+                return;
+        } while (!TraceCount.compare_exchange_weak(i, i + 1));
         Trace[std::size_t(i)] = {Kind, Data1, Data2, Channel};
-        TraceCount.store(i + 1);
     }
     void Reset() {
         TraceCount.store(0);

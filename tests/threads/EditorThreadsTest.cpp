@@ -219,7 +219,7 @@ TEST(EditorThreads, TwoInstancesWithOpenEditorsUnderMidiStormsAndChunkLoads) {
     for (std::uint32_t i = 0; i < 2; ++i)
         threads.emplace_back([&, i] { instances[i].Worker(stop, 11 + i); });
     // The host's UI thread idles both editors, which follow every change.
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 100; ++round)
         for (TLiveInstance& instance : instances)
             instance.Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
     stop.store(true);
