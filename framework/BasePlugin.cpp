@@ -411,6 +411,7 @@ void TDSPBasePlugin::BeginProcessBlock() {
     MarkStarted();
     Processing.store(true);
     BlockSinceResume.store(true);
+    BlocksStarted.fetch_add(1, std::memory_order_relaxed);
     ApplyDeferred();
     UpdateHostTime();
 }

@@ -365,6 +365,7 @@ private:
     std::atomic<bool> Started{false};
     std::atomic<bool> Processing{false};
     std::atomic<bool> Resumed{false}, BlockSinceResume{false};
+    std::atomic<std::uint64_t> BlocksStarted{0}; // blocks begun since the instance was made
     std::atomic<int> BulkUpdateDepth{0};
     std::recursive_mutex BulkMutex;
     std::atomic<bool> BulkHoldsLock{true}; // the outermost bulk update took the instance lock

@@ -410,14 +410,24 @@ void TDSPBasePlugin::ApplyWaitingLoad() noexcept {
 void TDSPBasePlugin::SettleWaitingLoad() {
     if (OnAudioThread() || !WaitingLoad.load())
         return;
-    // The next block applies it; the host's block is at most about 100 ms long.
+    // The next block applies it. While blocks run or keep starting this waits for it (two
+    // seconds at most); once no block has run or started for 100 ms the host has stopped feeding
+    // blocks without suspending.
     constexpr auto kPoll = std::chrono::milliseconds(1);
-    for (int waited = 0; waited < 100 && WaitingLoad.load() && AudioRunning(); ++waited)
+    std::uint64_t blocks = BlocksStarted.load();
+    for (int idle = 0, total = 0; idle < 100 && total < 2000 && WaitingLoad.load() &&
+                                  AudioRunning();
+         ++idle, ++total) {
         std::this_thread::sleep_for(kPoll);
+        const std::uint64_t now = BlocksStarted.load();
+        if (now != blocks || IsProcessing()) {
+            blocks = now;
+            idle = 0;
+        }
+    }
     if (!WaitingLoad.load())
         return;
-    // No block came: the host stopped feeding blocks without suspending. The loads apply here;
-    // a block starting meanwhile gives silence rather than wait.
+    // The loads apply here; a block starting meanwhile gives silence rather than wait.
     std::lock_guard lock(LockObject());
     std::lock_guard loads(LoadMutex);
     ApplyWaitingLoad();
