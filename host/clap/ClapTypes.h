@@ -1,7 +1,7 @@
 #pragma once
 // The CLAP 1.x boundary as this plug-in and our own hosts see it: the entry, the plug-in
 // factory, the plug-in and host tables, the process data, the events we read and write, and the
-// extensions Brindle offers or uses. Written from the public specification; layout for x86_64
+// extensions Brindle offers or uses. Declared from the published CLAP 1.x ABI; layout for x86_64
 // (natural alignment), checked by the asserts below.
 //
 // Used by the plug-in's CLAP adapter (host/clap/), the `brindle` command and the tests' host.
