@@ -1,6 +1,17 @@
 # Shared by the test scripts that show a window on a private Xvfb server (sourced, not run).
 # The functions use the caller's $work folder; the caller stops the server ($xvfb_pid).
 
+# Ends process $1 (a pid, or nothing) and waits for it.
+stop_process() {
+    [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true
+}
+
+# Stops the server and removes $work: the end of every script's cleanup.
+finish_xvfb() {
+    stop_process "$xvfb_pid"
+    rm -rf "$work"
+}
+
 # Starts a private Xvfb server with a screen of $1 (as 1280x1024) and points DISPLAY at it. The
 # server picks a free display and writes its number once it accepts connections.
 start_xvfb() {

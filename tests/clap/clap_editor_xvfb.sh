@@ -30,8 +30,7 @@ stop_host() {
 }
 cleanup() {
     stop_host
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    finish_xvfb
 }
 trap cleanup EXIT
 

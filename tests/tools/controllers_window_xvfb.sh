@@ -16,9 +16,8 @@ export BRINDLE_HOME=$work/home
 xvfb_pid=""
 edit_pid=""
 cleanup() {
-    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    stop_process "$edit_pid"
+    finish_xvfb
 }
 trap cleanup EXIT
 

@@ -15,13 +15,12 @@ export BRINDLE_HOME=$work/home
 edit_pid=""
 xvfb_pid=""
 stop_edit() {
-    [ -n "$edit_pid" ] && kill "$edit_pid" 2>/dev/null && wait "$edit_pid" 2>/dev/null || true
+    stop_process "$edit_pid"
     edit_pid=""
 }
 cleanup() {
     stop_edit
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    finish_xvfb
 }
 trap cleanup EXIT
 
