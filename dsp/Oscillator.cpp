@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace brindle {
 
@@ -16,22 +18,50 @@ namespace {
 constexpr int kMaxWaveIndex = 127;
 constexpr int kSineWave = 6;
 
-template <class T> std::unique_ptr<TDSPBaseOscillator> make() {
-    return std::make_unique<T>();
+// Table members play their wave's table (120 .. 127 the sine's); formula members need nothing.
+template <class T> void selectWave(T& Member, int Wave) {
+    if constexpr (std::is_base_of_v<TDSPTableOscillator, T>)
+        Member.SelectWave(Wave < kWaveCount ? Wave : kSineWave);
+}
+
+template <class T> std::unique_ptr<TDSPBaseOscillator> make(int Wave) {
+    auto member = std::make_unique<T>();
+    selectWave(*member, Wave);
+    return member;
+}
+
+// Makes Member, of type T, as new again in its own memory: the members' constructors and their
+// table selection neither allocate nor wait (a member of a wave exists only once its table and
+// the sine's were generated), so this runs on the audio thread.
+template <class T> void renew(TDSPBaseOscillator& Member, int Wave) noexcept {
+    T& member = static_cast<T&>(Member);
+    member.~T();
+    T* fresh = new (&member) T();
+    selectWave(*fresh, Wave);
+}
+
+// The member type of a wave, made new or made as new again.
+struct TMemberKind {
+    std::unique_ptr<TDSPBaseOscillator> (*Make)(int Wave);
+    void (*Renew)(TDSPBaseOscillator& Member, int Wave) noexcept;
+};
+
+template <class T> constexpr TMemberKind kind() {
+    return {make<T>, renew<T>};
 }
 
 // Waves played by a formula oscillator instead of their table.
 struct TFormulaMember {
     int Wave;
-    std::unique_ptr<TDSPBaseOscillator> (*Make)();
+    TMemberKind Kind;
 };
 
 constexpr TFormulaMember kFormulaMembers[] = {
-    {0, make<TSawOsc1>},     {3, make<TTriangleOsc1>}, {5, make<TSquareOsc1>},
-    {6, make<TSineOsc1>},    {28, make<TNoiseOsc1>},   {29, make<TGaussianNoiseOsc1>},
-    {30, make<TCosineOsc1>}, {31, make<TNoiseOsc2>},   {38, make<TBlitSawOsc1>},
-    {43, make<TNoiseOsc4>},  {44, make<TNoiseOsc5>},   {46, make<TSineOsc3>},
-    {47, make<TCosineOsc2>},
+    {0, kind<TSawOsc1>()},     {3, kind<TTriangleOsc1>()}, {5, kind<TSquareOsc1>()},
+    {6, kind<TSineOsc1>()},    {28, kind<TNoiseOsc1>()},   {29, kind<TGaussianNoiseOsc1>()},
+    {30, kind<TCosineOsc1>()}, {31, kind<TNoiseOsc2>()},   {38, kind<TBlitSawOsc1>()},
+    {43, kind<TNoiseOsc4>()},  {44, kind<TNoiseOsc5>()},   {46, kind<TSineOsc3>()},
+    {47, kind<TCosineOsc2>()},
 };
 
 bool playsDetunedLite(int wave) {
@@ -41,19 +71,15 @@ bool playsDetuned(int wave) {
     return (wave >= 110 && wave <= 114) || wave == 118 || wave == 119;
 }
 
-std::unique_ptr<TDSPBaseOscillator> createMember(int wave) {
+TMemberKind kindOf(int wave) {
     for (const TFormulaMember& member : kFormulaMembers)
         if (member.Wave == wave)
-            return member.Make();
-    std::unique_ptr<TDSPTableOscillator> table;
+            return member.Kind;
     if (playsDetunedLite(wave))
-        table = std::make_unique<TDSPDetuneOscLite>();
-    else if (playsDetuned(wave))
-        table = std::make_unique<TDSPDetuneOsc>();
-    else
-        table = std::make_unique<TDSPTableOscillator>();
-    table->SelectWave(wave < kWaveCount ? wave : kSineWave);
-    return table;
+        return kind<TDSPDetuneOscLite>();
+    if (playsDetuned(wave))
+        return kind<TDSPDetuneOsc>();
+    return kind<TDSPTableOscillator>();
 }
 
 } // namespace
@@ -72,12 +98,21 @@ void TDSPOscillator::SetWave(double Value) {
 }
 
 std::unique_ptr<TDSPBaseOscillator> TDSPOscillator::MakeMember(int Wave) {
-    std::unique_ptr<TDSPBaseOscillator> member = createMember(Wave);
-    if (SharesRateInfo)
-        member->SharesRateInfo = true;
-    member->SetUseBuffers(UseBuffers);
-    member->SetRateInfo(RateInfo);
+    std::unique_ptr<TDSPBaseOscillator> member = kindOf(Wave).Make(Wave);
+    Attach(*member);
     return member;
+}
+
+void TDSPOscillator::RenewMember(TDSPBaseOscillator& Member, int Wave) {
+    kindOf(Wave).Renew(Member, Wave);
+    Attach(Member);
+}
+
+void TDSPOscillator::Attach(TDSPBaseOscillator& Member) const {
+    if (SharesRateInfo)
+        Member.SharesRateInfo = true;
+    Member.SetUseBuffers(UseBuffers);
+    Member.SetRateInfo(RateInfo);
 }
 
 void TDSPOscillator::Upkeep() {
@@ -90,39 +125,52 @@ void TDSPOscillator::DropStandby() {
         Upkeep();
 }
 
-void TDSPOscillator::Carry(const TDSPBaseOscillator& From, TDSPBaseOscillator& To) {
-    // Read first: From and To may be the same member.
-    const double amplitude = From.Amplitude, note = From.Note, startPhase = From.StartPhase;
+TDSPOscillator::TCarried TDSPOscillator::CarriedOf(const TDSPBaseOscillator& From) {
     // The band-limited saw stores three times the amplitude it was given.
     const bool fromBlit = dynamic_cast<const TDSPBlitOscillator*>(&From) != nullptr;
-    To.SetAmplitude(fromBlit ? amplitude / 3.0 : amplitude);
+    return {fromBlit ? From.Amplitude / 3.0 : From.Amplitude, From.Note, From.StartPhase};
+}
+
+void TDSPOscillator::Carry(const TCarried& Values, TDSPBaseOscillator& To) {
+    To.SetAmplitude(Values.Amplitude);
     // The frequency passes by its note number, so a Transpose of the new member applies.
-    To.SetNote(note);
-    To.StartPhase = startPhase;
+    To.SetNote(Values.Note);
+    To.StartPhase = Values.StartPhase;
 }
 
 void TDSPOscillator::Rebuild(bool Always) {
+    const TCarried carried = CarriedOf(*Inner);
     if (!Always && Fresh && BuiltWave == WaveIndex) {
         // Not stepped since it was built for this wave: a new member would be this one with the
         // carried values set again (its setters keep no history), so they are set in place.
-        Carry(*Inner, *Inner);
+        Carry(carried, *Inner);
         return;
     }
     Ready = false;
+    if (BuiltWave == WaveIndex)
+        RenewMember(*Inner, WaveIndex); // the same wave again: made as new where it is
+    else
+        ExchangeMember();
+    Carry(carried, *Inner);
+    Fresh = true;
+    BuiltWave = WaveIndex;
+    Ready = true;
+}
+
+void TDSPOscillator::ExchangeMember() {
     const bool audio = OnAudioThread();
     std::unique_ptr<TDSPBaseOscillator> member;
     if (audio)
         member = Standby.Take(std::size_t(WaveIndex));
     if (!member)
         member = MakeMember(WaveIndex);
-    Carry(*Inner, *member);
     std::swap(Inner, member);
-    if (audio)
-        Standby.Retire(std::move(member)); // freed by the next Upkeep
-    member.reset();
-    Fresh = true;
-    BuiltWave = WaveIndex;
-    Ready = true;
+    if (!audio || BuiltWave < 0)
+        return; // the old member is freed here
+    // The old member becomes its wave's ready one (its place is empty whenever it came from
+    // there), so changes back and forth inside one block keep finding members.
+    RenewMember(*member, BuiltWave);
+    Standby.GiveBack(std::size_t(BuiltWave), std::move(member));
 }
 
 void TDSPOscillator::Process() {

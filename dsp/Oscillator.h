@@ -7,8 +7,9 @@
 // LFOs are attached to ControlRateInfo and stepped once per one-millisecond block, so a
 // frequency f advances the phase by f / 10000 cycles per step. Setters, wave changes and steps
 // must not overlap (the engine runs them on one thread at a time). A wave change on the audio
-// thread takes a fresh member that Upkeep prepared and puts the old one aside, so it neither
-// allocates nor frees.
+// thread takes a fresh member that Upkeep prepared and gives the old one back, made as new, as
+// its wave's ready member; setting the wave in force again renews the member in place. So any
+// number of changes inside a block neither allocate nor free.
 
 #include "dsp/Oscillators.h"
 #include "dsp/StandbyPool.h"
@@ -64,9 +65,21 @@ private:
     // member that is still as built (same wave, not stepped since) takes the carried values in
     // place instead, which gives the same member without making one.
     void Rebuild(bool Always = false);
-    static void Carry(const TDSPBaseOscillator& From, TDSPBaseOscillator& To);
+    // The current member replaced by one of WaveIndex: on the audio thread the ready one, and
+    // the old member, made as new, takes its wave's place in the pool.
+    void ExchangeMember();
+
+    struct TCarried {
+        double Amplitude, Note, StartPhase;
+    };
+    static TCarried CarriedOf(const TDSPBaseOscillator& From);
+    static void Carry(const TCarried& Values, TDSPBaseOscillator& To);
     // A fresh member of wave Wave attached like the current one.
     std::unique_ptr<TDSPBaseOscillator> MakeMember(int Wave);
+    // Member, of wave Wave's type, made as MakeMember(Wave) would make it, in place, without
+    // allocating (members never use buffers of their own here).
+    void RenewMember(TDSPBaseOscillator& Member, int Wave);
+    void Attach(TDSPBaseOscillator& Member) const;
     void DropStandby();
 
     bool Fresh = false; // Inner has not stepped or restarted since it was built

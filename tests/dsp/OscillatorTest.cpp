@@ -1,4 +1,5 @@
 #include "dsp/Oscillator.h"
+#include "dsp/AudioThread.h"
 #include "dsp/TableOscillators.h"
 #include "dsp/WaveTables.h"
 
@@ -390,6 +391,42 @@ TEST(TDSPOscillator, EveryWaveStaysFiniteAtRandomSettings) {
         for (double v : lfo.run(500))
             ASSERT_TRUE(std::isfinite(v)) << wave;
     }
+}
+
+// Setting the wave in force again after the member has run gives a member as new: it plays what
+// an oscillator that never ran plays after the same setting.
+TEST(TDSPOscillator, SettingTheSameWaveAgainRestartsItsMemberAsNew) {
+    for (int wave : {0, 3, 6, 13, 38, 46, 47, 48, 62, 100, 112, 116, 119, 124}) {
+        SCOPED_TRACE(wave);
+        Lfo ran(wave, 13.7, 0.45), fresh(wave, 13.7, 0.45);
+        ran.run(331);
+        ran.osc.SetWave(wave);
+        fresh.osc.SetWave(wave);
+        EXPECT_EQ(ran.run(700), fresh.run(700));
+    }
+}
+
+// Inside a block a wave change takes the ready member and gives the old one back, made as new,
+// as its wave's ready member. Changes back and forth, the wave in force set again included, play
+// exactly what an oscillator making new members off the audio thread plays, and the pool never
+// runs dry however many changes one block holds.
+TEST(TDSPOscillator, WaveChangesInsideABlockPlayAsNewMembersAndNeverEmptyThePool) {
+    const int changes[] = {3, 112, 3, 112, 112, 38, 3, 38, 116, 47, 116, 116, 62, 3, 0, 0, 62};
+    Lfo inBlock(0, 7.3, 0.6), offBlock(0, 7.3, 0.6);
+    inBlock.osc.Upkeep();
+    std::size_t fewestReady = inBlock.osc.StandbyCount();
+    for (int wave : changes) {
+        SCOPED_TRACE(wave);
+        {
+            TAudioThreadScope audio;
+            inBlock.osc.SetWave(wave);
+        }
+        fewestReady = std::min(fewestReady, inBlock.osc.StandbyCount());
+        offBlock.osc.SetWave(wave);
+        ASSERT_EQ(inBlock.run(173), offBlock.run(173));
+    }
+    // Only the wave in force may lack its ready member.
+    EXPECT_GE(fewestReady, 127u);
 }
 
 } // namespace

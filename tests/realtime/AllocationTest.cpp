@@ -543,17 +543,17 @@ TEST_P(RealtimeAllocations, TheLoopFeederOfTheEditCommand) {
     EXPECT_NE(feeder.Position(), 0);
 }
 
-// Parameters whose change rebuilds an oscillator (LFO waves, the phaser's and chorus's channel
-// modes). Changed on the audio thread, as CLAP events and mapped MIDI controllers change them,
-// they take prepared members from a pool of one per wave that the host's main thread refills;
-// several such changes before a refill still allocate there.
-bool RebuildsOscillator(const std::string& name) {
+// Parameters whose change rebuilds an oscillator: LFO waves and the channel modes, which set the
+// right LFOs' waves again.
+bool rebuildsOscillator(const std::string& name) {
     return name.ends_with("Wave") || name.ends_with("ChnMode");
 }
 
-// brindle.clap's process with parameter changes and MIDI messages inside its blocks: the events
-// reach the engine on the audio thread, which allocates nothing for them.
-TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
+// brindle.clap's process over 200 blocks, each with eight parameter changes at spread frames and
+// controller messages between them, counting the audio thread's heap calls. With WavesOnly
+// every change rebuilds an oscillator, flipping between two values, so one block changes the
+// same LFO back and forth several times.
+void processClapBlocksWithChanges(bool WavesOnly) {
     cli::TClapHost host(BRINDLE_CLAP_PATH, cli::THostOptions{});
     host.StartSession();
     const std::pair<const char*, float> rack[] = {{"FxPower", 1.0f},
@@ -608,15 +608,15 @@ TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
             do
                 p = int(next() >> 8) % host.ParamCount();
             while (!randomised(int(host.ParamInfo(p).id)) ||
-                   RebuildsOscillator(host.ParamInfo(p).name));
+                   (WavesOnly && !rebuildsOscillator(host.ParamInfo(p).name)));
             const auto& info = host.ParamInfo(p);
             auto& change = events.Params[e];
             change.header = {sizeof change, frame, clap::kCoreEventSpace, clap::kEventParamValue,
                              0};
             change.param_id = info.id;
             change.note_id = -1;
-            change.value = info.min_value + double(next() >> 8) / double(1 << 24) *
-                                                (info.max_value - info.min_value);
+            const double share = WavesOnly ? double(next() % 2) : double(next() >> 8) / (1 << 24);
+            change.value = info.min_value + share * (info.max_value - info.min_value);
             auto& midi = events.Midi[e];
             midi.header = {sizeof midi, frame + 1, clap::kCoreEventSpace, clap::kEventMidi, 0};
             midi.data[0] = 0xB0;
@@ -638,6 +638,17 @@ TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
     }
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(frees.load(), 0);
+}
+
+// The events reach the engine on the audio thread, which allocates nothing for them.
+TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
+    processClapBlocksWithChanges(false);
+}
+
+// Wave and channel-mode changes back and forth inside each block: the oscillators' pools keep a
+// member ready for every change.
+TEST(RealtimeClapAllocations, WaveChangesBackAndForthInsideBlocks) {
+    processClapBlocksWithChanges(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, RealtimeAllocations, ::testing::Values(false, true),
