@@ -4,6 +4,7 @@
 #include "effects/FeedbackLimit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace brindle {
@@ -33,26 +34,81 @@ void forEachStretch(std::int32_t& pos, std::int32_t length, int n, Body body) {
     }
 }
 
-// One channel of the read pass: echo out of the line, dry plus echo to the output, and the
-// line's next input (new input plus echo, scaled by the feedback gain) into feed.
-void readChannel(double* io, const double* line, std::int32_t& pos, std::int32_t delay,
-                 double* feed, double inputVolume, double feedback, double wet, double dry, int n) {
-    forEachStretch(pos, delay, n, [&](int k0, std::int32_t p0, int count) {
-        for (int s = 0; s < count; ++s) {
-            const int k = k0 + s;
-            const double d = io[k] + DenormalNoise[k];
-            const double w = line[p0 + s];
-            feed[k] = (d * inputVolume + w) * feedback;
-            io[k] = w * wet + d * dry;
-        }
-    });
+// How a line's read point follows a new length while audio runs: a tenth of the way per
+// millisecond, and never faster than a quarter sample per sample, so the echo's pitch bends by
+// at most about four semitones on the way.
+constexpr double kFollowPerMs = 0.1;
+constexpr double kMostGlidePerSample = 0.25;
+constexpr double kSettled = 1e-6; // samples from the length at which the glide ends on it
+
+// The line's cell Delay samples behind the write point, wrapped into 0 .. Size - 1.
+std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
+    const std::int32_t cell = writePos - delay;
+    return cell < 0 ? cell + size : cell;
 }
+
+// What a read pass needs to know of one channel.
+struct TReadPass {
+    double* io;
+    const double* line;
+    std::int32_t size; // cells in the line
+    std::int32_t writePos;
+    double* feed;
+    double inputVolume, feedback, wet, dry;
+    int n;
+
+    // One sample: echo w out of the line, dry plus echo to the output, the line's next input
+    // (new input plus echo, scaled by the feedback gain) into feed.
+    void Sample(int k, double w) const {
+        const double d = io[k] + DenormalNoise[k];
+        feed[k] = (d * inputVolume + w) * feedback;
+        io[k] = w * wet + d * dry;
+    }
+
+    // The echo of a held length: the cell written `delay` samples before each sample. A line
+    // shorter than the block reads its last `delay` cells over and over, as a ring of that
+    // length does, because this block's cells are written after the read pass.
+    void Held(std::int32_t delay) const {
+        std::int32_t cell = cellBehind(writePos, delay, size);
+        if (delay >= n) {
+            forEachStretch(cell, size, n, [&](int k0, std::int32_t p0, int count) {
+                for (int s = 0; s < count; ++s)
+                    Sample(k0 + s, line[p0 + s]);
+            });
+            return;
+        }
+        for (int k = 0; k < n; ++k) {
+            std::int32_t c = cell + k % delay;
+            if (c >= size)
+                c -= size;
+            Sample(k, line[c]);
+        }
+    }
+
+    // The echo while the read point glides from `reading` toward `delay`, linearly
+    // interpolated between cells; ends exactly on the length once within kSettled of it.
+    void Gliding(std::int32_t delay, double& reading, double follow) const {
+        for (int k = 0; k < n; ++k) {
+            const double step = std::clamp((double(delay) - reading) * follow,
+                                           -kMostGlidePerSample, kMostGlidePerSample);
+            reading += step;
+            if (std::fabs(double(delay) - reading) < kSettled)
+                reading = double(delay);
+            const double whole = std::floor(reading);
+            const double fraction = reading - whole;
+            // The point sits between the cells `whole` and `whole + 1` behind this sample.
+            const std::int32_t nearer = cellBehind(writePos + k, std::int32_t(whole), size);
+            const std::int32_t farther = nearer == 0 ? size - 1 : nearer - 1;
+            Sample(k, line[nearer] + fraction * (line[farther] - line[nearer]));
+        }
+    }
+};
 
 // One channel of the write-back pass, from the block's first position onward: the channel's own
 // feed plus the other channel's feed scaled by the cross-feed, held by the loop's saturation.
-void writeChannel(double* line, std::int32_t pos, std::int32_t delay, const double* feed,
+void writeChannel(double* line, std::int32_t pos, std::int32_t size, const double* feed,
                   const double* otherFeed, double cross, int n) {
-    forEachStretch(pos, delay, n, [&](int k0, std::int32_t p0, int count) {
+    forEachStretch(pos, size, n, [&](int k0, std::int32_t p0, int count) {
         for (int s = 0; s < count; ++s)
             line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross + feed[k0 + s]);
     });
@@ -146,6 +202,10 @@ void TDSPXDelay::ClearState() {
         std::memset(LineL, 0, bytes);
     if (LineR)
         std::memset(LineR, 0, bytes);
+    // Silent lines have nothing to glide over: the next length takes effect at once.
+    Running = false;
+    ReadingL = DelayL;
+    ReadingR = DelayR;
 }
 
 void TDSPXDelay::ResetSignal() {
@@ -173,10 +233,10 @@ void TDSPXDelay::UpdateCoefficients() {
 void TDSPXDelay::UpdateLengths() {
     DelayL = LineSamples(LengthL);
     DelayR = LineSamples(LengthR);
-    if (PosL >= DelayL)
-        PosL = 0;
-    if (PosR >= DelayR)
-        PosR = 0;
+    if (!Running) {
+        ReadingL = DelayL;
+        ReadingR = DelayR;
+    }
     const std::int32_t M = RateInfo->MsLength;
     MaxDelayMs = M > 0 ? std::max(DelayL, DelayR) / M : 0;
 }
@@ -191,12 +251,27 @@ void TDSPXDelay::AllocateLines() {
     LineR = LineRRaw.Data();
     FeedL = FeedLRaw.Data();
     FeedR = FeedRRaw.Data();
-    if (PosL >= BufferLength)
-        PosL = 0;
-    if (PosR >= BufferLength)
-        PosR = 0;
+    if (WritePos >= BufferLength)
+        WritePos = 0;
     ClearState();
 }
+
+namespace {
+
+// A read pass of one channel: at the held length, or gliding toward it. A glide needs the read
+// point a block behind the write point all along (this block's cells are written afterwards);
+// shorter lines take a new length at once.
+void readChannel(const TReadPass& pass, std::int32_t delay, double& reading, double follow) {
+    const double shortest = double(pass.n + 1);
+    if (reading != double(delay) && (reading < shortest || double(delay) < shortest))
+        reading = double(delay);
+    if (reading == double(delay))
+        pass.Held(delay);
+    else
+        pass.Gliding(delay, reading, follow);
+}
+
+} // namespace
 
 void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || BufferLength < 2)
@@ -204,15 +279,23 @@ void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL)
         AllocateLines();
     const int n = RateInfo->MsLength;
-    const std::int32_t startL = PosL, startR = PosR;
-    readChannel(Left, LineL, PosL, DelayL, FeedL, InputVolume, FeedbackL, WetLeft, DryLeft, n);
-    readChannel(Right, LineR, PosR, DelayR, FeedR, InputVolume, FeedbackR, WetRight, DryRight, n);
+    const double follow = kFollowPerMs / n;
+    readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume, FeedbackL, WetLeft,
+                 DryLeft, n},
+                DelayL, ReadingL, follow);
+    readChannel({Right, LineR, BufferLength, WritePos, FeedR, InputVolume, FeedbackR, WetRight,
+                 DryRight, n},
+                DelayR, ReadingR, follow);
     if (FilterLOn)
         FilterL.ProcessBlock(FeedL);
     if (FilterROn)
         FilterR.ProcessBlock(FeedR);
-    writeChannel(LineL, startL, DelayL, FeedL, FeedR, CrossRL, n);
-    writeChannel(LineR, startR, DelayR, FeedR, FeedL, CrossLR, n);
+    writeChannel(LineL, WritePos, BufferLength, FeedL, FeedR, CrossRL, n);
+    writeChannel(LineR, WritePos, BufferLength, FeedR, FeedL, CrossLR, n);
+    WritePos += n;
+    if (WritePos >= BufferLength)
+        WritePos -= BufferLength;
+    Running = true;
 }
 
 } // namespace brindle

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace brindle {
@@ -68,17 +70,73 @@ TEST_F(DelayTest, TempoChangeRecomputesTickLengths) {
     EXPECT_EQ(delay->DelayL, 4400);
 }
 
-TEST_F(DelayTest, PositionRestartsOnlyOutsideTheNewLength) {
+// A sine of `frequency` Hz at `amplitude`, `length` samples at 44.1 kHz, on both channels.
+test::StereoSignal tone(std::size_t length, double frequency, double amplitude) {
+    test::StereoSignal signal(length);
+    for (std::size_t i = 0; i < length; ++i)
+        signal.left[i] = signal.right[i] =
+            amplitude * std::sin(2.0 * M_PI * frequency * double(i) / 44100.0);
+    return signal;
+}
+
+double largestStep(const std::vector<double>& x, std::size_t from, std::size_t to) {
+    double step = 0.0;
+    for (std::size_t i = from + 1; i < to; ++i)
+        step = std::max(step, std::fabs(x[i] - x[i - 1]));
+    return step;
+}
+
+// A length set while audio runs moves the read point there gradually; once there, an impulse
+// echoes exactly that many samples late again, as from a line that always had the length.
+TEST_F(DelayTest, ALengthChangedWhileAudioRunsGlidesAndThenEchoesExactly) {
     prepare(44100);
     delay->SetTimeUnit(0);
-    delay->SetLengthL(10); // 440 samples
-    test::StereoSignal signal(44 * 5);
-    test::runBlocks(*delay, signal);
-    EXPECT_EQ(delay->PosL, 220);
-    delay->SetLengthL(6); // 264 samples: position 220 stays
-    EXPECT_EQ(delay->PosL, 220);
-    delay->SetLengthL(5); // 220 samples: position 220 restarts
-    EXPECT_EQ(delay->PosL, 0);
+    delay->SetFeedbackL(0.5f);
+    delay->SetFeedbackR(0.5f);
+    delay->SetLengthL(10); // 440 samples, set before the first block: at once
+    const std::size_t change = 4400, impulse = change + 22000, block = 44;
+    test::StereoSignal signal = test::makeInput(test::InputKind::Noise, impulse + 2200, 3);
+    std::fill(signal.left.begin() + change, signal.left.end(), 0.0);
+    std::fill(signal.right.begin() + change, signal.right.end(), 0.0);
+    signal.left[impulse] = 1.0;
+    const test::StereoSignal input = signal;
+    for (std::size_t start = 0; start + block <= signal.size(); start += block) {
+        if (start == change)
+            delay->SetLengthL(5); // 220 samples
+        delay->ProcessStereo(signal.left.data() + start, signal.right.data() + start);
+    }
+    for (std::size_t i = 440; i < 880; ++i)
+        ASSERT_NEAR(signal.left[i], 0.5 * input.left[i - 440], kNoise) << i;
+    EXPECT_EQ(delay->ReadingL, 220.0);
+    for (std::size_t i = impulse - 200; i < signal.size(); ++i) {
+        const std::size_t late = i - impulse;
+        const bool echo = i > impulse && late % 220 == 0;
+        const double expected = echo ? std::pow(0.5, double(late / 220)) : 0.0;
+        ASSERT_NEAR(signal.left[i], expected, 1e-9) << i;
+    }
+}
+
+// A delay time swept under a tone (100 to 150 ms over 2 s, a millisecond at a time) bends the
+// echo's pitch instead of jumping: no sample-to-sample step beyond 2.5 times the tone's own.
+TEST_F(DelayTest, ASweptDelayTimeBendsTheEchoWithoutSteps) {
+    prepare(44100);
+    delay->SetTimeUnit(0);
+    delay->SetFeedbackL(0.5f);
+    delay->SetFeedbackR(0.5f);
+    delay->SetLengthL(100);
+    delay->SetLengthR(100);
+    test::StereoSignal signal = tone(44 * 3000, 440.0, 0.25); // whole blocks
+    const double toneStep = largestStep(signal.left, 0, 4410);
+    const std::size_t block = 44;
+    for (std::size_t start = 0, b = 0; start + block <= signal.size(); start += block, ++b) {
+        const std::int32_t ms = std::min<std::int32_t>(150, 100 + std::int32_t(b / 40));
+        delay->SetLengthL(ms);
+        delay->SetLengthR(ms);
+        delay->ProcessStereo(signal.left.data() + start, signal.right.data() + start);
+    }
+    for (std::size_t at = 4410; at + 441 <= signal.size(); at += 441)
+        ASSERT_LT(largestStep(signal.left, at, at + 441), 2.5 * toneStep) << at;
+    EXPECT_EQ(delay->DelayL, 6600);
 }
 
 // An impulse comes back every DelayL samples, each echo scaled once more by the feedback gain.
