@@ -316,6 +316,8 @@ bool TOrvaneGFXSynth::RunChain(int S) {
     ++TailCounter;
     if (signal)
         OutputStage(S);
+    else
+        OutputGlide.Jump(AppliedOutputGain()); // silence has no gain to glide
     if (signal && !GateFade.Settled()) { // the gate closing at the end of a tail
         double* gains = FadeGains.data();
         GateFade.Next(gains, S);
@@ -365,6 +367,12 @@ void TOrvaneGFXSynth::ShiftStage(TShiftLine& left, TShiftLine& right, double gai
     }
 }
 
+// The gain the output stage applies: the limiter always scales by "Output Gain"; without it a
+// gain within the dead band around 1 is left out.
+double TOrvaneGFXSynth::AppliedOutputGain() const {
+    return Limiter.Enabled || OutputGainActive ? OutputGain : 1.0;
+}
+
 void TOrvaneGFXSynth::OutputStage(int S) {
     double* frames = OutputFrames.data();
     if (OutFilterOn) {
@@ -375,8 +383,18 @@ void TOrvaneGFXSynth::OutputStage(int S) {
         Rack.OutFilterL.GuardState();
         Rack.OutFilterR.GuardState();
     }
+    // A gain changed while audio plays glides there across this sub-block.
+    const double target = AppliedOutputGain();
+    const double* glide = nullptr;
+    if (FadesLive)
+        glide = OutputGlide.Next(target, S, FadeGains.data());
+    else
+        OutputGlide.Jump(target);
     if (Limiter.Enabled) {
-        Limiter.Process(frames, S, OutputGain);
+        Limiter.Process(frames, S, OutputGain, glide);
+    } else if (glide) {
+        for (int i = 0; i < 2 * S; ++i)
+            frames[i] *= glide[i / 2];
     } else if (OutputGainActive) {
         for (int i = 0; i < 2 * S; ++i)
             frames[i] *= OutputGain;

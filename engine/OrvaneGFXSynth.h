@@ -62,6 +62,7 @@ public:
     TLimiter Limiter;
     double OutputGain = 1.0;
     bool OutputGainActive = false;
+    TGainGlide OutputGlide; // "Output Gain" moving across a sub-block
     bool OutFilterOn = false;
     std::uint8_t ModCCMode = 0;
     float ModCCAmount = 0.0f;
@@ -129,6 +130,7 @@ private:
     std::int32_t IdleLimit() const;
     void ShiftStage(TShiftLine& left, TShiftLine& right, double gain, bool gainActive, int S);
     void OutputStage(int S);
+    double AppliedOutputGain() const;
     void ModulationStep();
 
     void ApplyEngineParam(int Index);

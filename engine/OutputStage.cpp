@@ -36,10 +36,12 @@ double TLimiter::TimeCoefficient(int cents, int sampleRate) {
     return 2.0 / (seconds * sampleRate + 1.0);
 }
 
-void TLimiter::Process(double* interleaved, int frames, double outputGain) noexcept {
+void TLimiter::Process(double* interleaved, int frames, double outputGain,
+                       const double* gains) noexcept {
     for (int i = 0; i < frames; ++i) {
-        const double a = interleaved[2 * i] * outputGain;
-        const double b = interleaved[2 * i + 1] * outputGain;
+        const double gain = gains ? gains[i] : outputGain;
+        const double a = interleaved[2 * i] * gain;
+        const double b = interleaved[2 * i + 1] * gain;
         const double e = (std::fabs(a) + std::fabs(b)) * 0.5;
         if (e >= Follower)
             Follower = e;
@@ -57,6 +59,17 @@ void TLimiter::Process(double* interleaved, int frames, double outputGain) noexc
         interleaved[2 * i] = a * g;
         interleaved[2 * i + 1] = b * g;
     }
+}
+
+const double* TGainGlide::Next(double target, int frames, double* gains) noexcept {
+    if (target == Current)
+        return nullptr;
+    const double from = Current;
+    for (int i = 0; i < frames; ++i)
+        gains[i] = from + (target - from) * double(i + 1) / double(frames);
+    gains[frames - 1] = target;
+    Current = target;
+    return gains;
 }
 
 void TVolumePan::SetTargets(double left, double right, int subBlock) {

@@ -34,8 +34,10 @@ public:
     // seconds, coefficient = 2 / (t * rate + 1).
     static double TimeCoefficient(int cents, int sampleRate);
 
-    // Left/right interleaved frames, each scaled by outputGain before limiting.
-    void Process(double* interleaved, int frames, double outputGain) noexcept;
+    // Left/right interleaved frames, each scaled by outputGain before limiting, or by the
+    // frame's own gain when gains is given.
+    void Process(double* interleaved, int frames, double outputGain,
+                 const double* gains = nullptr) noexcept;
 
     double Threshold = 0.75;
     double Amount = 0.0;  // 0 holds the level at the threshold, 1 leaves it unlimited
@@ -44,6 +46,19 @@ public:
     bool Enabled = false;
     double Follower = 0.0;
     double Smoother = 0.0;
+};
+
+// A gain that moves to a new value across one sub-block instead of stepping at its start: from
+// the value in force linearly to the new one, which the sub-block's last sample takes. A held
+// gain is the plain value, so a setting that stays put sounds exactly as a stepped one.
+class TGainGlide {
+public:
+    // The gains of the next `frames` samples toward `target` in `gains`, or null when the gain
+    // holds at `target` (the caller applies it as it is).
+    const double* Next(double target, int frames, double* gains) noexcept;
+    // Takes `target` at once, for changes made while nothing plays.
+    void Jump(double target) noexcept { Current = target; }
+    double Current = 1.0;
 };
 
 // Volume and pan gains with a ramp of three sub-blocks towards new targets.
