@@ -599,6 +599,9 @@ TEST_F(Controllers, WindowPositionsLiveInTheSettingsFile) {
     next.RestorePosition();
     EXPECT_TRUE(next.HasPosition);
     EXPECT_EQ(std::make_pair(next.Left, next.Top), std::make_pair(5, 6));
+    // Later windows of this test program open where they would without a stored position.
+    Settings().WriteInteger("CCMAPPINGSDLG", "LEFT", -10000);
+    EXPECT_FALSE(model.RestorePosition(left, top));
 }
 
 // ---------------------------------------------------------------------------------------------
