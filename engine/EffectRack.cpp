@@ -17,7 +17,7 @@ constexpr std::array<TParamUnit, TEffectRack::kUnitCount> kInitialOrder = {
 } // namespace
 
 TEffectRack::TEffectRack(const std::int32_t& tailCounter)
-    : TailCounter(tailCounter), Order(kInitialOrder) {
+    : TailCounter(tailCounter), Order(kInitialOrder), Playing(kInitialOrder) {
     Recreate();
     ResizeScratch(DefaultRateInfo.BufferLength);
 }
@@ -153,11 +153,44 @@ int TEffectRack::MoveUnit(TParamUnit unit, int position) {
     return from;
 }
 
+bool TEffectRack::Sounds(TParamUnit unit) const {
+    const TSwitchFade& fade = Fades[std::size_t(unit)];
+    return Unit(unit)->Enabled || !fade.SettledAt(false);
+}
+
+void TEffectRack::DipInput(double* left, double* right, int n) const {
+    if (!InputDip)
+        return;
+    for (int i = 0; i < n; ++i) {
+        left[i] *= InputDip[i];
+        right[i] *= InputDip[i];
+    }
+}
+
+bool TEffectRack::AnyUnitSounds() const {
+    return std::any_of(Order.begin(), Order.end(), [this](TParamUnit u) { return Sounds(u); });
+}
+
+bool TEffectRack::OrderChangeAudible() const {
+    auto next = [this](const std::array<TParamUnit, kUnitCount>& order, std::size_t from) {
+        while (from < order.size() && !Sounds(order[from]))
+            ++from;
+        return from;
+    };
+    std::size_t a = next(Order, 0), b = next(Playing, 0);
+    for (; a < Order.size() && b < Playing.size(); a = next(Order, a + 1), b = next(Playing, b + 1))
+        if (Order[a] != Playing[b])
+            return true;
+    return false; // the same units in the same sequence (each list holds each unit once)
+}
+
 void TEffectRack::ProcessSeries(double* left, double* right) {
     const int n = Reverb->RateInfo->MsLength;
-    for (TParamUnit unit : Order) {
+    for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
         TSwitchFade& fade = FollowSwitch(unit);
+        if (!fade.SettledAt(false))
+            DipInput(left, right, n);
         if (fade.SettledAt(true)) {
             effect->Run(left, right);
         } else if (!fade.Settled()) { // the unit and its input, crossfaded
@@ -195,13 +228,14 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
     std::fill_n(SumLeft.data(), n, 0.0);
     std::fill_n(SumRight.data(), n, 0.0);
     bool any = false, anyFading = false;
-    for (TParamUnit unit : Order) {
+    for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
         TSwitchFade& fade = FollowSwitch(unit);
         if (fade.SettledAt(false))
             continue;
         std::memcpy(ScratchLeft.data(), left, bytes);
         std::memcpy(ScratchRight.data(), right, bytes);
+        DipInput(ScratchLeft.data(), ScratchRight.data(), n);
         const bool fading = !fade.Settled();
         if (fading)
             fade.Next(Gains.data(), n);

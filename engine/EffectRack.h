@@ -61,6 +61,17 @@ public:
     // The whole order at once; `order` must hold each unit exactly once.
     void SetOrder(const std::array<TParamUnit, kUnitCount>& order) { Order = order; }
 
+    // The units play in the order they last took (TakeOrder), which the engine keeps up with
+    // the order set: at once while nothing plays or when the change cannot be heard, else at the
+    // bottom of a short dip.
+    bool OrderPending() const { return Playing != Order; }
+    // Whether running the units in the order set instead of the playing one changes the sound in
+    // series: the units that are on (or fading) come in another sequence.
+    bool OrderChangeAudible() const;
+    void TakeOrder() { Playing = Order; }
+    // Whether any unit is on or fading.
+    bool AnyUnitSounds() const;
+
     // A unit switched on starts from silence; one switched off while audio plays runs on
     // through its fade-out and is cleared after it (at once while nothing plays). Switched on
     // again during that fade it turns back from where it is, its memories kept.
@@ -72,6 +83,10 @@ public:
     void ProcessSeries(double* left, double* right);
     void ProcessParallel(double* left, double* right);
     bool FadesLive = false;
+    // Gains (one per sample) that scale the input of every unit that sounds, while the engine
+    // dips the rack around a change of order or type: no unit's lines take a jump of input when
+    // where that input comes from changes. Null otherwise.
+    const double* InputDip = nullptr;
 
     std::unique_ptr<TDSPReverbX> Reverb;
     std::unique_ptr<TDSPXDistortion> Distortion;
@@ -90,8 +105,13 @@ private:
     // Clears a unit whose fade-out has just ended.
     void ClearWhenFadedOut(TParamUnit unit, const TSwitchFade& fade);
 
+    // Whether the unit is on, or still fading in or out.
+    bool Sounds(TParamUnit unit) const;
+    // left and right (n samples) scaled by InputDip, when there is one.
+    void DipInput(double* left, double* right, int n) const;
+
     const std::int32_t& TailCounter;
-    std::array<TParamUnit, kUnitCount> Order;
+    std::array<TParamUnit, kUnitCount> Order, Playing;
     // Sums and scratch of parallel processing, one millisecond each.
     std::vector<double> SumLeft, SumRight, ScratchLeft, ScratchRight;
     // Each unit's on/off fade, by unit (TParamUnit numbers the units from 1), with its gains and

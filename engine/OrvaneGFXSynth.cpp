@@ -134,6 +134,8 @@ void TOrvaneGFXSynth::SettleSwitches() {
     Rack.FadesLive = false;
     GateFade.Jump(false);
     GateQuiet = 0;
+    TakeTopology();
+    TopologyFade.Jump(true);
 }
 
 void TOrvaneGFXSynth::FollowSwitches() {
@@ -152,6 +154,42 @@ void TOrvaneGFXSynth::FollowSwitches() {
         Rack.ClearAllStates();
     }
     Rack.FadesLive = live;
+    FollowTopology(live);
+}
+
+void TOrvaneGFXSynth::FollowTopology(bool Live) {
+    const bool typeChange = ProcessType != PlayingProcessType;
+    if (!typeChange && !Rack.OrderPending()) {
+        if (Live)
+            TopologyFade.Head(true); // a change taken back during its dip
+        else
+            TopologyFade.Jump(true);
+        return;
+    }
+    // Parallel units are summed, so their order is never heard; nor is the rack while it is
+    // switched off, bypassed or muted.
+    const bool rackHeard = !PowerFade.SettledAt(false) && !BypassFade.SettledAt(true) &&
+                           !MuteFade.SettledAt(true);
+    const bool audible = rackHeard && (typeChange ? Rack.AnyUnitSounds()
+                                                  : PlayingProcessType != 1 &&
+                                                        Rack.OrderChangeAudible());
+    if (!Live || !audible) {
+        TakeTopology();
+        if (!Live)
+            TopologyFade.Jump(true);
+        return;
+    }
+    if (TopologyFade.SettledAt(false)) {
+        TakeTopology();
+        TopologyFade.Head(true);
+    } else {
+        TopologyFade.Head(false);
+    }
+}
+
+void TOrvaneGFXSynth::TakeTopology() {
+    Rack.TakeOrder();
+    PlayingProcessType = ProcessType;
 }
 
 void TOrvaneGFXSynth::FadeOutputToward(TSwitchFade& Fade, const double* Other, int S) {
@@ -180,10 +218,10 @@ void TOrvaneGFXSynth::ApplyRateInfo() {
     OutputFrames.assign(std::size_t(2 * S), 0.0);
     WorkLeft.assign(std::size_t(RateInfo->BufferLength), 0.0);
     WorkRight.assign(std::size_t(RateInfo->BufferLength), 0.0);
-    for (std::vector<double>* buffer : {&FadeGains, &DryLeft, &DryRight})
+    for (std::vector<double>* buffer : {&FadeGains, &TopologyGains, &DryLeft, &DryRight})
         buffer->assign(std::size_t(RateInfo->BufferLength), 0.0);
     const int fade = int(std::lround(TSwitchFade::kMilliseconds * S));
-    for (TSwitchFade* f : {&MuteFade, &BypassFade, &PowerFade, &GateFade})
+    for (TSwitchFade* f : {&MuteFade, &BypassFade, &PowerFade, &GateFade, &TopologyFade})
         f->SetLength(fade);
     SettleSwitches();
     for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
@@ -279,11 +317,15 @@ bool TOrvaneGFXSynth::RunChain(int S) {
         }
         if (signal || fading)
             TailCounter = 0;
+        if (!TopologyFade.Settled()) {
+            TopologyFade.Next(TopologyGains.data(), S);
+            Rack.InputDip = TopologyGains.data();
+        }
         TailLimit = CurrentTailLimit();
         if (TailCounter < TailLimit) {
             ModulationStep();
             ShiftStage(PreShiftL, PreShiftR, PreGain, PreGainActive, S);
-            if (ProcessType == 1)
+            if (PlayingProcessType == 1)
                 Rack.ProcessParallel(left, right);
             else
                 Rack.ProcessSeries(left, right);
@@ -296,6 +338,13 @@ bool TOrvaneGFXSynth::RunChain(int S) {
                 left[i] = gains[i] * left[i] + (1.0 - gains[i]) * DryLeft[std::size_t(i)];
                 right[i] = gains[i] * right[i] + (1.0 - gains[i]) * DryRight[std::size_t(i)];
             }
+        }
+        if (Rack.InputDip) { // a dip around a change of order or type
+            for (int i = 0; i < S; ++i) {
+                left[i] *= Rack.InputDip[i];
+                right[i] *= Rack.InputDip[i];
+            }
+            Rack.InputDip = nullptr;
         }
     }
     bool above = false;

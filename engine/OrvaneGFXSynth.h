@@ -83,6 +83,13 @@ public:
     // after; sub-blocks below the threshold since it last was above.
     TSwitchFade GateFade;
     std::int32_t GateQuiet = 0;
+    // Unit order and series/parallel changes while audio plays: the rack's output fades out,
+    // the playing order and type take the new ones at the bottom of the dip, and it fades back
+    // in (on = the rack's output at full level). Both sides cannot run at once: the units hold
+    // one state each. PlayingProcessType is the type the rack runs.
+    TSwitchFade TopologyFade;
+    std::int32_t PlayingProcessType = 0;
+    std::vector<double> TopologyGains; // one sub-block
 
 protected:
     void RegisterParams() override;
@@ -118,6 +125,10 @@ private:
     bool RunChain(int S);
     // The switch fades head for the switches' states, or take them at once while nothing plays.
     void FollowSwitches();
+    // The playing order and series/parallel type follow the ones set, through a dip when the
+    // change can be heard while audio plays (Live), else at once.
+    void FollowTopology(bool Live);
+    void TakeTopology();
     // Every switch fade settled at its switch (nothing plays: a restart, a new rack, a new rate).
     void SettleSwitches();
     // OutputFrames faded toward Other (interleaved, or silence when null) by the fade's gains:

@@ -31,7 +31,7 @@ struct TParam {
 };
 constexpr TParam Volume{0, 0, 127}, Mute{2, 0, 1}, Bypass{4, 0, 1}, FxPower{10, 0, 1},
     ReverbOn{22, 0, 1}, PhsOn{84, 0, 1}, ChrsOn{134, 0, 1}, XFltOn{163, 0, 1},
-    ProcessType{300, 0, 32};
+    ProcessType{300, 0, 32}, PhaserIndex{15, 0, 12}, ChorusIndex{17, 0, 12};
 
 void set(TInstance& plugin, TParam p, double real) {
     plugin.Set(p.Index, float((real - p.Min) / (p.Max - p.Min)));
@@ -110,6 +110,10 @@ const TSwitchCase kSwitches[] = {
     {"Parallel: reverb off beside the chorus", {{ProcessType, 1}, {ReverbOn, 1}, {ChrsOn, 1}},
      {{ReverbOn, 0}}},
     {"Parallel: the only unit off", {{ProcessType, 1}, {PhsOn, 1}}, {{PhsOn, 0}}},
+    {"Series to parallel", {{ReverbOn, 1}, {ChrsOn, 1}, {PhsOn, 1}}, {{ProcessType, 1}}},
+    {"Parallel to series", {{ProcessType, 1}, {ReverbOn, 1}, {ChrsOn, 1}}, {{ProcessType, 0}}},
+    {"Order: the phaser moved behind the reverb", {{ReverbOn, 1}, {PhsOn, 1}}, {{PhaserIndex, 6}}},
+    {"Order: the chorus moved behind the reverb", {{ReverbOn, 1}, {ChrsOn, 1}}, {{ChorusIndex, 6}}},
 };
 
 TEST(SwitchFade, SwitchesDuringPlaybackFadeWithoutAStepOrAnOvershoot) {
