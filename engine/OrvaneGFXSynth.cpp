@@ -136,6 +136,7 @@ void TOrvaneGFXSynth::SettleSwitches() {
     GateQuiet = 0;
     TakeTopology();
     TopologyFade.Jump(true);
+    ProgramDip.Jump(false); // a refresh it waited for comes with the next block, at once
 }
 
 void TOrvaneGFXSynth::FollowSwitches() {
@@ -187,6 +188,21 @@ void TOrvaneGFXSynth::FollowTopology(bool Live) {
     }
 }
 
+bool TOrvaneGFXSynth::DeferRefresh() {
+    // Nothing plays, or nothing is heard: the new values may come at once.
+    if (!FadesLive || IdleCounter >= IdleLimit() || MuteFade.SettledAt(true))
+        return false;
+    ProgramDip.Head(true);
+    return !ProgramDip.SettledAt(true);
+}
+
+void TOrvaneGFXSynth::FollowProgramDip() {
+    if (!ProgramDip.SettledAt(true))
+        return;
+    ApplyRefresh();
+    ProgramDip.Head(false);
+}
+
 void TOrvaneGFXSynth::TakeTopology() {
     Rack.TakeOrder();
     PlayingProcessType = ProcessType;
@@ -221,7 +237,8 @@ void TOrvaneGFXSynth::ApplyRateInfo() {
     for (std::vector<double>* buffer : {&FadeGains, &TopologyGains, &DryLeft, &DryRight})
         buffer->assign(std::size_t(RateInfo->BufferLength), 0.0);
     const int fade = int(std::lround(TSwitchFade::kMilliseconds * S));
-    for (TSwitchFade* f : {&MuteFade, &BypassFade, &PowerFade, &GateFade, &TopologyFade})
+    for (TSwitchFade* f :
+         {&MuteFade, &BypassFade, &PowerFade, &GateFade, &TopologyFade, &ProgramDip})
         f->SetLength(fade);
     SettleSwitches();
     for (TShiftLine* line : {&PreShiftL, &PreShiftR, &PostShiftL, &PostShiftR})
@@ -256,6 +273,7 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
         Rings.ReadSubBlock(InputFrames.data(), S);
         Midi().FeedSubBlock(S);
         FollowSwitches();
+        FollowProgramDip();
         if (MuteFade.SettledAt(true) || IdleCounter >= IdleLimit()) {
             ++IdleCounter;
             Rings.WriteSubBlock(nullptr, S);
@@ -263,6 +281,8 @@ void TOrvaneGFXSynth::RunHostChunk(float* const* Inputs, float* const* Outputs, 
             RunSubBlock(S);
             if (!MuteFade.Settled()) // muting fades out, unmuting fades in
                 FadeOutputToward(MuteFade, nullptr, S);
+            if (!ProgramDip.Settled())
+                FadeOutputToward(ProgramDip, nullptr, S);
             Rings.WriteSubBlock(OutputFrames.data(), S);
             FadesLive = true;
         }

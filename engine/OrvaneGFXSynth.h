@@ -88,6 +88,9 @@ public:
     // in (on = the rack's output at full level). Both sides cannot run at once: the units hold
     // one state each. PlayingProcessType is the type the rack runs.
     TSwitchFade TopologyFade;
+    // A program change or a load while audio plays: the output fades out (on = dipped), the
+    // new values reach the engine at the bottom, and it fades back in.
+    TSwitchFade ProgramDip;
     std::int32_t PlayingProcessType = 0;
     std::vector<double> TopologyGains; // one sub-block
 
@@ -128,6 +131,9 @@ private:
     // The playing order and series/parallel type follow the ones set, through a dip when the
     // change can be heard while audio plays (Live), else at once.
     void FollowTopology(bool Live);
+    bool DeferRefresh() override;
+    // At the bottom of a program dip, the waiting refresh applied and the way back up begun.
+    void FollowProgramDip();
     void TakeTopology();
     // Every switch fade settled at its switch (nothing plays: a restart, a new rack, a new rate).
     void SettleSwitches();

@@ -395,8 +395,9 @@ void TDSPBasePlugin::ApplyDeferred() {
     // program's values.
     ApplyWaitingLoad();
     ApplyPendingChanges();
-    if (RefreshPending.exchange(false))
-        ApplyAllParams();
+    if (RefreshPending.load() && OnAudioThread() && DeferRefresh())
+        return;
+    ApplyRefresh();
 }
 
 void TDSPBasePlugin::ApplyDeferredBetweenBlocks() {

@@ -317,6 +317,16 @@ protected:
     std::vector<TParamSlot> Slots;
     TDSPPluginPrograms Programs;
 
+    // Whether a block should leave a pending refresh (a program change, a load) for later in
+    // the block, where ApplyRefresh applies it: the engine fades its output out first.
+    // Asked on the audio thread at a block's start only; false here.
+    virtual bool DeferRefresh() { return false; }
+    // A pending refresh applied now. Under the lock.
+    void ApplyRefresh() {
+        if (RefreshPending.exchange(false))
+            ApplyAllParams();
+    }
+
 private:
     struct TLoadedState;
     // The two parts of a parsed chunk: ApplyLoadedBeside needs no instance lock, so it may run
@@ -332,7 +342,8 @@ private:
     // Adds a parsed load (its beside part applied) to the loads waiting for the next block.
     // Under the load lock.
     void QueueLoad(TLoadedState* State) noexcept;
-    // The waiting load, the queued changes and a pending refresh, in that order. Under the lock.
+    // The waiting load, the queued changes and a pending refresh, in that order; the refresh
+    // waits while DeferRefresh asks it to. Under the lock.
     void ApplyDeferred();
     // Puts a load (applied or superseded) on the list of loads to free off the audio thread.
     void RetireLoad(TLoadedState* State) noexcept;

@@ -131,6 +131,41 @@ TEST(SwitchFade, SwitchesDuringPlaybackFadeWithoutAStepOrAnOvershoot) {
     }
 }
 
+// A program chosen while the tone plays: the output dips for a few milliseconds around the
+// moment the new program's values arrive instead of stepping from one sound to the other.
+TEST(SwitchFade, ProgramChangesWhilePlayingDipInsteadOfStepping) {
+    const std::pair<int, int> changes[] = {{1, 65}, {0, 60}, {60, 0}, {47, 1}, {97, 121}, {19, 44}};
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        TInstance plugin;
+        plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+        plugin.Dispatch(effSetBlockSize, 0, kBlock);
+        plugin.Dispatch(effMainsChanged, 0, 1);
+        plugin.Dispatch(effSetProgram, 0, from);
+        std::vector<float> in(kBlock), outL(kBlock), outR(kBlock), y;
+        for (int block = 0; block < kBlocks; ++block) {
+            if (block == kSwitchBlock)
+                plugin.Dispatch(effSetProgram, 0, to);
+            for (int i = 0; i < kBlock; ++i) {
+                const double t = double(block * kBlock + i) / kRate;
+                in[std::size_t(i)] = float(0.25 * std::sin(2.0 * M_PI * 440.0 * t));
+            }
+            float* inputs[2] = {in.data(), in.data()};
+            float* outputs[2] = {outL.data(), outR.data()};
+            plugin.ProcessReplacing(inputs, outputs, kBlock);
+            y.insert(y.end(), outL.begin(), outL.end());
+        }
+        const int settled = kSwitchAt + kWindow;
+        const double steady = std::max(LargestStep(y, kSwitchAt - 8000, kSwitchAt),
+                                       LargestStep(y, settled, settled + 8000));
+        ASSERT_GT(steady, 0.0);
+        EXPECT_LE(LargestStep(y, kSwitchAt, settled), 2.5 * steady);
+        const double louder =
+            std::max(Peak(y, kSwitchAt - 8000, kSwitchAt), Peak(y, settled, settled + 8000));
+        EXPECT_LE(Peak(y, kSwitchAt, settled), 1.02 * louder);
+    }
+}
+
 // After the fade the switched instance sounds exactly like one that held the new setting, where
 // the new setting leaves no memory behind: the plain input, silence, or the units all off.
 TEST(SwitchFade, AfterTheFadeTheOutputIsExactlyTheHeldSetting) {
