@@ -51,18 +51,13 @@ void Start(TInstance& plugin) {
     set(plugin, FxPower, 1);
 }
 
-// A 440 Hz sine at -12 dBFS through an instance set to Before, switched to After before block
+// A 440 Hz sine at -12 dBFS through a started instance, Switch(plugin) called before block
 // kSwitchBlock; the left output.
-std::vector<float> Render(const std::vector<TSetting>& Before, const std::vector<TSetting>& After) {
-    TInstance plugin;
-    Start(plugin);
-    for (const TSetting& s : Before)
-        set(plugin, s.Param, s.Real);
+template <class F> std::vector<float> RenderSwitching(TInstance& plugin, F Switch) {
     std::vector<float> in(kBlock), outL(kBlock), outR(kBlock), left;
     for (int block = 0; block < kBlocks; ++block) {
         if (block == kSwitchBlock)
-            for (const TSetting& s : After)
-                set(plugin, s.Param, s.Real);
+            Switch(plugin);
         for (int i = 0; i < kBlock; ++i) {
             const double t = double(block * kBlock + i) / kRate;
             in[std::size_t(i)] = float(0.25 * std::sin(2.0 * M_PI * 440.0 * t));
@@ -73,6 +68,18 @@ std::vector<float> Render(const std::vector<TSetting>& Before, const std::vector
         left.insert(left.end(), outL.begin(), outL.end());
     }
     return left;
+}
+
+// The tone through an instance set to Before, switched to After.
+std::vector<float> Render(const std::vector<TSetting>& Before, const std::vector<TSetting>& After) {
+    TInstance plugin;
+    Start(plugin);
+    for (const TSetting& s : Before)
+        set(plugin, s.Param, s.Real);
+    return RenderSwitching(plugin, [&](TInstance& p) {
+        for (const TSetting& s : After)
+            set(p, s.Param, s.Real);
+    });
 }
 
 double LargestStep(const std::vector<float>& y, int From, int To) {
@@ -87,6 +94,19 @@ double Peak(const std::vector<float>& y, int From, int To) {
     for (int i = From; i < To; ++i)
         peak = std::max(peak, double(std::fabs(y[std::size_t(i)])));
     return peak;
+}
+
+// Around the switch: no sample-to-sample step beyond 2.5 times the steady signal's on either
+// side, and no peak above the louder side's.
+void ExpectNoStepOrOvershoot(const std::vector<float>& y) {
+    const int settled = kSwitchAt + kWindow;
+    const double steady = std::max(LargestStep(y, kSwitchAt - 8000, kSwitchAt),
+                                   LargestStep(y, settled, settled + 8000));
+    ASSERT_GT(steady, 0.0);
+    EXPECT_LE(LargestStep(y, kSwitchAt, settled), 2.5 * steady);
+    const double louder =
+        std::max(Peak(y, kSwitchAt - 8000, kSwitchAt), Peak(y, settled, settled + 8000));
+    EXPECT_LE(Peak(y, kSwitchAt, settled), 1.02 * louder);
 }
 
 struct TSwitchCase {
@@ -120,14 +140,7 @@ TEST(SwitchFade, SwitchesDuringPlaybackFadeWithoutAStepOrAnOvershoot) {
     for (const TSwitchCase& c : kSwitches) {
         SCOPED_TRACE(c.Name);
         const std::vector<float> y = Render(c.Before, c.After);
-        const int settled = kSwitchAt + kWindow;
-        const double steady = std::max(LargestStep(y, kSwitchAt - 8000, kSwitchAt),
-                                       LargestStep(y, settled, settled + 8000));
-        ASSERT_GT(steady, 0.0);
-        EXPECT_LE(LargestStep(y, kSwitchAt, settled), 2.5 * steady);
-        const double louder =
-            std::max(Peak(y, kSwitchAt - 8000, kSwitchAt), Peak(y, settled, settled + 8000));
-        EXPECT_LE(Peak(y, kSwitchAt, settled), 1.02 * louder);
+        ExpectNoStepOrOvershoot(y);
     }
 }
 
@@ -138,31 +151,11 @@ TEST(SwitchFade, ProgramChangesWhilePlayingDipInsteadOfStepping) {
     for (const auto& [from, to] : changes) {
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
         TInstance plugin;
-        plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
-        plugin.Dispatch(effSetBlockSize, 0, kBlock);
-        plugin.Dispatch(effMainsChanged, 0, 1);
+        Start(plugin);
         plugin.Dispatch(effSetProgram, 0, from);
-        std::vector<float> in(kBlock), outL(kBlock), outR(kBlock), y;
-        for (int block = 0; block < kBlocks; ++block) {
-            if (block == kSwitchBlock)
-                plugin.Dispatch(effSetProgram, 0, to);
-            for (int i = 0; i < kBlock; ++i) {
-                const double t = double(block * kBlock + i) / kRate;
-                in[std::size_t(i)] = float(0.25 * std::sin(2.0 * M_PI * 440.0 * t));
-            }
-            float* inputs[2] = {in.data(), in.data()};
-            float* outputs[2] = {outL.data(), outR.data()};
-            plugin.ProcessReplacing(inputs, outputs, kBlock);
-            y.insert(y.end(), outL.begin(), outL.end());
-        }
-        const int settled = kSwitchAt + kWindow;
-        const double steady = std::max(LargestStep(y, kSwitchAt - 8000, kSwitchAt),
-                                       LargestStep(y, settled, settled + 8000));
-        ASSERT_GT(steady, 0.0);
-        EXPECT_LE(LargestStep(y, kSwitchAt, settled), 2.5 * steady);
-        const double louder =
-            std::max(Peak(y, kSwitchAt - 8000, kSwitchAt), Peak(y, settled, settled + 8000));
-        EXPECT_LE(Peak(y, kSwitchAt, settled), 1.02 * louder);
+        const std::vector<float> y = RenderSwitching(
+            plugin, [to = to](TInstance& p) { p.Dispatch(effSetProgram, 0, to); });
+        ExpectNoStepOrOvershoot(y);
     }
 }
 
