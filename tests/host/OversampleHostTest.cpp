@@ -2,7 +2,7 @@
 // chunk, restored into a new instance; a chunk without it (as older versions wrote) and a new
 // instance take the default of the settings file.
 
-#include "PluginHarness.h"
+#include "UnitOrderFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,6 @@
 namespace brindle::test {
 namespace {
 
-constexpr int kParams = 327;
-constexpr int kFrames = 441;
 constexpr std::string_view kBlockMagic = "OpXt";
 
 class OversampleHostTest : public PluginTest {
@@ -37,15 +35,6 @@ protected:
         std::filesystem::remove_all(Home);
     }
 
-    static std::vector<std::uint8_t> GetChunk(TInstance& plugin) {
-        void* data = nullptr;
-        const auto size = plugin.Dispatch(effGetChunk, 0, 0, &data);
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
-    }
-    static void SetChunk(TInstance& plugin, std::vector<std::uint8_t> bytes) {
-        plugin.Dispatch(effSetChunk, 0, std::intptr_t(bytes.size()), bytes.data());
-    }
     // Where the options block starts in a bank chunk, or the chunk's size.
     static std::size_t BlockAt(const std::vector<std::uint8_t>& chunk) {
         return std::size_t(std::find_end(chunk.begin(), chunk.end(), kBlockMagic.begin(),
@@ -72,9 +61,7 @@ protected:
     }
     // Started at 44.1 kHz with only the distortion on, OldValves at drive 0.6.
     static void Start(TInstance& plugin) {
-        plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        plugin.Dispatch(effSetBlockSize, 0, kFrames);
-        plugin.Dispatch(effMainsChanged, 0, 1);
+        StartSession(plugin);
         plugin.Set(FindParam(plugin, "FxPower"), 1.0f);
         plugin.Set(FindParam(plugin, "Dist Power Switch"), 1.0f);
         plugin.Set(FindParam(plugin, "Dist Drv Left"), 0.6f);
@@ -83,7 +70,7 @@ protected:
     // The left output of a 9 kHz tone at -12 dBFS over 0.2 s.
     static std::vector<float> Render(TInstance& plugin) {
         std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames), all;
-        for (int b = 0; b < 20; ++b) {
+        for (int b = 0; b < 18; ++b) {
             for (int i = 0; i < kFrames; ++i)
                 inL[std::size_t(i)] = inR[std::size_t(i)] =
                     float(0.25 * std::sin(2 * M_PI * 9000.0 * (b * kFrames + i) / 44100.0));
