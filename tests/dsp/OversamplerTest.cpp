@@ -120,20 +120,20 @@ TEST(Oversampler, RecoversFromAnInfiniteStage) {
     }
 }
 
-// y[n] = x[n] - x[n-1] + R y[n-1] with R = exp(-2 pi 5 / rate): a constant decays as R^n, and
-// a sine passes with the first-order gain f / sqrt(f^2 + fc^2) (fc from R).
+// y[n] = x[n] - x[n-1] + R y[n-1] with R = exp(-2 pi 3 / rate): a constant decays as R^n, and a
+// sine passes with the difference equation's gain, above 20 Hz within 0.1 dB.
 TEST(DCBlocker, RemovesAConstantAndPassesTheAudioBand) {
     TDCBlocker blocker;
     blocker.SetRate(kRate);
-    const double r = std::exp(-2.0 * kPi * 5.0 / kRate);
+    const double r = std::exp(-2.0 * kPi * 3.0 / kRate);
     EXPECT_DOUBLE_EQ(blocker.Pole(), r);
     std::vector<double> dc(44100, 0.8);
     blocker.Process(dc.data(), int(dc.size()));
     EXPECT_DOUBLE_EQ(dc[0], 0.8);
     EXPECT_NEAR(dc[1000], 0.8 * std::pow(r, 1000), 1e-12);
-    EXPECT_LT(std::fabs(dc.back()), 1e-8);
+    EXPECT_LT(std::fabs(dc.back()), 1e-7);
 
-    for (double f : {10.0, 40.0, 1000.0, 9000.0}) {
+    for (double f : {10.0, 20.0, 1000.0, 9000.0}) {
         blocker.Clear();
         std::vector<double> x(88200);
         for (std::size_t i = 0; i < x.size(); ++i)
@@ -144,7 +144,7 @@ TEST(DCBlocker, RemovesAConstantAndPassesTheAudioBand) {
         const double gain = std::hypot(1.0 - std::cos(w), std::sin(w)) /
                             std::hypot(1.0 - r * std::cos(w), r * std::sin(w));
         EXPECT_NEAR(amplitudeAt(x, 44100, f, kRate), gain, 1e-4) << f << " Hz";
-        if (f >= 40.0) {
+        if (f >= 20.0) {
             EXPECT_GT(dB(gain), -0.1) << f << " Hz";
         }
     }
