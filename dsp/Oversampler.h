@@ -17,8 +17,8 @@ namespace brindle {
 class TOversampler {
 public:
     static constexpr int kSections = 6;
-    static constexpr double kEdge = 0.45;      // pass-band edge, fraction of the base rate
-    static constexpr double kRippleDb = 0.1;   // pass-band ripple
+    static constexpr double kEdge = 0.45;    // pass-band edge, fraction of the base rate
+    static constexpr double kRippleDb = 0.1; // pass-band ripple
     static constexpr int kMaxFactor = 4;
 
     struct TSection {

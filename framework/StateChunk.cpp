@@ -71,8 +71,8 @@ void WriteOptionsBlock(TByteWriter& stream, const TInstanceOptions& options) {
 }
 
 // The oversampling factor of an options block at the reader's position: 1, 2 or 4, or 0 (the
-// global default) when the block says so or is absent; Error says why a present block was refused. A
-// later version's longer block is read for what this one knows.
+// global default) when the block says so or is absent; Error says why a present block was refused.
+// A later version's longer block is read for what this one knows.
 std::uint8_t ReadOptionsBlock(TByteReader& stream, std::string& error) {
     if (!stream.Expect(kOptionsMagic))
         return 0;

@@ -1,5 +1,5 @@
-#include "dsp/DCBlocker.h"
 #include "dsp/Oversampler.h"
+#include "dsp/DCBlocker.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,7 @@ TEST(Oversampler, UpRemovesTheImages) {
             ASSERT_NE(up, nullptr);
             y.insert(y.end(), up, up + kBlock * factor);
         }
-        EXPECT_NEAR(amplitudeAt(y, y.size() / 10, 9000.0, fast), chebyshevGain(9000.0, fast),
-                    1e-3);
+        EXPECT_NEAR(amplitudeAt(y, y.size() / 10, 9000.0, fast), chebyshevGain(9000.0, fast), 1e-3);
         // The nearest image, 35.1 kHz, is designed to -112 dB at 4x and -179 dB at 2x; the
         // measurement's own floor is near -95 dB.
         for (double image : {kRate - 9000.0, kRate + 9000.0})

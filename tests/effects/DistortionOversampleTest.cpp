@@ -45,8 +45,8 @@ Spectrum measure(std::uint8_t type, int factor, double drive = 0.6) {
     result.fundamental = test::amplitudeAt(signal.left, from, to, kTone, kRate);
     for (int bin = 1; bin * kGrid < kRate / 2.0; ++bin)
         if (bin % 10 != 0) // 9 and 18 kHz are the tone's own harmonics
-            result.aliased = std::max(
-                result.aliased, test::amplitudeAt(signal.left, from, to, bin * kGrid, kRate));
+            result.aliased = std::max(result.aliased,
+                                      test::amplitudeAt(signal.left, from, to, bin * kGrid, kRate));
     return result;
 }
 
@@ -79,8 +79,8 @@ TEST(DistortionOversample, AliasingOfEveryCurveFallsWithTheFactor) {
     std::printf("curve          1x dBc   2x dBc   4x dBc  exact 4x\n");
     for (int type = 0; type <= 16; ++type) {
         const auto t = std::uint8_t(type);
-        const double one = dBc(measure(t, 1)), two = dBc(measure(t, 2)),
-                     four = dBc(measure(t, 4)), limit = dBc(ideal(t, 4));
+        const double one = dBc(measure(t, 1)), two = dBc(measure(t, 2)), four = dBc(measure(t, 4)),
+                     limit = dBc(ideal(t, 4));
         std::printf("%2d %-11s %7.1f  %7.1f  %7.1f  %7.1f\n", type,
                     std::string(TDSPXDistortion::CurveName(t)).c_str(), one, two, four, limit);
         EXPECT_LT(two, one - 3.0) << "type " << type;

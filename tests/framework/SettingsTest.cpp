@@ -124,8 +124,8 @@ TEST_F(StateTest, InstanceOptionCommands) {
     EXPECT_EQ(options.Theme, 0);
     // Oversampling: 1, 2 or 4 of its own, anything else follows the global default.
     GlobalOptions().Oversample = 2;
-    for (auto [choice, own, effective] : {std::array{4, 4, 4}, std::array{1, 1, 1},
-                                          std::array{3, 0, 2}, std::array{0, 0, 2}}) {
+    for (auto [choice, own, effective] :
+         {std::array{4, 4, 4}, std::array{1, 1, 1}, std::array{3, 0, 2}, std::array{0, 0, 2}}) {
         options.ChooseOversample(choice);
         EXPECT_EQ(options.Oversample, own) << choice;
         EXPECT_EQ(options.EffectiveOversample(), effective) << choice;

@@ -37,9 +37,9 @@ protected:
 
     // Where the options block starts in a bank chunk, or the chunk's size.
     static std::size_t BlockAt(const std::vector<std::uint8_t>& chunk) {
-        return std::size_t(std::find_end(chunk.begin(), chunk.end(), kBlockMagic.begin(),
-                                          kBlockMagic.end()) -
-                           chunk.begin());
+        return std::size_t(
+            std::find_end(chunk.begin(), chunk.end(), kBlockMagic.begin(), kBlockMagic.end()) -
+            chunk.begin());
     }
     // The factor a bank chunk stores: magic, length i32, version u16, factor u8.
     static int StoredFactor(const std::vector<std::uint8_t>& chunk) {
