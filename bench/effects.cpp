@@ -207,9 +207,10 @@ void BM_Distortion(benchmark::State& state) {
         distortion.SetFilterL2On(true);
         distortion.SetFilterR2On(true);
     }
+    distortion.SetOversample(int(state.range(1)));
     runUnit(state, distortion);
 }
-BENCHMARK(BM_Distortion)->ArgName("heavy")->Arg(0)->Arg(1);
+BENCHMARK(BM_Distortion)->ArgNames({"heavy", "oversample"})->ArgsProduct({{0, 1}, {1, 2, 4}});
 
 void BM_XFilter(benchmark::State& state) {
     const bool heavy = state.range(0) != 0;

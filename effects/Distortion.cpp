@@ -227,6 +227,19 @@ void TDSPXDistortion::SetRateInfo(TDSPRateInfo* Info) {
     LevelL = LevelR = 0.0;
     for (TDSPMultiFilter* filter : {&FilterL1, &FilterL2, &FilterR1, &FilterR2})
         filter->SetRateInfo(RateInfo);
+    for (TChannelShaper* channel : {&ShaperL, &ShaperR}) {
+        channel->Over.Prepare(RateInfo->MsLength);
+        channel->Blocker.SetRate(RateInfo->SampleRate);
+    }
+}
+
+void TDSPXDistortion::SetOversample(int Factor) noexcept {
+    for (TChannelShaper* channel : {&ShaperL, &ShaperR}) {
+        const int before = channel->Over.Factor();
+        channel->Over.SetFactor(Factor);
+        if (channel->Over.Factor() != before)
+            channel->Blocker.Clear(); // it last ran at another factor, or never
+    }
 }
 
 void TDSPXDistortion::ResetSignal() {
@@ -234,6 +247,10 @@ void TDSPXDistortion::ResetSignal() {
     LevelL = LevelR = 0.0;
     for (TDSPMultiFilter* filter : {&FilterL1, &FilterL2, &FilterR1, &FilterR2})
         filter->Clear();
+    for (TChannelShaper* channel : {&ShaperL, &ShaperR}) {
+        channel->Over.Clear();
+        channel->Blocker.Clear();
+    }
 }
 
 void TDSPXDistortion::Shape(std::uint8_t Type, double* x, int n, double d) {
@@ -282,6 +299,27 @@ void TDSPXDistortion::RunFilters(double* xL, double* xR) {
         FilterR2.ProcessBlock(xR);
 }
 
+void TDSPXDistortion::Nonlinear(double* x, int n, std::uint8_t type, double d) const {
+    if (ClipMode == ClipOneSidedBefore || ClipMode == ClipTwoSidedBefore)
+        Clip(x, n, ClipMode == ClipTwoSidedBefore);
+    Shape(type, x, n, d);
+    if (ClipMode == ClipOneSidedAfter || ClipMode == ClipTwoSidedAfter)
+        Clip(x, n, ClipMode == ClipTwoSidedAfter);
+}
+
+void TDSPXDistortion::ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type,
+                                   double d) noexcept {
+    const int n = RateInfo->MsLength;
+    double* fast = channel.Over.Up(x, n);
+    if (!fast) {
+        Nonlinear(x, n, type, d); // at the sample rate: exactly as the curves were first run
+        return;
+    }
+    Nonlinear(fast, n * channel.Over.Factor(), type, d);
+    channel.Over.Down(x, n);
+    channel.Blocker.Process(x, n);
+}
+
 void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
     double* xL = WorkLeft;
     double* xR = WorkRight;
@@ -318,16 +356,8 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
 
     if (PreFilter)
         RunFilters(xL, xR);
-    if (ClipMode == ClipOneSidedBefore || ClipMode == ClipTwoSidedBefore) {
-        Clip(xL, n, ClipMode == ClipTwoSidedBefore);
-        Clip(xR, n, ClipMode == ClipTwoSidedBefore);
-    }
-    Shape(TypeL, xL, n, dL);
-    Shape(TypeR, xR, n, dR);
-    if (ClipMode == ClipOneSidedAfter || ClipMode == ClipTwoSidedAfter) {
-        Clip(xL, n, ClipMode == ClipTwoSidedAfter);
-        Clip(xR, n, ClipMode == ClipTwoSidedAfter);
-    }
+    ShapeChannel(ShaperL, xL, TypeL, dL);
+    ShapeChannel(ShaperR, xR, TypeR, dR);
     if (!PreFilter)
         RunFilters(xL, xR);
     if (AutoTrackType == TrackSignalUndo) {

@@ -2,9 +2,13 @@
 // The distortion: per channel a drive stage, an optional input-level tracker (auto track) that
 // keeps the drive independent of the input level, a hard clipper before or after the waveshaper,
 // one of the waveshaping curves, two optional filters before or after the shaper, and a final
-// stereo cross-mix (surround) ahead of the output stage.
+// stereo cross-mix (surround) ahead of the output stage. The clippers and the curve can run at 2
+// or 4 times the sample rate (Oversample), which keeps the partials they put above half the rate
+// from folding back as inharmonic tones; oversampled, a DC blocker follows them.
 
+#include "dsp/DCBlocker.h"
 #include "dsp/MultiFilter.h"
+#include "dsp/Oversampler.h"
 #include "effects/StereoEffect.h"
 
 #include <string_view>
@@ -33,6 +37,10 @@ public:
     void SetFilterL2On(bool Value) { FilterL2On = Value; }
     void SetFilterR1On(bool Value) { FilterR1On = Value; }
     void SetFilterR2On(bool Value) { FilterR2On = Value; }
+    // 1 (the curves at the sample rate), 2 or 4; anything else is 1. Audio thread, between
+    // blocks: the memory for every factor is prepared at the rate change.
+    void SetOversample(int Factor) noexcept;
+    int Oversample() const { return ShaperL.Over.Factor(); }
 
     // The four filters and the tracked levels back to silence.
     void ResetSignal() override;
@@ -74,9 +82,20 @@ public:
     TDSPMultiFilter FilterL1, FilterL2, FilterR1, FilterR2;
 
 private:
+    struct TChannelShaper {
+        TOversampler Over;
+        TDCBlocker Blocker;
+    };
+    // Clipper before, curve, clipper after, on n samples at whatever rate they are.
+    void Nonlinear(double* x, int n, std::uint8_t type, double d) const;
+    // Nonlinear at the chosen factor, then (oversampled) the DC blocker.
+    void ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type, double d) noexcept;
+
     double TrackLevel(double& level, double sum) const;
     void Clip(double* x, int n, bool twoSided) const;
     void RunFilters(double* xL, double* xR);
+
+    TChannelShaper ShaperL, ShaperR;
 };
 
 } // namespace brindle

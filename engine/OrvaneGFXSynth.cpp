@@ -345,6 +345,7 @@ bool TOrvaneGFXSynth::RunChain(int S) {
         if (TailCounter < TailLimit) {
             ModulationStep();
             ShiftStage(PreShiftL, PreShiftR, PreGain, PreGainActive, S);
+            Rack.Distortion->SetOversample(Options.EffectiveOversample());
             if (PlayingProcessType == 1)
                 Rack.ProcessParallel(left, right);
             else

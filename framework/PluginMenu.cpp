@@ -63,6 +63,9 @@ constexpr const char* kModResolutionHint =
     "Controls granularity of modulation processing. Higher number is faster but coarser.";
 constexpr const char* kThemeHint = "Pick a different theme style to use for the plugin or for "
                                    "all plugins by using the global option.";
+constexpr const char* kOversampleHint =
+    "Runs the distortion curves at 2 or 4 times the sample rate, which keeps their high "
+    "harmonics from folding back as inharmonic tones (more processing, no added latency).";
 constexpr const char* kModResolutionHelp =
     "Some values do not always need to be updated every millisecond, so you can change the rate "
     "here to save a little CPU. Changing the modulation resolution update time might affect "
@@ -238,6 +241,21 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         .Checked = global.ModResolution.load() == TGlobalOptions::kForceAllTo1ms;
     resolution.AddSeparator();
     resolution.Add("Whats this?", [] { UserInterface().ShowMessage(kModResolutionHelp); });
+
+    // The rate the distortion's curves run at; the tick marks the factor in use (the instance's
+    // own, or the settings file's default).
+    TMenuItem& oversample = Root.Add("Oversampling");
+    oversample.Hint = kOversampleHint;
+    for (int factor : {1, 2, 4})
+        oversample
+            .Add(
+                std::to_string(factor) + "x",
+                [this, changed, factor] {
+                    Options.ChooseOversample(factor);
+                    changed();
+                },
+                factor)
+            .Checked = Options.EffectiveOversample() == factor;
 
     TMenuItem& theme = Root.Add("Theme");
     theme.Hint = kThemeHint;

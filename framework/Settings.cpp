@@ -175,6 +175,8 @@ void ReadGlobalOptions(const TSettingsFile& File, TGlobalOptions& Options) {
     Options.ResetMode = read(kResetMode, 1, 1, 3);
     Options.Theme = read(kTheme, 100, 100, 105);
     Options.EditorZoom = ValidEditorZoom(File.ReadInteger(kVST, kEditorZoom, 100));
+    const int oversample = ValidOversample(File.ReadInteger(kVST, kOversample, 1));
+    Options.Oversample = oversample != 0 ? oversample : 1;
 }
 
 void ReadGlobalOptionsOnce() {
@@ -195,6 +197,7 @@ TInstanceOptions& TInstanceOptions::operator=(const TInstanceOptions& Other) {
     Theme = Other.Theme.load();
     TempoSync = Other.TempoSync.load();
     ModResolution = Other.ModResolution.load();
+    Oversample = Other.Oversample.load();
     return *this;
 }
 
@@ -221,6 +224,11 @@ int TInstanceOptions::EffectiveTheme() const {
     return own != 0 ? own : GlobalOptions().Theme.load();
 }
 
+int TInstanceOptions::EffectiveOversample() const {
+    const int own = Oversample.load();
+    return own != 0 ? own : GlobalOptions().Oversample.load();
+}
+
 void TInstanceOptions::ChooseResetMode(int Value) {
     ResetMode = std::int16_t(Value >= 1 && Value <= 3 ? Value : 0);
 }
@@ -242,6 +250,14 @@ void TInstanceOptions::ChooseTempoSync(int Value) {
 void TInstanceOptions::ChooseModResolution(int Value) {
     ModResolution = std::uint8_t(Value >= 1 && Value <= 12 ? Value : 0);
     SetGlobalModResolution(GlobalOptions().ModResolution.load());
+}
+
+void TInstanceOptions::ChooseOversample(int Value) {
+    Oversample = std::uint8_t(ValidOversample(Value));
+}
+
+int ValidOversample(int Factor) {
+    return Factor == 1 || Factor == 2 || Factor == 4 ? Factor : 0;
 }
 
 void SetGlobalModResolution(int Value) {

@@ -25,6 +25,8 @@ inline constexpr const char* kResetMode = "RESETCCXMODE";
 inline constexpr const char* kTheme = "SPGUITHEME";
 // Ours: the editor's zoom in percent (100, 150 or 200).
 inline constexpr const char* kEditorZoom = "BRINDLEEDITORZOOM";
+// Ours: the oversampling factor new instances (and banks saved without one) take: 1, 2 or 4.
+inline constexpr const char* kOversample = "BRINDLEOVERSAMPLE";
 inline constexpr const char* kBrowsePresets = "BROWSEPRESETS";
 inline constexpr const char* kDefaultBanks = "DEFAULTFXBBANKS";
 inline constexpr const char* kDefaultBankAttempt = "DEFAULTFXBBANKATTEMPT";
@@ -84,6 +86,7 @@ struct TGlobalOptions {
     std::atomic<int> ResetMode{1};     // 1..3
     std::atomic<int> Theme{100};       // 100..105
     std::atomic<int> EditorZoom{100};  // 100, 150 or 200 (percent)
+    std::atomic<int> Oversample{1};    // 1, 2 or 4
 };
 TGlobalOptions& GlobalOptions();
 // Reads the "VST" keys of the global options; a value outside its option's range gives the
@@ -101,6 +104,8 @@ struct TInstanceOptions {
     std::atomic<std::uint8_t> Theme{0};         // 1..6
     std::atomic<std::uint8_t> TempoSync{0};     // 1..6
     std::atomic<std::uint8_t> ModResolution{0}; // 1..12 ms
+    // Not in the options block of the chunk but in a block of its own after the engine's.
+    std::atomic<std::uint8_t> Oversample{0}; // 1, 2 or 4 (the nonlinear stages' rate factor)
 
     TInstanceOptions() = default;
     TInstanceOptions(int Reset, int ThemeNumber, int Sync, int Resolution);
@@ -114,6 +119,7 @@ struct TInstanceOptions {
     int EffectiveResetMode() const;
     int EffectiveTempoSync() const;
     int EffectiveTheme() const;
+    int EffectiveOversample() const;
 
     // The per-instance option commands of the plug-in menu. A value outside an option's range
     // selects "use the global option"; for tempo sync it also puts the global option back to 2,
@@ -122,6 +128,8 @@ struct TInstanceOptions {
     void ChooseTheme(int Value);
     void ChooseTempoSync(int Value);
     void ChooseModResolution(int Value);
+    // 1, 2 or 4; anything else selects the global default.
+    void ChooseOversample(int Value);
 };
 
 // Option commands of the plug-in menu, as plain operations. The global ones write the settings
@@ -135,5 +143,7 @@ void SetGlobalTheme(int Value);
 bool SetGlobalEditorZoom(int Percent);
 // The zoom a stored value stands for: 100, 150 or 200, anything else 100.
 int ValidEditorZoom(int Percent);
+// An oversampling factor as stored: 1, 2 or 4 as they are, anything else 0 (none given).
+int ValidOversample(int Factor);
 
 } // namespace brindle

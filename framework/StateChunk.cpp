@@ -4,7 +4,12 @@
 // for an empty name), count floats (normalised; a NotInProgram parameter's slot value).
 // Bank form: core block ("DcHnK", version u16, reset-controller mode, theme, tempo sync and
 // modulation resolution as u16 each), controller map block, program count i32 and the program
-// blocks, sub-preset block, engine block. Everything little-endian.
+// blocks, sub-preset block, engine block (with the A/B compare block inside it), options block.
+// Everything little-endian.
+//
+// Options block: "OpXt", the length of the rest as i32, version u16 (1), the oversampling
+// factor u8 (1, 2 or 4 as chosen, 0 for none: the global default). Older readers stop before
+// it; without it (or with a value this version does not know) the global default applies.
 //
 // Older versions: the reset-controller mode is stored from version 15, the theme from 17, the
 // tempo-sync mode from 18, the modulation resolution from 23; a version up to 3 predates the
@@ -31,6 +36,8 @@ namespace {
 constexpr const char* kCoreMagic = "DcHnK";
 constexpr const char* kProgramMagic = "PgCn";
 constexpr const char* kMapMagic = "PcMp";
+constexpr const char* kOptionsMagic = "OpXt";
+constexpr std::uint16_t kOptionsBlockVersion = 1;
 
 // Versions from which the core block holds each option.
 constexpr int kResetModeVersion = 15;
@@ -54,6 +61,39 @@ float ClampStored(float value) {
     if (!(value >= 0.0f)) // below 0 or NaN
         return 0.0f;
     return std::min(value, 1.0f);
+}
+
+void WriteOptionsBlock(TByteWriter& stream, const TInstanceOptions& options) {
+    stream.Raw(kOptionsMagic);
+    stream.I32(3);
+    stream.U16(kOptionsBlockVersion);
+    stream.U8(options.Oversample.load());
+}
+
+// The oversampling factor of an options block at the reader's position: 1, 2 or 4, or 0 (the
+// global default) when the block says so or is absent; Error says why a present block was refused.
+// A later version's longer block is read for what this one knows.
+std::uint8_t ReadOptionsBlock(TByteReader& stream, std::string& error) {
+    if (!stream.Expect(kOptionsMagic))
+        return 0;
+    std::int32_t length = 0;
+    std::span<const std::uint8_t> body;
+    if (!stream.I32(length) || length < 0 || !stream.Raw(std::size_t(length), body)) {
+        error = "the options block is cut short";
+        return 0;
+    }
+    TByteReader in(body);
+    std::uint16_t version = 0;
+    std::uint8_t factor = 0;
+    if (!in.U16(version) || !in.U8(factor)) {
+        error = "the options block is cut short";
+        return 0;
+    }
+    if (version < kOptionsBlockVersion || (factor != 0 && ValidOversample(factor) == 0)) {
+        error = "the options block holds an oversampling factor this version does not know";
+        return 0;
+    }
+    return factor;
 }
 
 // One program block as read.
@@ -236,12 +276,14 @@ std::int32_t TDSPBasePlugin::WriteChunk(std::vector<std::uint8_t>& Stream, bool 
         WriteProgramBlock(i, out);
     SubPresets.WriteSubPresetBlock(out);
     WriteEngineBlock(out);
+    WriteOptionsBlock(out, Options);
     return std::int32_t(Stream.size() - start);
 }
 
 // A parsed chunk, everything it applies prepared beforehand.
 struct TDSPBasePlugin::TLoadedState {
     std::optional<std::int16_t> ResetMode, Theme, TempoSync, ModResolution;
+    std::optional<std::uint8_t> Oversample; // bank form only; 0: the global default
     std::function<void()> Map; // the controller map block's work (the map has its own lock)
     bool MapAsItWas = false;
     std::vector<std::pair<int, TProgramBlock>> Programs;
@@ -310,6 +352,11 @@ void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramO
         if (!TSubPresetGroups::ParseSubPresetBlock(in, state->SubPresets))
             in.Seek(subPresetStart);
         state->Engine = ReadEngineBlock(in);
+        std::string error;
+        state->Oversample = ReadOptionsBlock(in, error);
+        if (!error.empty())
+            UserInterface().ShowMessage(PluginName + ": " + error +
+                                        "; the global oversampling default applies.");
     }
 
     // The load lock is taken after the instance lock (the menus load presets holding it) and
@@ -366,6 +413,8 @@ void TDSPBasePlugin::ApplyLoadedAtBlock(TLoadedState& State) noexcept {
         Options.TempoSync = narrow(*State.TempoSync);
     if (State.ModResolution)
         Options.ModResolution = narrow(*State.ModResolution);
+    if (State.Oversample)
+        Options.Oversample = *State.Oversample;
     for (auto& [index, block] : State.Programs) {
         if (!block.Name)
             continue;

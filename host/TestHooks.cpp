@@ -2,6 +2,7 @@
 
 #ifdef BRINDLE_TEST_HOOKS
 
+#include "framework/MenuItem.h"
 #include "framework/Settings.h"
 #include "host/PluginX.h"
 #include "midimap/MidiSettings.h"
@@ -62,11 +63,32 @@ void ArmMidiHooks(TMidiTestHooks& hooks) {
     };
 }
 
+void ArmOptionHooks(TTestHooks& hooks) {
+    hooks.ChooseMenuItem = [](vst::AEffect* e, const char* const* path, int depth) {
+        TDSPPLuginX* p = Plugin(e);
+        if (!p)
+            return false;
+        TMenuItem root;
+        p->BuildMenu(root, false);
+        TMenuItem* item = &root;
+        for (int i = 0; i < depth && item; ++i)
+            item = item->Child(path[i]);
+        if (!item || item == &root)
+            return false;
+        item->Choose();
+        return true;
+    };
+    hooks.RereadGlobalOptions = [] {
+        OpenSettings();
+        ReadGlobalOptions(Settings(), GlobalOptions());
+    };
+}
+
 } // namespace
 
 TTestHooks& TestHooks() {
     static TTestHooks hooks;
-    static const bool armed = (ArmMidiHooks(hooks.Midi), true);
+    static const bool armed = (ArmMidiHooks(hooks.Midi), ArmOptionHooks(hooks), true);
     (void)armed;
     return hooks;
 }

@@ -63,6 +63,11 @@ struct TTestHooks {
     std::atomic<std::uint16_t> SeenControlWord{0};
     std::atomic<std::uint32_t> SeenMxcsr{0};
     TMidiTestHooks Midi;
+    // The plug-in menu as the editor builds it: chooses the item at the captions of Path (Depth
+    // of them); false when there is no such item.
+    bool (*ChooseMenuItem)(vst::AEffect*, const char* const* Path, int Depth) = nullptr;
+    // Reads the global options from the settings file again, as a new process would.
+    void (*RereadGlobalOptions)() = nullptr;
 };
 
 #ifdef BRINDLE_TEST_HOOKS

@@ -8,6 +8,7 @@
 #include "framework/Folders.h"
 #include "framework/Settings.h"
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +122,15 @@ TEST_F(StateTest, InstanceOptionCommands) {
     EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kTempoSync, 0), 2);
     options.ChooseTheme(7);
     EXPECT_EQ(options.Theme, 0);
+    // Oversampling: 1, 2 or 4 of its own, anything else follows the global default.
+    GlobalOptions().Oversample = 2;
+    for (auto [choice, own, effective] :
+         {std::array{4, 4, 4}, std::array{1, 1, 1}, std::array{3, 0, 2}, std::array{0, 0, 2}}) {
+        options.ChooseOversample(choice);
+        EXPECT_EQ(options.Oversample, own) << choice;
+        EXPECT_EQ(options.EffectiveOversample(), effective) << choice;
+    }
+    GlobalOptions().Oversample = 1;
 }
 
 TEST_F(StateTest, CorruptSettingsGiveDefaultsAndAreKeptAside) {
@@ -221,19 +231,22 @@ namespace {
 TEST_F(StateTest, GlobalOptionsOutsideTheirRangesReadAsTheirDefaults) {
     struct TCase {
         const char* File;
-        int ModResolution, TempoSync, ResetMode, Theme, EditorZoom;
+        int ModResolution, TempoSync, ResetMode, Theme, EditorZoom, Oversample = 1;
     };
     const TCase cases[] = {
-        {"[VST]\nRESETCCXMODE=-7\nGTEMPOSYNCOPT=0\nGPROCMODRES=13\nSPGUITHEME=99\n", 1, 2, 1, 100,
-         100},
-        {"[VST]\nRESETCCXMODE=4\nGTEMPOSYNCOPT=7\nGPROCMODRES=254\nSPGUITHEME=106\n", 1, 2, 1, 100,
-         100},
+        {"[VST]\nRESETCCXMODE=-7\nGTEMPOSYNCOPT=0\nGPROCMODRES=13\nSPGUITHEME=99\n"
+         "BRINDLEOVERSAMPLE=3\n",
+         1, 2, 1, 100, 100},
+        {"[VST]\nRESETCCXMODE=4\nGTEMPOSYNCOPT=7\nGPROCMODRES=254\nSPGUITHEME=106\n"
+         "BRINDLEOVERSAMPLE=0\n",
+         1, 2, 1, 100, 100},
         {"[VST]\nRESETCCXMODE=3\nGTEMPOSYNCOPT=6\nGPROCMODRES=255\nSPGUITHEME=105\n"
-         "BRINDLEEDITORZOOM=150\n",
-         255, 6, 3, 105, 150},
+         "BRINDLEEDITORZOOM=150\nBRINDLEOVERSAMPLE=4\n",
+         255, 6, 3, 105, 150, 4},
         {"[VST]\nRESETCCXMODE=x\nGTEMPOSYNCOPT=2.5\nGPROCMODRES=12\nSPGUITHEME=\n"
-         "BRINDLEEDITORZOOM=300\n",
+         "BRINDLEEDITORZOOM=300\nBRINDLEOVERSAMPLE=2x\n",
          12, 2, 1, 100, 100},
+        {"[VST]\nBRINDLEOVERSAMPLE=2\n", 1, 2, 1, 100, 100, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
@@ -247,6 +260,7 @@ TEST_F(StateTest, GlobalOptionsOutsideTheirRangesReadAsTheirDefaults) {
         EXPECT_EQ(options.ResetMode, c.ResetMode);
         EXPECT_EQ(options.Theme, c.Theme);
         EXPECT_EQ(options.EditorZoom, c.EditorZoom);
+        EXPECT_EQ(options.Oversample, c.Oversample);
     }
 }
 

@@ -105,7 +105,13 @@ TEST_F(StateTest, BankChunkIsLaidOutFieldByField) {
     EXPECT_EQ(I16At(b, at + 8), 1); // version
     EXPECT_EQ(b[at + 10], 0);       // A shown
     EXPECT_EQ(I32At(b, at + 11), kParams);
-    EXPECT_EQ(at + 8 + body, b.size());
+    at += 8 + body;
+    // The options block: length, version 1, the oversampling factor (0: none chosen).
+    EXPECT_EQ(TextAt(b, at, 4), "OpXt");
+    EXPECT_EQ(I32At(b, at + 4), 3);
+    EXPECT_EQ(I16At(b, at + 8), 1);
+    EXPECT_EQ(b[at + 10], 0);
+    EXPECT_EQ(at + 11, b.size());
 }
 
 TEST_F(StateTest, ProgramFormIsOneProgramBlock) {

@@ -457,6 +457,30 @@ TEST_P(RealtimeAllocations, RateChangesFollowedByProcessing) {
     }
 }
 
+// The distortion's oversampling chosen in the menu while a block runs, and kept through rate
+// changes: the next blocks run the curves at the new factor on memory prepared with the rate.
+TEST_P(RealtimeAllocations, OversamplingChosenWhileBlocksRun) {
+    TTestHooks* hooks = TPluginLibrary::Instance().Hooks;
+    if (!hooks)
+        GTEST_SKIP() << "brindle.so built without test hooks";
+    StartHeavyRack();
+    for (const char* factor : {"4x", "2x", "1x", "4x"}) {
+        const char* path[] = {"Oversampling", factor};
+        Block([&] { EXPECT_TRUE(hooks->ChooseMenuItem(Plugin->Effect, path, 2)); });
+        allocations = 0;
+        frees = 0;
+        Blocks(20);
+        ExpectNothingCounted(factor);
+    }
+    for (float rate : {192000.0f, 22050.0f, 44100.0f}) {
+        Plugin->Dispatch(effMainsChanged, 0, 0);
+        Plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        Plugin->Dispatch(effMainsChanged, 0, 1);
+        Blocks(20);
+        ExpectNothingCounted("4x after a rate change");
+    }
+}
+
 // The same changes made between two blocks and made while the first of them runs (so the
 // second block applies them, on the audio thread, with memory prepared beforehand) give the
 // same output bit for bit. Each round changes distinct parameters, so the order in which they
