@@ -18,7 +18,8 @@ constexpr TColor kMenuColor{236, 236, 236};
 constexpr TColor kHintColor{255, 255, 225};
 // Pointer travel (pixels) after which a release counts as a choice.
 constexpr int kArmDistance = 3;
-constexpr int kHintHeight = 18;
+constexpr int kHintLineHeight = 16;
+constexpr int kHintMargin = 4;
 
 } // namespace
 
@@ -289,12 +290,6 @@ TImage TPopupMenuView::PaintPanel(int Level) const {
 
 namespace {
 
-struct TPanelWindow {
-    ::Window Id = 0;
-    cairo_surface_t* Surface = nullptr;
-    TRect Bounds;
-};
-
 void DestroyPanel(Display* Dpy, TPanelWindow& Panel) {
     if (Panel.Surface)
         cairo_surface_destroy(Panel.Surface);
@@ -312,7 +307,7 @@ void Blit(cairo_surface_t* Target, const TImage& Image) {
     cairo_surface_flush(Target);
 }
 
-TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
+TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds, const char* Name = "Brindle menu") {
     const int screen = DefaultScreen(Dpy);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -325,7 +320,7 @@ TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
                       unsigned(std::max(1, Bounds.Width())), unsigned(std::max(1, Bounds.Height())),
                       0, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
-    XStoreName(Dpy, panel.Id, "Brindle menu");
+    XStoreName(Dpy, panel.Id, Name);
     panel.Surface =
         cairo_xlib_surface_create(Dpy, panel.Id, DefaultVisual(Dpy, screen),
                                   std::max(1, Bounds.Width()), std::max(1, Bounds.Height()));
@@ -362,6 +357,57 @@ TKey MenuKey(KeySym Sym) {
 
 } // namespace
 
+TImage PaintHint(const std::string& Text, int Zoom) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = Text.find('\n', start);
+        lines.push_back(Text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    const TFont font = DialogFont();
+    int width = 0;
+    for (const std::string& line : lines)
+        width = std::max(width, TextWidth(font, line));
+    width += 2 * kHintMargin;
+    const int height = int(lines.size()) * kHintLineHeight + 2;
+    TImage image(Zoomed(width, Zoom), Zoomed(height, Zoom));
+    TSurface surface(image, Zoom);
+    surface.FillRect({0, 0, width, height}, kHintColor);
+    surface.FrameRect({0, 0, width, height}, kWindowText);
+    surface.SelectFont(font);
+    surface.SetTextColor(kWindowText);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        surface.DrawText(kHintMargin, 2 + int(i) * kHintLineHeight, lines[i]);
+    return image;
+}
+
+void THintPopup::Show(const std::string& Text, int X, int Y, int AboveY, int Zoom) {
+    Hide();
+    Display* dpy = static_cast<Display*>(Dpy);
+    if (!dpy || Text.empty())
+        return;
+    const TImage image = PaintHint(Text, Zoom);
+    const int screen = DefaultScreen(dpy);
+    const int screenWidth = DisplayWidth(dpy, screen), screenHeight = DisplayHeight(dpy, screen);
+    const int width = image.Width(), height = image.Height();
+    const int left = std::clamp(X, 0, std::max(0, screenWidth - width));
+    const int top = Y + height > screenHeight ? std::max(0, AboveY - height) : Y;
+    Popup = MakeWindow(dpy, {left, top, left + width, top + height}, "Brindle hint");
+    Blit(Popup.Surface, image);
+    ShownText = Text;
+    XFlush(dpy);
+}
+
+void THintPopup::Hide() {
+    if (!Shown())
+        return;
+    DestroyPanel(static_cast<Display*>(Dpy), Popup);
+    ShownText.clear();
+    XFlush(static_cast<Display*>(Dpy));
+}
+
 TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
                         const std::function<void(const void* Event)>& Other) {
     Display* dpy = static_cast<Display*>(DisplayHandle);
@@ -370,8 +416,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
     const int screen = DefaultScreen(dpy);
     TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
     std::vector<TPanelWindow> windows;
-    TPanelWindow hint;
-    std::string shownHint;
+    THintPopup hint(dpy);
     // Every panel window matches the view's open panels, painted anew after each event.
     const auto sync = [&] {
         const auto& panels = view.Panels();
@@ -391,26 +436,12 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
             Blit(windows[i].Surface, view.PaintPanel(int(i)));
         }
         const std::string text = view.CurrentHint();
-        if (text != shownHint) {
-            DestroyPanel(dpy, hint);
-            shownHint = text;
-            if (!text.empty()) {
-                const TRect& last = panels.back().Bounds;
-                TFont font = DialogFont();
-                const int width = TextWidth(font, text) + 8;
-                int top = last.Bottom + 2;
-                if (top + kHintHeight > DisplayHeight(dpy, screen))
-                    top = last.Top - kHintHeight - 2;
-                hint = MakeWindow(dpy, {last.Left, top, last.Left + width, top + kHintHeight});
-                TImage image(width, kHintHeight);
-                TSurface surface(image);
-                surface.FillRect({0, 0, width, kHintHeight}, kHintColor);
-                surface.FrameRect({0, 0, width, kHintHeight}, kWindowText);
-                surface.SelectFont(font);
-                surface.SetTextColor(kWindowText);
-                surface.DrawText(4, 2, text);
-                Blit(hint.Surface, image);
-            }
+        if (text != hint.Text()) {
+            const TRect& last = panels.back().Bounds;
+            if (text.empty())
+                hint.Hide();
+            else
+                hint.Show(text, last.Left, last.Bottom + 2, last.Top - 2);
         }
         XFlush(dpy);
     };
@@ -464,7 +495,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
                 bool ours = false;
                 for (const TPanelWindow& w : windows)
                     ours = ours || w.Id == event.xexpose.window;
-                if (!ours && event.xexpose.window != hint.Id && Other)
+                if (!ours && event.xexpose.window != hint.Panel().Id && Other)
                     Other(&event);
             }
         }
@@ -480,7 +511,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
     XUngrabPointer(dpy, CurrentTime);
     for (TPanelWindow& w : windows)
         DestroyPanel(dpy, w);
-    DestroyPanel(dpy, hint);
+    hint.Hide();
     XSync(dpy, False);
     return view.Chosen();
 }

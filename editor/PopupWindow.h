@@ -11,7 +11,10 @@
 #include "framework/MenuItem.h"
 
 #include <functional>
+#include <string>
 #include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace brindle {
 
@@ -67,6 +70,40 @@ private:
     bool Armed = false; // a release may choose
     int DownX = 0, DownY = 0;
     TMenuItem* Picked = nullptr;
+};
+
+// The picture of a hint: one line per '\n' of Text on the hint colour, framed, at a zoom.
+TImage PaintHint(const std::string& Text, int Zoom = 100);
+
+// An X11 window of a popup (a menu panel or a hint): override-redirect, on the root window.
+struct TPanelWindow {
+    unsigned long Id = 0;
+    cairo_surface_t* Surface = nullptr;
+    TRect Bounds;
+};
+
+// A hint shown in a small override-redirect window of its own on a display (an Xlib Display*)
+// until hidden or replaced. Its window belongs to the display's connection, which must outlive it.
+class THintPopup {
+public:
+    explicit THintPopup(void* Display) : Dpy(Display) {}
+    ~THintPopup() { Hide(); }
+    THintPopup(const THintPopup&) = delete;
+    THintPopup& operator=(const THintPopup&) = delete;
+
+    // Shows Text at a zoom with its top-left corner at the screen point (X, Y); where the hint
+    // would leave the screen at the bottom, it ends at AboveY instead; kept inside the screen
+    // from the left and the right.
+    void Show(const std::string& Text, int X, int Y, int AboveY, int Zoom = 100);
+    void Hide();
+    bool Shown() const { return Popup.Id != 0; }
+    const std::string& Text() const { return ShownText; }
+    const TPanelWindow& Panel() const { return Popup; }
+
+private:
+    void* Dpy = nullptr;
+    TPanelWindow Popup;
+    std::string ShownText;
 };
 
 // Shows Root at (X, Y) on the display (an Xlib Display*) until a choice or dismissal and

@@ -14,14 +14,6 @@
 
 namespace brindle {
 
-namespace {
-
-// Two presses on the same spot within this time make a double press.
-constexpr unsigned long kDoublePressMs = 400;
-constexpr int kDoublePressSlop = 4;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Content.
 
@@ -217,12 +209,7 @@ void TToolWindow::HandleEvent(const void* Raw) {
         if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
             Content.Wheel(x, y, event.xbutton.button == Button4 ? -1 : 1);
         } else if (event.xbutton.button == Button1) {
-            const bool twice = event.xbutton.time - LastPressTime < kDoublePressMs &&
-                               std::abs(x - LastPressX) <= kDoublePressSlop &&
-                               std::abs(y - LastPressY) <= kDoublePressSlop;
-            LastPressTime = twice ? 0 : event.xbutton.time;
-            LastPressX = x, LastPressY = y;
-            Content.Press(x, y, twice);
+            Content.Press(x, y, Presses.Press(event.xbutton.time, x, y));
         }
         Dirty = true;
         break;

@@ -5,6 +5,7 @@
 // window, by RunModal until the content is done. The content itself needs no display, so it is
 // painted and driven headless by tests. User-interface thread.
 
+#include "editor/DoublePress.h"
 #include "editor/EditKeys.h"
 #include "editor/ThemeGUI.h"
 #include "editor/ToolWidgets.h"
@@ -85,8 +86,7 @@ private:
     unsigned long Window = 0;
     bool ClosedByUser = false;
     bool Dirty = true;
-    unsigned long LastPressTime = 0;
-    int LastPressX = -100, LastPressY = -100;
+    TDoublePress Presses;
     bool Dragging = false;
     int LastLeft = -100000, LastTop = -100000;
 };

@@ -324,6 +324,21 @@ TEST_F(PluginMenu, ZoomItemsSetTheEditorZoom) {
     EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 100);
 }
 
+TEST_F(PluginMenu, ZoomItemsApplyToAnInstanceWithAZoomOfItsOwn) {
+    // The zoom a host or `brindle edit --zoom` gave the instance is the one the tick shows, and
+    // the menu's choice replaces it (and becomes the global setting).
+    ASSERT_EQ(Plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 150,
+                                 nullptr, 0.0f),
+              1);
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "150 %"}));
+    Choose({"Theme", "Zoom", "200 %"});
+    EXPECT_EQ(Plugin->EditorZoom(), 200);
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "200 %"}));
+    EXPECT_FALSE(Checked({"Theme", "Zoom", "150 %"}));
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 200);
+    Choose({"Theme", "Zoom", "100 %"});
+}
+
 TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {
     TMenuItem root = Menu();
     TMenuItem* pitch = root.Path({"Tuner", "Pitch"});
