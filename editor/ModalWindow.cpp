@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -761,6 +762,25 @@ void TModalWindow::PressKey(TKey Key, const std::string& Text) {
     }
 }
 
+bool TModalWindow::PressAccelerator(char Letter) {
+    const auto lower = [](char C) { return char(std::tolower(static_cast<unsigned char>(C))); };
+    const auto letterOf = [&](const std::string& Caption) {
+        const std::size_t amp = Caption.find('&');
+        if (amp != std::string::npos && amp + 1 < Caption.size())
+            return lower(Caption[amp + 1]);
+        return Caption.empty() ? '\0' : lower(Caption[0]);
+    };
+    for (const auto& widget : List) {
+        auto* button = dynamic_cast<TButton*>(widget.get());
+        if (button && button->Enabled && button->Visible &&
+            letterOf(button->Caption) == lower(Letter)) {
+            button->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TModalWindow::ClickButton(const std::string& Caption) {
     for (const auto& widget : List) {
         auto* button = dynamic_cast<TButton*>(widget.get());
@@ -932,7 +952,9 @@ bool TModalWindow::Pump() {
             const int length =
                 XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
             const TKey key = KeyOfSym(sym, event.xkey.state);
-            if (key != TKey::Unknown)
+            if ((event.xkey.state & Mod1Mask) && length == 1 && std::isalpha(text[0]))
+                PressAccelerator(text[0]);
+            else if (key != TKey::Unknown)
                 PressKey(key);
             else if (length > 0 && static_cast<unsigned char>(text[0]) >= 32 && text[0] != 127)
                 PressKey(TKey::Char, std::string(text, std::size_t(length)));

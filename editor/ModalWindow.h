@@ -261,6 +261,9 @@ public:
     void PointerUp(int X, int Y);
     void WheelAt(int X, int Y, int Lines);
     void PressKey(TKey Key, const std::string& Text = {});
+    // Alt with a letter: clicks the button the letter stands for (the one after '&' in its
+    // caption, else its first letter); false when no visible, enabled button has it.
+    bool PressAccelerator(char Letter);
     // Presses and releases the button with this caption; false when there is none.
     bool ClickButton(const std::string& Caption);
 

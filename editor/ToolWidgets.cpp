@@ -1,5 +1,7 @@
 #include "editor/ToolWidgets.h"
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -241,6 +243,48 @@ THitZone* TToolCanvas::ZoneAt(int X, int Y) {
         if (zone->Area.Contains(X, Y))
             return &*zone;
     return nullptr;
+}
+
+int ListKeyTarget(unsigned long KeySym, int Current, int Count, int Page) {
+    if (Count <= 0)
+        return -1;
+    const int page = std::max(Page, 1);
+    int target = 0;
+    switch (KeySym) {
+    case XK_Up: target = Current - 1; break;
+    case XK_Down: target = Current + 1; break;
+    case XK_Prior: target = Current - page; break;
+    case XK_Next: target = Current + page; break;
+    case XK_Home: target = 0; break;
+    case XK_End: target = Count - 1; break;
+    default: return -1;
+    }
+    return std::clamp(target, 0, Count - 1);
+}
+
+int TopRowShowing(int Row, int Top, int Visible) {
+    if (Row < Top)
+        return Row;
+    if (Row >= Top + Visible)
+        return Row - Visible + 1;
+    return Top;
+}
+
+bool TDropList::Key(unsigned long KeySym) {
+    if (!Open)
+        return false;
+    const int rows = std::max((Area.Height() - 2) / tool::kRowHeight, 1);
+    if (const int target = ListKeyTarget(KeySym, Selected, int(Items.size()), rows); target >= 0) {
+        Selected = target;
+        Top = TopRowShowing(Selected, Top, rows);
+    } else if (KeySym == XK_Return || KeySym == XK_KP_Enter || KeySym == XK_space) {
+        Open = false;
+        if (Pick && Selected >= 0 && Selected < int(Items.size()))
+            Pick(Selected);
+    } else if (KeySym == XK_Escape) {
+        Open = false;
+    }
+    return true; // an open list keeps every key from the window under it
 }
 
 void TDropList::Show(const TRect& Combo, std::vector<std::string> Entries, int Current, int MaxRows,

@@ -5,9 +5,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
@@ -197,6 +199,13 @@ void TToolWindow::Position(int& Left, int& Top) const {
     Left = LastLeft, Top = LastTop;
 }
 
+void TToolWindow::CloseByUser() {
+    Content.CloseRequested();
+    XDestroyWindow(Connection->Dpy, Window);
+    XSync(Connection->Dpy, False);
+    ClosedByUser = true;
+}
+
 void TToolWindow::HandleEvent(const void* Raw) {
     const XEvent& event = *static_cast<const XEvent*>(Raw);
     switch (event.type) {
@@ -228,10 +237,13 @@ void TToolWindow::HandleEvent(const void* Raw) {
         const int length = XLookupString(&key, text, sizeof text - 1, &symbol, nullptr);
         const TEditKey edit =
             EditKeyOf(XLookupKeysym(&key, 0), key.state & ControlMask, key.state & ShiftMask);
+        const std::string typed(text, std::size_t(std::max(length, 0)));
         if (edit != TEditKey::Other && OnEditKey)
             OnEditKey(edit);
-        else
-            Content.Key(std::string(text, std::size_t(std::max(length, 0))), symbol);
+        else if ((key.state & Mod1Mask) && typed.size() == 1 && std::isalpha(typed[0]))
+            Content.Accelerator(char(std::tolower(typed[0])));
+        else if (!Content.Key(typed, symbol) && symbol == XK_Escape)
+            CloseByUser();
         Dirty = true;
         break;
     }
@@ -251,12 +263,8 @@ void TToolWindow::HandleEvent(const void* Raw) {
         break;
     }
     case ClientMessage:
-        if (Atom(event.xclient.data.l[0]) == Connection->DeleteWindow) {
-            Content.CloseRequested();
-            XDestroyWindow(Connection->Dpy, Window);
-            XSync(Connection->Dpy, False);
-            ClosedByUser = true;
-        }
+        if (Atom(event.xclient.data.l[0]) == Connection->DeleteWindow)
+            CloseByUser();
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == Window)

@@ -25,8 +25,12 @@ public:
     virtual std::string Title() const = 0;
     // Paints the whole client area; the canvas collects the hit zones of what was drawn.
     virtual void Paint(TToolCanvas& Canvas) = 0;
-    // A key typed: its text (empty for keys without one) and its X key symbol.
-    virtual void Key(const std::string& /*Text*/, unsigned long /*KeySym*/) {}
+    // A key typed: its text (empty for keys without one) and its X key symbol (Shift+Tab comes
+    // as ISO_Left_Tab). True when the content used it; Escape that no content used closes the
+    // window.
+    virtual bool Key(const std::string& /*Text*/, unsigned long /*KeySym*/) { return false; }
+    // Alt with a letter: the button whose caption underlines it (as in "&Ok").
+    virtual void Accelerator(char /*Letter*/) {}
     // The modal loop ends when this answers true.
     virtual bool Done() const { return false; }
     // The user closed the window.
@@ -80,6 +84,8 @@ private:
                 unsigned long Window);
     void HandleEvent(const void* Event);
     void Show();
+    // The user closed the window (its close box, or Escape): the content hears it, it goes.
+    void CloseByUser();
 
     TToolContent& Content;
     std::unique_ptr<TConnection> Connection;

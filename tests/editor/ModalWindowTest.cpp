@@ -25,6 +25,8 @@ TEST(ModalWindowTest, ButtonsCloseWithTheirResultAndEnterEscapePickDefaultAndCan
              W.PressKey(TKey::Enter);
          },
          kResultNo},
+        {"Alt+N", [](TModalWindow& W) { W.PressAccelerator('n'); }, kResultNo},
+        {"Alt+Y", [](TModalWindow& W) { W.PressAccelerator('Y'); }, kResultYes},
     };
     for (const TCase& c : cases) {
         TModalWindow window("Confirm", 200, 80);
@@ -38,6 +40,16 @@ TEST(ModalWindowTest, ButtonsCloseWithTheirResultAndEnterEscapePickDefaultAndCan
         EXPECT_EQ(window.ModalResult(), c.Result) << c.Name;
         EXPECT_EQ(closedWith, c.Result) << c.Name;
     }
+}
+
+TEST(ModalWindowTest, AcceleratorsFollowTheAmpersandOfACaption) {
+    TModalWindow window("Details", 200, 80);
+    window.AddButton({20, 40, 95, 65}, "Copy", kResultYes);
+    window.AddButton({105, 40, 180, 65}, "E&xit", kResultNo);
+    EXPECT_FALSE(window.PressAccelerator('e')); // not the letter after '&'
+    EXPECT_FALSE(window.IsClosed());
+    EXPECT_TRUE(window.PressAccelerator('X'));
+    EXPECT_EQ(window.ModalResult(), kResultNo);
 }
 
 TEST(ModalWindowTest, PressInsideReleaseOutsideDoesNotClick) {

@@ -731,6 +731,80 @@ TEST_F(Controllers, TheTargetDialogWindowTakesItsChoicesFromPresses) {
     EXPECT_FALSE(refused.Accepted);
 }
 
+TEST_F(Controllers, TheTargetDialogWindowWorksFromTheKeyboard) {
+    // X key symbols.
+    constexpr unsigned long kTab = 0xff09, kBackTab = 0xfe20, kReturn = 0xff0d, kEscape = 0xff1b,
+                            kDown = 0xff54, kEnd = 0xff57, kHome = 0xff50, kPageDown = 0xff56;
+    TTargetDialog dialog(Plugin());
+    TTargetDialogWindow window(dialog);
+    window.PaintAll();
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Type);
+    EXPECT_TRUE(window.Key("", kDown)); // "RPN"
+    EXPECT_EQ(dialog.Type(), kSourceRPN);
+    EXPECT_TRUE(window.Key("", kHome));
+    EXPECT_EQ(dialog.Type(), kSourceCC);
+    EXPECT_TRUE(window.Key("", kTab)); // the number
+    EXPECT_TRUE(window.Key("", kEnd));
+    EXPECT_EQ(dialog.Number(), dialog.NumberCount() - 1);
+    window.Key("", kTab); // the kind
+    window.Key("", kDown);
+    EXPECT_EQ(dialog.Kind(), kTargetInternal);
+    window.Key("", kTab); // the destination grid: Page Down moves a page of rows
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Grid);
+    window.Key("", kHome);
+    EXPECT_EQ(dialog.Row(), 0);
+    window.Key("", kPageDown);
+    EXPECT_GT(dialog.Row(), 5);
+    window.Key("", kBackTab);
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Kind);
+    EXPECT_FALSE(window.Key("x", 'x'));
+    window.PaintAll();
+    // Enter is "&Ok" where no button has the focus.
+    EXPECT_TRUE(window.Key("", kReturn));
+    EXPECT_TRUE(window.Done());
+    EXPECT_TRUE(window.Accepted);
+
+    // Escape, Alt+C and Enter on the focused "&Cancel" close without a target; Alt+O is "&Ok";
+    // Alt+H asks for help.
+    const struct {
+        std::function<void(TTargetDialogWindow&)> Do;
+        bool Accepted;
+    } closings[] = {
+        {[&](TTargetDialogWindow& W) { W.Key("", kEscape); }, false},
+        {[](TTargetDialogWindow& W) { W.Accelerator('c'); }, false},
+        {[&](TTargetDialogWindow& W) {
+             while (W.Focused() != TTargetDialogWindow::TFocus::Cancel)
+                 W.Key("", kTab);
+             W.Key("", kReturn);
+         },
+         false},
+        {[&](TTargetDialogWindow& W) {
+             W.Key("", kTab);
+             W.Key("", kTab);
+             W.Key("", kDown); // "Internal": its first row is chosen below
+             W.Key("", kTab);
+             W.Key("", kHome);
+             W.Accelerator('o');
+         },
+         true},
+    };
+    for (const auto& closing : closings) {
+        TTargetDialog each(Plugin());
+        TTargetDialogWindow shown(each);
+        shown.PaintAll();
+        closing.Do(shown);
+        EXPECT_TRUE(shown.Done());
+        EXPECT_EQ(shown.Accepted, closing.Accepted);
+    }
+    TTargetDialog helped(Plugin());
+    TTargetDialogWindow asking(helped);
+    int helps = 0;
+    asking.OnHelp = [&helps] { ++helps; };
+    asking.Accelerator('h');
+    EXPECT_EQ(helps, 1);
+    EXPECT_FALSE(asking.Done());
+}
+
 TEST_F(Controllers, TheCalculatorWindowEditsItsFieldsFromTheKeyboard) {
     TMsbLsbCalculator calculator;
     TCalculatorWindow window(calculator);
