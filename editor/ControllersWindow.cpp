@@ -1,5 +1,7 @@
 #include "editor/ControllersWindow.h"
 
+#include "editor/ModalWindow.h"
+
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -79,6 +81,9 @@ bool TControllersWindow::ShowOnScreen(std::string& Error) {
 }
 
 void TControllersWindow::Idle() {
+    // The target dialog and the calculator open beside this window, at its zoom.
+    TDialogOwnerScope owner(Shell ? Shell->WindowId() : TModalWindow::OwnerWindow(),
+                            TModalWindow::ModalIdle(), Zoom);
     // Edits made from elsewhere (a mapping picked in the editor) show at once.
     if (Shell && State.RefreshCount() != ShownRefresh) {
         ShownRefresh = State.RefreshCount();

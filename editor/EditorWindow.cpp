@@ -130,7 +130,7 @@ TEditorWindow::~TEditorWindow() {
 
 void TEditorWindow::Idle() {
     // The dialogs this window's events open stay above it, and it keeps painting under them.
-    TDialogOwnerScope owner(Window, [this] { PumpExposures(); });
+    TDialogOwnerScope owner(Window, [this] { PumpExposures(); }, ShownZoom);
     Display* dpy = Connection->Dpy;
     while (XPending(dpy) > 0) {
         XEvent event;
@@ -254,7 +254,7 @@ void TEditorWindow::RunPopups() {
     if (menu.Shown) {
         int x = menu.ScreenX, y = menu.ScreenY;
         ZoomedScreenPoint(x, y);
-        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other);
+        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other, ShownZoom);
         menu.Shown = false;
         if (chosen)
             menu.Choose(*chosen);
@@ -269,7 +269,7 @@ void TEditorWindow::RunPopups() {
         }
         int x = picker.Bounds.Left, y = picker.Bounds.Top;
         ZoomedScreenPoint(x, y);
-        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other);
+        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other, ShownZoom);
         picker.Shown = false;
         if (chosen)
             chosen->Choose();

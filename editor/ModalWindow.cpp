@@ -619,6 +619,7 @@ void TPaintBox::MouseUp(int X, int Y) {
 struct TModalWindow::TX11 : TXlibConnection {
     ::Window Id = 0;
     Atom DeleteAtom = 0;
+    int Zoom = 100; // the window shows the client area this much larger
     Time LastPress = 0;
     TWidget* LastPressed = nullptr;
 
@@ -642,6 +643,11 @@ std::function<void()>& TModalWindow::ModalIdle() {
 unsigned long& TModalWindow::OwnerWindow() {
     thread_local unsigned long owner = 0;
     return owner;
+}
+
+int& TModalWindow::OwnerZoom() {
+    thread_local int zoom = 100;
+    return zoom;
 }
 
 void TModalWindow::AddWidget(std::unique_ptr<TWidget> Widget) {
@@ -684,9 +690,9 @@ void TModalWindow::Close(int CloseWith) {
         OnClose(CloseWith);
 }
 
-TImage TModalWindow::Render() {
-    TImage image(Width, Height);
-    TSurface surface(image);
+TImage TModalWindow::Render(int ZoomPercent) {
+    TImage image(Zoomed(Width, ZoomPercent), Zoomed(Height, ZoomPercent));
+    TSurface surface(image, ZoomPercent);
     surface.FillRect({0, 0, Width, Height}, Color);
     for (const auto& widget : List)
         if (widget->Visible)
@@ -860,17 +866,19 @@ bool TModalWindow::Open() {
         return false;
     Display* dpy = x->Dpy;
     const int screen = DefaultScreen(dpy);
+    x->Zoom = IsEditorZoom(OwnerZoom()) ? OwnerZoom() : 100;
+    const int width = Zoomed(Width, x->Zoom), height = Zoomed(Height, x->Zoom);
     int left = Left, top = Top;
     if (left < 0 || top < 0) {
-        left = std::max(0, (DisplayWidth(dpy, screen) - Width) / 2);
-        top = std::max(0, (DisplayHeight(dpy, screen) - Height) / 2);
+        left = std::max(0, (DisplayWidth(dpy, screen) - width) / 2);
+        top = std::max(0, (DisplayHeight(dpy, screen) - height) / 2);
     }
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(dpy, screen);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | StructureNotifyMask;
-    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(Width),
-                          unsigned(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(width),
+                          unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                           CWBackPixel | CWEventMask, &attributes);
     XStoreName(dpy, x->Id, Title.c_str());
     XChangeProperty(dpy, x->Id, XInternAtom(dpy, "_NET_WM_NAME", False),
@@ -879,8 +887,8 @@ bool TModalWindow::Open() {
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize | PPosition | USPosition;
     hints->x = left, hints->y = top;
-    hints->min_width = hints->max_width = Width;
-    hints->min_height = hints->max_height = Height;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
     XSetWMNormalHints(dpy, x->Id, hints);
     XFree(hints);
     XClassHint classHint{const_cast<char*>("brindle"), const_cast<char*>("Brindle")};
@@ -893,7 +901,7 @@ bool TModalWindow::Open() {
         XSetTransientForHint(dpy, x->Id, OwnerWindow());
     x->DeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy, x->Id, &x->DeleteAtom, 1);
-    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), Width, Height);
+    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), width, height);
     XMapRaised(dpy, x->Id);
     XFlush(dpy);
     X = std::move(x);
@@ -904,7 +912,7 @@ bool TModalWindow::Open() {
 void TModalWindow::Present() {
     if (!X || !X->Surface)
         return;
-    const TImage image = Render();
+    const TImage image = Render(X->Zoom);
     X->ShowPicture(image.Handle());
 }
 
@@ -912,6 +920,8 @@ bool TModalWindow::Pump() {
     if (!X)
         return !Closed;
     Display* dpy = X->Dpy;
+    // Window pixels to client pixels.
+    const auto client = [this](int Pixel) { return Unzoomed(Pixel, X->Zoom); };
     while (!Closed && XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
@@ -924,7 +934,7 @@ bool TModalWindow::Pump() {
             XSetInputFocus(dpy, X->Id, RevertToParent, CurrentTime);
             break;
         case ButtonPress: {
-            const int px = event.xbutton.x, py = event.xbutton.y;
+            const int px = client(event.xbutton.x), py = client(event.xbutton.y);
             if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
                 WheelAt(px, py, event.xbutton.button == Button4 ? -3 : 3);
                 break;
@@ -941,10 +951,10 @@ bool TModalWindow::Pump() {
         }
         case ButtonRelease:
             if (event.xbutton.button == Button1)
-                PointerUp(event.xbutton.x, event.xbutton.y);
+                PointerUp(client(event.xbutton.x), client(event.xbutton.y));
             break;
         case MotionNotify:
-            PointerMove(event.xmotion.x, event.xmotion.y);
+            PointerMove(client(event.xmotion.x), client(event.xmotion.y));
             break;
         case KeyPress: {
             char text[16] = {};

@@ -254,8 +254,9 @@ public:
     bool IsClosed() const { return Closed; }
     int ModalResult() const { return Result; }
 
-    // Headless: the client area as painted, and injected input in client pixels.
-    TImage Render();
+    // Headless: the client area as painted (at a zoom: that much larger, drawn at that size),
+    // and injected input in client pixels.
+    TImage Render(int ZoomPercent = 100);
     void PointerDown(int X, int Y, bool Double = false);
     void PointerMove(int X, int Y);
     void PointerUp(int X, int Y);
@@ -283,6 +284,9 @@ public:
     // The X11 window modal windows stay above (the editor whose events are being handled on
     // this thread), or 0. Per thread, so each instance's dialogs stay above its own editor.
     static unsigned long& OwnerWindow();
+    // The zoom (percent) of that editor: the windows opened while it handles events are that
+    // much larger on the screen. Per thread; 100 outside an editor.
+    static int& OwnerZoom();
 
     void RequestPaint() { PaintPending = true; }
 
@@ -321,15 +325,18 @@ std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, in
 // never inherit or clear each other's owner.
 class TDialogOwnerScope {
 public:
-    TDialogOwnerScope(unsigned long Window, std::function<void()> Idle)
+    TDialogOwnerScope(unsigned long Window, std::function<void()> Idle, int Zoom = 100)
         : PreviousWindow(TModalWindow::OwnerWindow()),
-          PreviousIdle(std::move(TModalWindow::ModalIdle())) {
+          PreviousIdle(std::move(TModalWindow::ModalIdle())),
+          PreviousZoom(TModalWindow::OwnerZoom()) {
         TModalWindow::OwnerWindow() = Window;
         TModalWindow::ModalIdle() = std::move(Idle);
+        TModalWindow::OwnerZoom() = Zoom;
     }
     ~TDialogOwnerScope() {
         TModalWindow::OwnerWindow() = PreviousWindow;
         TModalWindow::ModalIdle() = std::move(PreviousIdle);
+        TModalWindow::OwnerZoom() = PreviousZoom;
     }
     TDialogOwnerScope(const TDialogOwnerScope&) = delete;
     TDialogOwnerScope& operator=(const TDialogOwnerScope&) = delete;
@@ -337,6 +344,7 @@ public:
 private:
     unsigned long PreviousWindow;
     std::function<void()> PreviousIdle;
+    int PreviousZoom;
 };
 
 } // namespace brindle

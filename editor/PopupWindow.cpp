@@ -23,8 +23,8 @@ constexpr int kHintMargin = 4;
 
 } // namespace
 
-TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea)
-    : Screen(ScreenArea) {
+TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea, int ZoomPercent)
+    : Screen(ScreenArea), Zoom(IsEditorZoom(ZoomPercent) ? ZoomPercent : 100) {
     Open.push_back(Layout(Root, X, Y));
 }
 
@@ -61,8 +61,9 @@ TMenuPanel TPopupMenuView::Layout(TMenuItem& Menu, int X, int Y) const {
         height = std::max(height, column.Height);
         x += width + 1; // a line between columns
     }
-    const int width = x - 1 + kBorder;
-    height += 2 * kBorder;
+    panel.Area = {0, 0, x - 1 + kBorder, height + 2 * kBorder};
+    const int width = Zoomed(panel.Area.Width(), Zoom);
+    height = Zoomed(panel.Area.Height(), Zoom);
     // Moved left and up until it fits the screen.
     int left = X, top = Y;
     if (left + width > Screen.Right)
@@ -91,8 +92,9 @@ bool TPopupMenuView::ItemAt(int X, int Y, int& Level, int& Index) const {
             continue;
         Level = level;
         Index = -1;
+        const int x = Unzoomed(X - panel.Bounds.Left, Zoom), y = Unzoomed(Y - panel.Bounds.Top, Zoom);
         for (std::size_t i = 0; i < panel.ItemRects.size(); ++i)
-            if (panel.ItemRects[i].Contains(X - panel.Bounds.Left, Y - panel.Bounds.Top))
+            if (panel.ItemRects[i].Contains(x, y))
                 Index = int(i);
         return true;
     }
@@ -116,10 +118,10 @@ void TPopupMenuView::Highlight(int Level, int Index) {
 void TPopupMenuView::OpenSubmenu(int Level, int Index) {
     CloseFrom(Level + 1);
     const TMenuPanel& parent = Open[std::size_t(Level)];
-    const TRect item =
-        parent.ItemRects[std::size_t(Index)].Offset(parent.Bounds.Left, parent.Bounds.Top);
-    TMenuPanel sub =
-        Layout(*parent.Menu->Items[std::size_t(Index)], item.Right, item.Top - kBorder);
+    const TRect item = ZoomedRect(parent.ItemRects[std::size_t(Index)], Zoom)
+                           .Offset(parent.Bounds.Left, parent.Bounds.Top);
+    TMenuPanel sub = Layout(*parent.Menu->Items[std::size_t(Index)], item.Right,
+                            item.Top - Zoomed(kBorder, Zoom));
     // No room on the right: it opens to the left of the parent.
     if (sub.Bounds.Left < item.Right) {
         const int width = sub.Bounds.Width();
@@ -240,9 +242,9 @@ void TPopupMenuView::PressKey(TKey Key) {
 
 TImage TPopupMenuView::PaintPanel(int Level) const {
     const TMenuPanel& panel = Open[std::size_t(Level)];
-    const int width = panel.Bounds.Width(), height = panel.Bounds.Height();
-    TImage image(width, height);
-    TSurface surface(image);
+    const int width = panel.Area.Width(), height = panel.Area.Height();
+    TImage image(panel.Bounds.Width(), panel.Bounds.Height());
+    TSurface surface(image, Zoom);
     surface.FillRect({0, 0, width, height}, kMenuColor);
     surface.BevelRing({0, 0, width, height}, kLight, kDarkShadow);
     surface.BevelRing({1, 1, width - 1, height - 1}, kMenuColor, kShadow);
@@ -409,12 +411,13 @@ void THintPopup::Hide() {
 }
 
 TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other) {
+                        const std::function<void(const void* Event)>& Other, int Zoom) {
     Display* dpy = static_cast<Display*>(DisplayHandle);
     if (!dpy || Root.Empty())
         return nullptr;
     const int screen = DefaultScreen(dpy);
-    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
+    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)},
+                        Zoom);
     std::vector<TPanelWindow> windows;
     THintPopup hint(dpy);
     // Every panel window matches the view's open panels, painted anew after each event.
@@ -441,7 +444,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
             if (text.empty())
                 hint.Hide();
             else
-                hint.Show(text, last.Left, last.Bottom + 2, last.Top - 2);
+                hint.Show(text, last.Left, last.Bottom + 2, last.Top - 2, Zoom);
         }
         XFlush(dpy);
     };

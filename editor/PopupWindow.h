@@ -20,9 +20,12 @@ namespace brindle {
 
 // One open level of a popup menu.
 struct TMenuPanel {
-    TMenuItem* Menu = nullptr;    // the item whose children the panel shows
-    TRect Bounds;                 // on the screen
-    std::vector<TRect> ItemRects; // per child, relative to Bounds' top-left corner
+    TMenuItem* Menu = nullptr; // the item whose children the panel shows
+    TRect Bounds;              // on the screen (the zoomed size)
+    // In menu pixels (screen pixels at 100 %, before the zoom): the panel's own size, and the
+    // children's rectangles relative to its top-left corner.
+    TRect Area;
+    std::vector<TRect> ItemRects;
     int Highlighted = -1;
 };
 
@@ -34,8 +37,9 @@ public:
     static constexpr int kArrowWidth = 18; // right margin holding a submenu's arrow
     static constexpr int kBorder = 3;
 
-    // Opens the root level with its top-left corner at (X, Y), moved to fit Screen.
-    TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& Screen);
+    // Opens the root level with its top-left corner at (X, Y), moved to fit Screen; at a zoom
+    // every panel is that much larger on the screen.
+    TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& Screen, int Zoom = 100);
 
     const std::vector<TMenuPanel>& Panels() const { return Open; }
     bool Done() const { return Finished; }
@@ -65,6 +69,7 @@ private:
     void Step(int Level, int Direction);
 
     TRect Screen;
+    int Zoom = 100;
     std::vector<TMenuPanel> Open;
     bool Finished = false;
     bool Armed = false; // a release may choose
@@ -106,10 +111,10 @@ private:
     std::string ShownText;
 };
 
-// Shows Root at (X, Y) on the display (an Xlib Display*) until a choice or dismissal and
-// answers the chosen item (null when dismissed). Events of other windows of the display are
-// handed to Other (the editor keeps painting).
+// Shows Root at (X, Y) on the display (an Xlib Display*), at a zoom, until a choice or
+// dismissal and answers the chosen item (null when dismissed). Events of other windows of the
+// display are handed to Other (the editor keeps painting).
 TMenuItem* RunPopupMenu(void* Display, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other);
+                        const std::function<void(const void* Event)>& Other, int Zoom = 100);
 
 } // namespace brindle

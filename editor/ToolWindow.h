@@ -36,8 +36,11 @@ public:
     // The user closed the window.
     virtual void CloseRequested() {}
 
-    // Paints into a fresh image of the client size and keeps the zones for the next press.
+    // Paints into a fresh image of the client size (Zoom percent of it) and keeps the zones for
+    // the next press.
     const TImage& PaintAll();
+    // The zoom the window shows the content at; input stays in client pixels.
+    int Zoom = 100;
     // Input in client pixels, routed to the zones of the last painting.
     void Press(int X, int Y, bool Double);
     void Drag(int X, int Y);
@@ -53,8 +56,10 @@ private:
 
 class TToolWindow {
 public:
-    // Opens the window for Content at (Left, Top) on the screen when Placed, else centred; with
-    // KeepAbove it stays above other windows. Null with Error set when there is no display.
+    // Opens the window for Content at (Left, Top) on the screen when Placed, else beside the
+    // editor whose events open it (TModalWindow::OwnerWindow), else centred; at that editor's
+    // zoom; with KeepAbove it stays above other windows. Null with Error set when there is no
+    // display.
     static std::unique_ptr<TToolWindow> Open(TToolContent& Content, bool Placed, int Left, int Top,
                                              bool KeepAbove, std::string& Error);
     ~TToolWindow();

@@ -2,7 +2,8 @@
 # The editor under the mouse, in `brindle edit --log-host --zoom 100` under a private Xvfb server:
 # resting on the Reverb "Time" knob shows a hint window and moving hides it; a wheel notch on
 # the knob is one bracketed edit; a double click puts it back to its default; Theme > Zoom >
-# 200 % resizes the editor although the command gave it 100 %.
+# 200 % resizes the editor although the command gave it 100 %, and the plug-in menu is then twice
+# its size at 100 %.
 # Usage: editor_mouse_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 cli=$1
@@ -85,8 +86,13 @@ row() { echo $((11 + 18 * $1 + 8 * $2)); }
 origin() {
     xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }
+size() {
+    xdotool getwindowgeometry "$1" | sed -n 's/ *Geometry: //p'
+}
 xdotool mousemove --window "$editor" 253 21 click 1 # "Menu..."
-read -r x y < <(origin "$(window_named "Brindle menu")")
+menu=$(window_named "Brindle menu")
+plain_menu=$(size "$menu")
+read -r x y < <(origin "$menu")
 xdotool mousemove $((x + 40)) $((y + $(row 14 2))) # "Theme", below two separators
 read -r x y < <(origin "$(window_named "Brindle menu" 2)")
 height=$(xdotool getwindowgeometry "$(window_named "Brindle menu" 2)" | sed -n 's/.*Geometry: [0-9]*x//p')
@@ -99,4 +105,14 @@ for _ in $(seq 50); do
 done
 xdotool getwindowgeometry "$editor" | grep -q "Geometry: 1544x628" ||
     fail "Zoom 200 % left the editor at $(xdotool getwindowgeometry "$editor" | grep Geometry)"
+
+# At 200 % the plug-in menu is twice its size at 100 %.
+window_gone "Brindle menu" || fail "the menu stayed after a choice"
+xdotool mousemove --window "$editor" 506 42 click 1 # "Menu...", zoomed
+zoomed_menu=$(size "$(window_named "Brindle menu")")
+IFS=x read -r w h <<<"$plain_menu"
+[ "$zoomed_menu" = "$((2 * w))x$((2 * h))" ] ||
+    fail "the menu at 200 % is $zoomed_menu, at 100 % it was $plain_menu"
+xdotool key Escape
+window_gone "Brindle menu" || fail "Escape left the menu open"
 echo "editor with the mouse: hints, one edit per wheel notch, double click to default, zoom menu"
