@@ -149,7 +149,7 @@ void TEditorWindow::RestHint() {
 }
 
 void TEditorWindow::ShowHint() {
-    if (!Hint.Visible() || ClosedByServer) {
+    if (!Hint.Visible() || ClosedByServer || ButtonHeld) {
         HintPopup->Hide();
         return;
     }
@@ -198,19 +198,28 @@ void TEditorWindow::HandleEvent(const void* Raw) {
         // the press and its release are not a click of their own.
         const bool twice = button == Button1 &&
                            Presses.Press(event.xbutton.time, event.xbutton.x, event.xbutton.y);
+        ButtonHeld = button <= Button3;
         if (twice && Body.DoubleClick(x, y))
             SwallowRelease = true;
         else if (button <= Button3)
             Body.MouseDown(ButtonOf(button), shift, x, y, handled);
         break;
     }
-    case ButtonRelease:
+    case ButtonRelease: {
+        const int x = editor(event.xbutton.x), y = editor(event.xbutton.y);
+        const bool shift = event.xbutton.state & ShiftMask;
         if (event.xbutton.button == Button1 && SwallowRelease)
             SwallowRelease = false;
         else if (event.xbutton.button <= Button3)
-            Body.MouseUp(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
-                         editor(event.xbutton.x), editor(event.xbutton.y), handled);
+            Body.MouseUp(ButtonOf(event.xbutton.button), shift, x, y, handled);
+        if (event.xbutton.button <= Button3) {
+            // The hint shows the value the click left once the pointer rests again.
+            ButtonHeld = false;
+            RestHint();
+            Body.MouseMove(shift, x, y, handled);
+        }
         break;
+    }
     case MotionNotify:
         PointerScreenX = event.xmotion.x_root;
         PointerScreenY = event.xmotion.y_root;

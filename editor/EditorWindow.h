@@ -76,6 +76,7 @@ private:
     int PointerScreenX = 0, PointerScreenY = 0; // where the pointer last moved
     TDoublePress Presses;
     bool SwallowRelease = false; // the release of a double click's second press
+    bool ButtonHeld = false;     // no hint while a button is down
     int ShownZoom = 100;
     bool ClosedByServer = false;
     bool PointerHidden = false;

@@ -171,6 +171,17 @@ TEST(ModalWindowTest, CheckBoxTogglesBySpaceAndPointer) {
     EXPECT_FALSE(box.Checked);
 }
 
+TEST(ModalWindowTest, AZoomedRenderIsThatMuchLargerWithTheSameLook) {
+    TModalWindow window("Zoom", 120, 60);
+    window.AddButton({20, 20, 100, 44}, "OK", kResultYes);
+    const TImage plain = window.Render(), doubled = window.Render(200);
+    ASSERT_EQ(doubled.Width(), 240);
+    ASSERT_EQ(doubled.Height(), 120);
+    // Away from the text, each pixel is a 2 x 2 block of the zoomed picture.
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{21, 21}, std::pair{98, 42}})
+        EXPECT_EQ(doubled.PixelAt(2 * x + 1, 2 * y + 1), plain.PixelAt(x, y)) << x << "," << y;
+}
+
 TEST(ModalWindowTest, RenderShowsWidgetsOnTheWindowColour) {
     TModalWindow window("W", 120, 60);
     window.Add<TTextField>({10, 10, 110, 30});
