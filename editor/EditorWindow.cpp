@@ -186,6 +186,8 @@ void TEditorWindow::HandleEvent(const void* Raw) {
         break;
     case ButtonPress: {
         RestHint();
+        PointerScreenX = event.xbutton.x_root;
+        PointerScreenY = event.xbutton.y_root;
         const unsigned button = event.xbutton.button;
         const int x = editor(event.xbutton.x), y = editor(event.xbutton.y);
         const bool shift = event.xbutton.state & ShiftMask;
