@@ -379,6 +379,24 @@ TEST_F(ControlTreeTest, HintsAppearAfterTheDelayAndHideThroughTheChannel) {
     EXPECT_FALSE(hint.Visible());
 }
 
+TEST_F(ControlTreeTest, AHintGoneOnMovementComesBackWhenThePointerRestsAgain) {
+    float value = 0.0f;
+    auto* knob = Make<TSPThemeGUIFader>(20, 20, value);
+    knob->GetHint = [](TSPThemeGUIControl&, std::string& Text) { Text = "Reverb gain"; };
+    Resolve();
+    body->Idle(1000);
+    Move(knob->AbsLeft + 3, knob->AbsTop + 3);
+    body->Idle(1000 + THintWindow::kShowDelayMs);
+    ASSERT_TRUE(hint.Visible());
+    hint.Rest(1600); // the pointer moved (or a button was pressed)
+    EXPECT_FALSE(hint.Visible());
+    body->Idle(1600 + THintWindow::kShowDelayMs - 1);
+    EXPECT_FALSE(hint.Visible());
+    body->Idle(1600 + THintWindow::kShowDelayMs);
+    EXPECT_TRUE(hint.Visible());
+    EXPECT_EQ(hint.Text(), "Reverb gain");
+}
+
 TEST_F(ControlTreeTest, TheWheelMovesTheControlUnderThePointerByItsWheelStep) {
     // Step, notches (> 0 towards the user), fine, start value: the value after.
     const struct {

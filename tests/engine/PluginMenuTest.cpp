@@ -606,6 +606,38 @@ TEST_F(PluginMenu, HelpAboutAndWebsite) {
     DocumentOpener() = previous;
 }
 
+TEST_F(PluginMenu, AControlsHintNamesItsParameterValueRangeAndControllers) {
+    const auto hintOf = [this](std::string_view Name) {
+        for (int i = 0; i < Plugin->NumParams; ++i)
+            if (Plugin->GetParamInfo(i)->Name.View() == Name) {
+                TSPThemeGUIControl* control = Plugin->EditorTree().ControlOf(i);
+                std::string hint;
+                if (control && control->GetHint)
+                    control->GetHint(*control, hint);
+                return hint;
+            }
+        ADD_FAILURE() << "no parameter " << Name;
+        return std::string();
+    };
+    Plugin->Midi().EditMap([&](TParamCtrlMap& Map) { Map.Clear(); });
+    // The value in the parameter's own units and range, then the text the control shows.
+    const std::string time = hintOf("Reverb Time");
+    EXPECT_NE(time.find("Reverb Time = 1000 (0..1270)\nShows 0.787"), std::string::npos) << time;
+    EXPECT_EQ(time.find("MIDI"), std::string::npos) << time;
+    // A choice shows its whole name, which its box may cut.
+    for (int i = 0; i < Plugin->NumParams; ++i)
+        if (Plugin->GetParamInfo(i)->Name.View() == "Dist Type Left") {
+            Plugin->setParameter(i, 1.0f / 63.0f); // 2 of 1..64
+            Plugin->Midi().EditMap([&](TParamCtrlMap& Map) {
+                Map.AddTarget(kSourceCC, kTargetParameter, i, 74);
+            });
+        }
+    const std::string type = hintOf("Dist Type Left");
+    EXPECT_NE(type.find("Dist Type Left = 2 (1..64)\nShows TubeScream1"), std::string::npos)
+        << type;
+    EXPECT_NE(type.find("\nMIDI Controller - 74"), std::string::npos) << type;
+}
+
 TEST_F(PluginMenu, ParameterDetailsOfReverbTimeListItsControllers) {
     int index = -1;
     for (int i = 0; i < Plugin->NumParams; ++i)
