@@ -130,7 +130,8 @@ TEditorWindow::~TEditorWindow() {
 
 void TEditorWindow::Idle() {
     // The dialogs this window's events open stay above it, and it keeps painting under them.
-    TDialogOwnerScope owner(Window, [this] { PumpExposures(); }, ShownZoom);
+    const auto paintUnder = [this] { PumpExposures(); };
+    TDialogOwnerScope owner(Window, paintUnder, ShownZoom);
     Display* dpy = Connection->Dpy;
     while (XPending(dpy) > 0) {
         XEvent event;

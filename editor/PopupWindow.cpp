@@ -23,7 +23,8 @@ constexpr int kHintMargin = 4;
 
 } // namespace
 
-TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea, int ZoomPercent)
+TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea,
+                               int ZoomPercent)
     : Screen(ScreenArea), Zoom(IsEditorZoom(ZoomPercent) ? ZoomPercent : 100) {
     Open.push_back(Layout(Root, X, Y));
 }
@@ -92,7 +93,8 @@ bool TPopupMenuView::ItemAt(int X, int Y, int& Level, int& Index) const {
             continue;
         Level = level;
         Index = -1;
-        const int x = Unzoomed(X - panel.Bounds.Left, Zoom), y = Unzoomed(Y - panel.Bounds.Top, Zoom);
+        const int x = Unzoomed(X - panel.Bounds.Left, Zoom),
+                  y = Unzoomed(Y - panel.Bounds.Top, Zoom);
         for (std::size_t i = 0; i < panel.ItemRects.size(); ++i)
             if (panel.ItemRects[i].Contains(x, y))
                 Index = int(i);

@@ -251,13 +251,26 @@ int ListKeyTarget(unsigned long KeySym, int Current, int Count, int Page) {
     const int page = std::max(Page, 1);
     int target = 0;
     switch (KeySym) {
-    case XK_Up: target = Current - 1; break;
-    case XK_Down: target = Current + 1; break;
-    case XK_Prior: target = Current - page; break;
-    case XK_Next: target = Current + page; break;
-    case XK_Home: target = 0; break;
-    case XK_End: target = Count - 1; break;
-    default: return -1;
+    case XK_Up:
+        target = Current - 1;
+        break;
+    case XK_Down:
+        target = Current + 1;
+        break;
+    case XK_Prior:
+        target = Current - page;
+        break;
+    case XK_Next:
+        target = Current + page;
+        break;
+    case XK_Home:
+        target = 0;
+        break;
+    case XK_End:
+        target = Count - 1;
+        break;
+    default:
+        return -1;
     }
     return std::clamp(target, 0, Count - 1);
 }

@@ -47,7 +47,8 @@ TEST(PopupWindowTest, AZoomedMenuIsThatMuchLargerAndHitsTheSameItems) {
     const TRect theme = doubled.Panels()[0].ItemRects[2];
     doubled.PointerMove(b.Left + theme.Left + theme.Right, b.Top + theme.Top + theme.Bottom);
     ASSERT_EQ(doubled.Panels().size(), 2u);
-    plain.PointerMove(a.Left + (theme.Left + theme.Right) / 2, a.Top + (theme.Top + theme.Bottom) / 2);
+    plain.PointerMove(a.Left + (theme.Left + theme.Right) / 2,
+                      a.Top + (theme.Top + theme.Bottom) / 2);
     ASSERT_EQ(plain.Panels().size(), 2u);
     EXPECT_EQ(doubled.Panels()[1].Bounds.Left, b.Left + 2 * theme.Right);
     EXPECT_EQ(doubled.Panels()[1].Bounds.Width(), 2 * plain.Panels()[1].Bounds.Width());

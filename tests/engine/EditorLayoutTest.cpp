@@ -161,9 +161,9 @@ TEST_F(EditorLayout, SnapshotShowsTheWholeChoiceNameSoNeighbouringChoicesDiffer)
     TImage pictures[2];
     for (int n = 1; n <= 2; ++n) {
         const std::string out = TempPath("tubescream" + std::to_string(n) + ".png");
-        const TRun run = RunCli({"snapshot", out, "--page", "Distortion", "--set",
-                                 "Dist Type Left=TubeScream" + std::to_string(n), "--plugin",
-                                 BRINDLE_SO_PATH});
+        const TRun run =
+            RunCli({"snapshot", out, "--page", "Distortion", "--set",
+                    "Dist Type Left=TubeScream" + std::to_string(n), "--plugin", BRINDLE_SO_PATH});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         pictures[n - 1] = TImage::ReadPng(out);
         ASSERT_FALSE(pictures[n - 1].Empty());

@@ -628,9 +628,8 @@ TEST_F(PluginMenu, AControlsHintNamesItsParameterValueRangeAndControllers) {
     for (int i = 0; i < Plugin->NumParams; ++i)
         if (Plugin->GetParamInfo(i)->Name.View() == "Dist Type Left") {
             Plugin->setParameter(i, 1.0f / 63.0f); // 2 of 1..64
-            Plugin->Midi().EditMap([&](TParamCtrlMap& Map) {
-                Map.AddTarget(kSourceCC, kTargetParameter, i, 74);
-            });
+            Plugin->Midi().EditMap(
+                [&](TParamCtrlMap& Map) { Map.AddTarget(kSourceCC, kTargetParameter, i, 74); });
         }
     const std::string type = hintOf("Dist Type Left");
     EXPECT_NE(type.find("Dist Type Left = 2 (1..64)\nShows TubeScream1"), std::string::npos)

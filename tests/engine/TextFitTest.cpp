@@ -26,9 +26,8 @@ struct TPlacedText {
 
 std::string Describe(const TPlacedText& Placed) {
     std::ostringstream out;
-    out << '"' << Placed.Text << "\" (" << Placed.Owner->CaptionText() << ") at "
-        << Placed.Box.Left << "," << Placed.Box.Top << ".." << Placed.Box.Right << ","
-        << Placed.Box.Bottom;
+    out << '"' << Placed.Text << "\" (" << Placed.Owner->CaptionText() << ") at " << Placed.Box.Left
+        << "," << Placed.Box.Top << ".." << Placed.Box.Right << "," << Placed.Box.Bottom;
     return out.str();
 }
 
@@ -89,8 +88,8 @@ protected:
                 if (entry.Text != value && !IsCut(entry.Text, {value}))
                     continue;
                 if (entry.Text != value)
-                    Problems.insert(Control.CaptionText() + ": choice \"" + value +
-                                    "\" cut to \"" + entry.Text + '"');
+                    Problems.insert(Control.CaptionText() + ": choice \"" + value + "\" cut to \"" +
+                                    entry.Text + '"');
                 for (const auto& [other, drawn] : shown)
                     if (other != value && drawn == entry.Text)
                         Problems.insert(Control.CaptionText() + ": \"" + other + "\" and \"" +
