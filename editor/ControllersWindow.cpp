@@ -2,8 +2,6 @@
 
 #include "editor/ModalWindow.h"
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -107,10 +105,10 @@ void TControllersWindow::Idle() {
     }
 }
 
-bool TControllersWindow::Key(const std::string& /*Text*/, unsigned long KeySym) {
-    if (Drop.Key(KeySym))
+bool TControllersWindow::Key(TKey Pressed, const std::string& Text) {
+    if (Drop.Key(Pressed, Text))
         return true;
-    const int target = ListKeyTarget(KeySym, State.SelectedRow(), int(State.Rows().size()),
+    const int target = ListKeyTarget(Pressed, State.SelectedRow(), int(State.Rows().size()),
                                      TToolCanvas::VisibleRows(354 - 34));
     if (target < 0)
         return false;
@@ -329,9 +327,9 @@ void TTargetDialogWindow::PressHelp() {
         OnHelp();
 }
 
-bool TTargetDialogWindow::MoveChoice(unsigned long KeySym) {
-    const auto move = [KeySym](int Current, int Count, int Page) {
-        return ListKeyTarget(KeySym, Current, Count, Page);
+bool TTargetDialogWindow::MoveChoice(TKey Pressed) {
+    const auto move = [Pressed](int Current, int Count, int Page) {
+        return ListKeyTarget(Pressed, Current, Count, Page);
     };
     int target = -1;
     switch (Focus) {
@@ -361,31 +359,32 @@ bool TTargetDialogWindow::MoveChoice(unsigned long KeySym) {
     return target >= 0;
 }
 
-bool TTargetDialogWindow::Key(const std::string& /*Text*/, unsigned long KeySym) {
-    if (Drop.Key(KeySym))
+bool TTargetDialogWindow::Key(TKey Pressed, const std::string& Text) {
+    if (Drop.Key(Pressed, Text))
         return true;
     constexpr int kFocusCount = int(TFocus::Help) + 1;
-    if (KeySym == XK_Tab || KeySym == XK_ISO_Left_Tab) {
-        const int step = KeySym == XK_Tab ? 1 : kFocusCount - 1;
+    if (Pressed == TKey::Tab || Pressed == TKey::BackTab) {
+        const int step = Pressed == TKey::Tab ? 1 : kFocusCount - 1;
         do
             Focus = TFocus((int(Focus) + step) % kFocusCount);
         while (Focus == TFocus::Grid && !Dialog.GridVisible());
         return true;
     }
-    if (KeySym == XK_Escape) {
+    if (Pressed == TKey::Escape) {
         Finished = true;
         return true;
     }
-    if (KeySym == XK_Return || KeySym == XK_KP_Enter || KeySym == XK_space) {
+    const bool space = Pressed == TKey::Char && Text == " ";
+    if (Pressed == TKey::Enter || space) {
         if (Focus == TFocus::Cancel)
             Finished = true;
         else if (Focus == TFocus::Help)
             PressHelp();
-        else if (KeySym != XK_space || Focus == TFocus::Ok)
+        else if (!space || Focus == TFocus::Ok)
             PressOk();
         return true;
     }
-    return MoveChoice(KeySym);
+    return MoveChoice(Pressed);
 }
 
 void TTargetDialogWindow::Accelerator(char Letter) {
@@ -405,16 +404,17 @@ std::string* TCalculatorWindow::FocusedField() {
     return fields[Focus];
 }
 
-bool TCalculatorWindow::Key(const std::string& Text, unsigned long KeySym) {
+bool TCalculatorWindow::Key(TKey Pressed, const std::string& Text) {
     std::string& field = *FocusedField();
-    if (KeySym == XK_BackSpace) {
+    if (Pressed == TKey::Backspace) {
         if (!field.empty())
             field.pop_back();
-    } else if (KeySym == XK_Tab || KeySym == XK_ISO_Left_Tab) {
-        Focus = (Focus + (KeySym == XK_Tab ? 1 : 2)) % 3;
-    } else if (KeySym == XK_Return || KeySym == XK_KP_Enter) {
+    } else if (Pressed == TKey::Tab || Pressed == TKey::BackTab) {
+        Focus = (Focus + (Pressed == TKey::Tab ? 1 : 2)) % 3;
+    } else if (Pressed == TKey::Enter) {
         Focus == 0 ? Calculator.DeEncode() : Calculator.Encode();
-    } else if (Text.size() == 1 && ((Text[0] >= '0' && Text[0] <= '9') || Text[0] == '-')) {
+    } else if (Pressed == TKey::Char && Text.size() == 1 &&
+               ((Text[0] >= '0' && Text[0] <= '9') || Text[0] == '-')) {
         if (field.size() < 12)
             field += Text;
     } else {

@@ -27,7 +27,7 @@ public:
     // Tab and Shift+Tab move the focus (type, number, kind, destination grid, the buttons); the
     // arrow keys, Page Up/Down, Home and End move the focused list's choice; Enter runs the
     // focused button, else "&Ok"; Escape is "&Cancel".
-    bool Key(const std::string& Text, unsigned long KeySym) override;
+    bool Key(TKey Pressed, const std::string& Text) override;
     // Alt+O, Alt+C, Alt+H: "&Ok", "&Cancel", "&Help".
     void Accelerator(char Letter) override;
 
@@ -44,7 +44,7 @@ private:
     void PressOk();
     void PressHelp();
     // The focused list's choice moved by a navigation key; false when the key moves nothing.
-    bool MoveChoice(unsigned long KeySym);
+    bool MoveChoice(TKey Pressed);
 
     TTargetDialog& Dialog;
     TDropList Drop;
@@ -63,7 +63,7 @@ public:
     void Paint(TToolCanvas& Canvas) override;
     // Digits, minus and backspace edit the focused field; Tab and Shift+Tab move the focus;
     // Return runs the focused field's button.
-    bool Key(const std::string& Text, unsigned long KeySym) override;
+    bool Key(TKey Pressed, const std::string& Text) override;
 
 private:
     std::string* FocusedField();
@@ -100,7 +100,7 @@ public:
     void CloseRequested() override { ClosedByUser = true; }
     // The arrow keys, Page Up/Down, Home and End move the controller grid's selection (or an
     // open list's highlight).
-    bool Key(const std::string& Text, unsigned long KeySym) override;
+    bool Key(TKey Pressed, const std::string& Text) override;
 
 private:
     void PaintControllers(TToolCanvas& Canvas);

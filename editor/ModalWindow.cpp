@@ -844,6 +844,15 @@ TKey KeyOfSym(unsigned long Sym, unsigned State) {
     }
 }
 
+TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text) {
+    const TKey key = KeyOfSym(Sym, State);
+    if (key != TKey::Unknown)
+        return key;
+    const bool printable =
+        !Text.empty() && static_cast<unsigned char>(Text[0]) >= 32 && Text[0] != 127;
+    return printable ? TKey::Char : TKey::Unknown;
+}
+
 namespace {
 
 void SetAtomProperty(Display* Dpy, ::Window Id, const char* Property, const char* Value) {
@@ -961,13 +970,12 @@ bool TModalWindow::Pump() {
             KeySym sym = 0;
             const int length =
                 XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
-            const TKey key = KeyOfSym(sym, event.xkey.state);
+            const std::string typed(text, std::size_t(std::max(length, 0)));
+            const TKey key = TypedKey(sym, event.xkey.state, typed);
             if ((event.xkey.state & Mod1Mask) && length == 1 && std::isalpha(text[0]))
                 PressAccelerator(text[0]);
             else if (key != TKey::Unknown)
-                PressKey(key);
-            else if (length > 0 && static_cast<unsigned char>(text[0]) >= 32 && text[0] != 127)
-                PressKey(TKey::Char, std::string(text, std::size_t(length)));
+                PressKey(key, key == TKey::Char ? typed : std::string());
             break;
         }
         case ClientMessage:

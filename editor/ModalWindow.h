@@ -8,6 +8,7 @@
 // (ShowModal runs its own event loop) or pumped by its owner (Open, then Pump from an idle call).
 // User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/Surface.h"
 
 #include <cstdint>
@@ -24,25 +25,6 @@ class TModalWindow;
 // Results a window closes with (the numbers the Windows dialogs use).
 inline constexpr int kResultNone = 0, kResultOK = 1, kResultCancel = 2, kResultYes = 6,
                      kResultNo = 7;
-
-enum class TKey : std::uint8_t {
-    Unknown,
-    Char, // printable text, given with the key
-    Enter,
-    Escape,
-    Tab,
-    BackTab,
-    Backspace,
-    Delete,
-    Left,
-    Right,
-    Up,
-    Down,
-    Home,
-    End,
-    PageUp,
-    PageDown
-};
 
 // Colours of the windows' own look.
 inline constexpr TColor kSilver{192, 192, 192};
@@ -311,6 +293,9 @@ private:
 // The key of an X11 key symbol (Shift in State turns Tab into BackTab); Unknown for keys
 // without a meaning here.
 TKey KeyOfSym(unsigned long Sym, unsigned State);
+// A key as the windows take it: KeyOfSym's key, else TKey::Char when Text (what the key typed)
+// is printable, else TKey::Unknown.
+TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text);
 
 // Width of Text and height of a line in Font, in pixels.
 int TextWidth(const TFont& Font, std::string_view Text);

@@ -1,7 +1,5 @@
 #include "editor/ToolWidgets.h"
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -245,34 +243,32 @@ THitZone* TToolCanvas::ZoneAt(int X, int Y) {
     return nullptr;
 }
 
-int ListKeyTarget(unsigned long KeySym, int Current, int Count, int Page) {
+int ListKeyTarget(TKey Key, int Current, int Count, int Page) {
     if (Count <= 0)
         return -1;
-    const int page = std::max(Page, 1);
-    int target = 0;
-    switch (KeySym) {
-    case XK_Up:
-        target = Current - 1;
-        break;
-    case XK_Down:
-        target = Current + 1;
-        break;
-    case XK_Prior:
-        target = Current - page;
-        break;
-    case XK_Next:
-        target = Current + page;
-        break;
-    case XK_Home:
-        target = 0;
-        break;
-    case XK_End:
-        target = Count - 1;
-        break;
-    default:
-        return -1;
+    // Where each key moves from: the current item (by Step pages of Page, or by Step items), the
+    // first or the last.
+    enum class TFrom { Current, First, Last };
+    struct TMove {
+        TKey Key;
+        TFrom From;
+        int Step;
+        bool Pages;
+    };
+    static constexpr TMove kMoves[] = {
+        {TKey::Up, TFrom::Current, -1, false},    {TKey::Down, TFrom::Current, 1, false},
+        {TKey::PageUp, TFrom::Current, -1, true}, {TKey::PageDown, TFrom::Current, 1, true},
+        {TKey::Home, TFrom::First, 0, false},     {TKey::End, TFrom::Last, 0, false},
+    };
+    for (const TMove& move : kMoves) {
+        if (move.Key != Key)
+            continue;
+        const int from = move.From == TFrom::Current ? Current
+                         : move.From == TFrom::First ? 0
+                                                     : Count - 1;
+        return std::clamp(from + move.Step * (move.Pages ? std::max(Page, 1) : 1), 0, Count - 1);
     }
-    return std::clamp(target, 0, Count - 1);
+    return -1;
 }
 
 int TopRowShowing(int Row, int Top, int Visible) {
@@ -283,18 +279,18 @@ int TopRowShowing(int Row, int Top, int Visible) {
     return Top;
 }
 
-bool TDropList::Key(unsigned long KeySym) {
+bool TDropList::Key(TKey Pressed, const std::string& Text) {
     if (!Open)
         return false;
     const int rows = std::max((Area.Height() - 2) / tool::kRowHeight, 1);
-    if (const int target = ListKeyTarget(KeySym, Selected, int(Items.size()), rows); target >= 0) {
+    if (const int target = ListKeyTarget(Pressed, Selected, int(Items.size()), rows); target >= 0) {
         Selected = target;
         Top = TopRowShowing(Selected, Top, rows);
-    } else if (KeySym == XK_Return || KeySym == XK_KP_Enter || KeySym == XK_space) {
+    } else if (Pressed == TKey::Enter || (Pressed == TKey::Char && Text == " ")) {
         Open = false;
         if (Pick && Selected >= 0 && Selected < int(Items.size()))
             Pick(Selected);
-    } else if (KeySym == XK_Escape) {
+    } else if (Pressed == TKey::Escape) {
         Open = false;
     }
     return true; // an open list keeps every key from the window under it

@@ -5,6 +5,7 @@
 // zone with its action, so a press finds what the last paint showed. Nothing here needs a
 // display. User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/Surface.h"
 
 #include <functional>
@@ -93,7 +94,7 @@ public:
 // The item a navigation key moves a list's selection to: Up and Down one, Page Up and Page Down
 // a page, Home and End the ends, kept inside the list; -1 when the key does not move a
 // selection or the list is empty.
-int ListKeyTarget(unsigned long KeySym, int Current, int Count, int Page);
+int ListKeyTarget(TKey Key, int Current, int Count, int Page);
 
 // The top row that keeps row Row in view of a list showing Visible rows from Top.
 int TopRowShowing(int Row, int Top, int Visible);
@@ -111,7 +112,7 @@ struct TDropList {
               std::function<void(int)> OnPick);
     // While open: the arrow keys, Page Up/Down, Home and End move the highlight, Enter (or
     // Space) picks it, Escape closes the list. True when the list took the key.
-    bool Key(unsigned long KeySym);
+    bool Key(TKey Pressed, const std::string& Text);
     // Draws the list and its zones (a press anywhere else closes it).
     void Paint(TToolCanvas& Canvas, int ClientWidth, int ClientHeight);
 };

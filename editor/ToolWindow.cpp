@@ -6,7 +6,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -293,7 +292,8 @@ void TToolWindow::HandleEvent(const void* Raw) {
             OnEditKey(edit);
         else if ((key.state & Mod1Mask) && typed.size() == 1 && std::isalpha(typed[0]))
             Content.Accelerator(char(std::tolower(typed[0])));
-        else if (!Content.Key(typed, symbol) && symbol == XK_Escape)
+        else if (const TKey pressed = TypedKey(symbol, key.state, typed);
+                 !Content.Key(pressed, typed) && pressed == TKey::Escape)
             CloseByUser();
         Dirty = true;
         break;

@@ -25,10 +25,9 @@ public:
     virtual std::string Title() const = 0;
     // Paints the whole client area; the canvas collects the hit zones of what was drawn.
     virtual void Paint(TToolCanvas& Canvas) = 0;
-    // A key typed: its text (empty for keys without one) and its X key symbol (Shift+Tab comes
-    // as ISO_Left_Tab). True when the content used it; Escape that no content used closes the
-    // window.
-    virtual bool Key(const std::string& /*Text*/, unsigned long /*KeySym*/) { return false; }
+    // A key pressed, as the dialogs take keys (TKey::Char with its Text for printable keys).
+    // True when the content used it; Escape that no content used closes the window.
+    virtual bool Key(TKey /*Key*/, const std::string& /*Text*/) { return false; }
     // Alt with a letter: the button whose caption underlines it (as in "&Ok").
     virtual void Accelerator(char /*Letter*/) {}
     // The modal loop ends when this answers true.
