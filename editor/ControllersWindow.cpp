@@ -1,6 +1,6 @@
 #include "editor/ControllersWindow.h"
 
-#include <X11/keysym.h>
+#include "editor/ModalWindow.h"
 
 #include <algorithm>
 #include <iterator>
@@ -79,6 +79,9 @@ bool TControllersWindow::ShowOnScreen(std::string& Error) {
 }
 
 void TControllersWindow::Idle() {
+    // The target dialog and the calculator open beside this window, at its zoom.
+    TDialogOwnerScope owner(Shell ? Shell->WindowId() : TModalWindow::OwnerWindow(),
+                            TModalWindow::ModalIdle(), Zoom);
     // Edits made from elsewhere (a mapping picked in the editor) show at once.
     if (Shell && State.RefreshCount() != ShownRefresh) {
         ShownRefresh = State.RefreshCount();
@@ -100,6 +103,17 @@ void TControllersWindow::Idle() {
             State.CalculatorShown = false;
         }
     }
+}
+
+bool TControllersWindow::Key(TKey Pressed, const std::string& Text) {
+    if (Drop.Key(Pressed, Text))
+        return true;
+    const int target = ListKeyTarget(Pressed, State.SelectedRow(), int(State.Rows().size()),
+                                     TToolCanvas::VisibleRows(354 - 34));
+    if (target < 0)
+        return false;
+    State.SelectRow(target);
+    return true;
 }
 
 void TControllersWindow::BringToFront() {
@@ -292,16 +306,94 @@ void TTargetDialogWindow::Paint(TToolCanvas& Canvas) {
             [this](int Top) { Dialog.TopRow = Top; });
     }
     Canvas.WrappedText({10, 382, 410, 424}, kTargetDialogExplanation);
-    Canvas.Button({10, 436, 130, 460}, "Ok", [this] {
-        if (Dialog.Accept())
-            Accepted = Finished = true;
-    });
+    Canvas.Button({10, 436, 130, 460}, "Ok", [this] { PressOk(); });
     Canvas.Button({150, 436, 270, 460}, "Cancel", [this] { Finished = true; });
-    Canvas.Button({290, 436, 410, 460}, "Help", [this] {
-        if (OnHelp)
-            OnHelp();
-    });
+    Canvas.Button({290, 436, 410, 460}, "Help", [this] { PressHelp(); });
+    // The keyboard focus: a frame around the focused widget.
+    const TRect focusRects[] = {typeCombo,           numberCombo,         kindCombo,
+                                {10, 112, 410, 374}, {10, 436, 130, 460}, {150, 436, 270, 460},
+                                {290, 436, 410, 460}};
+    Canvas.Surface.FrameRect(focusRects[int(Focus)].Inflated(2), tool::kSelection);
     Drop.Paint(Canvas, kW, kH);
+}
+
+void TTargetDialogWindow::PressOk() {
+    if (Dialog.Accept())
+        Accepted = Finished = true;
+}
+
+void TTargetDialogWindow::PressHelp() {
+    if (OnHelp)
+        OnHelp();
+}
+
+bool TTargetDialogWindow::MoveChoice(TKey Pressed) {
+    const auto move = [Pressed](int Current, int Count, int Page) {
+        return ListKeyTarget(Pressed, Current, Count, Page);
+    };
+    int target = -1;
+    switch (Focus) {
+    case TFocus::Type:
+        if ((target = move(Dialog.TypeItem(), int(std::size(kSourceChoices)), kDropRows)) >= 0)
+            Dialog.SelectType(target);
+        break;
+    case TFocus::Number:
+        if ((target = move(std::max(Dialog.Number(), 0), Dialog.NumberCount(), kDropRows)) >= 0)
+            Dialog.SelectNumber(target);
+        break;
+    case TFocus::Kind:
+        if ((target = move(Dialog.Kind(), int(std::size(kDestinationKinds)), kDropRows)) >= 0)
+            Dialog.SelectKind(std::uint8_t(target));
+        break;
+    case TFocus::Grid: {
+        const int visible = TToolCanvas::VisibleRows(374 - 112);
+        if ((target = move(Dialog.Row(), int(Dialog.Rows().size()), visible)) >= 0) {
+            Dialog.SelectRow(target);
+            Dialog.TopRow = TopRowShowing(target, Dialog.TopRow, visible);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return target >= 0;
+}
+
+bool TTargetDialogWindow::Key(TKey Pressed, const std::string& Text) {
+    if (Drop.Key(Pressed, Text))
+        return true;
+    constexpr int kFocusCount = int(TFocus::Help) + 1;
+    if (Pressed == TKey::Tab || Pressed == TKey::BackTab) {
+        const int step = Pressed == TKey::Tab ? 1 : kFocusCount - 1;
+        do
+            Focus = TFocus((int(Focus) + step) % kFocusCount);
+        while (Focus == TFocus::Grid && !Dialog.GridVisible());
+        return true;
+    }
+    if (Pressed == TKey::Escape) {
+        Finished = true;
+        return true;
+    }
+    const bool space = Pressed == TKey::Char && Text == " ";
+    if (Pressed == TKey::Enter || space) {
+        if (Focus == TFocus::Cancel)
+            Finished = true;
+        else if (Focus == TFocus::Help)
+            PressHelp();
+        else if (!space || Focus == TFocus::Ok)
+            PressOk();
+        return true;
+    }
+    return MoveChoice(Pressed);
+}
+
+void TTargetDialogWindow::Accelerator(char Letter) {
+    if (Letter == 'o')
+        PressOk();
+    else if (Letter == 'c')
+        Finished = true;
+    else if (Letter == 'h')
+        PressHelp();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,19 +404,23 @@ std::string* TCalculatorWindow::FocusedField() {
     return fields[Focus];
 }
 
-void TCalculatorWindow::Key(const std::string& Text, unsigned long KeySym) {
+bool TCalculatorWindow::Key(TKey Pressed, const std::string& Text) {
     std::string& field = *FocusedField();
-    if (KeySym == XK_BackSpace) {
+    if (Pressed == TKey::Backspace) {
         if (!field.empty())
             field.pop_back();
-    } else if (KeySym == XK_Tab) {
-        Focus = (Focus + 1) % 3;
-    } else if (KeySym == XK_Return || KeySym == XK_KP_Enter) {
+    } else if (Pressed == TKey::Tab || Pressed == TKey::BackTab) {
+        Focus = (Focus + (Pressed == TKey::Tab ? 1 : 2)) % 3;
+    } else if (Pressed == TKey::Enter) {
         Focus == 0 ? Calculator.DeEncode() : Calculator.Encode();
-    } else if (Text.size() == 1 && ((Text[0] >= '0' && Text[0] <= '9') || Text[0] == '-') &&
-               field.size() < 12) {
-        field += Text;
+    } else if (Pressed == TKey::Char && Text.size() == 1 &&
+               ((Text[0] >= '0' && Text[0] <= '9') || Text[0] == '-')) {
+        if (field.size() < 12)
+            field += Text;
+    } else {
+        return false;
     }
+    return true;
 }
 
 void TCalculatorWindow::Paint(TToolCanvas& Canvas) {

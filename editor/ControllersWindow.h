@@ -24,6 +24,16 @@ public:
     void Paint(TToolCanvas& Canvas) override;
     bool Done() const override { return Finished; }
     void CloseRequested() override { Finished = true; }
+    // Tab and Shift+Tab move the focus (type, number, kind, destination grid, the buttons); the
+    // arrow keys, Page Up/Down, Home and End move the focused list's choice; Enter runs the
+    // focused button, else "&Ok"; Escape is "&Cancel".
+    bool Key(TKey Pressed, const std::string& Text) override;
+    // Alt+O, Alt+C, Alt+H: "&Ok", "&Cancel", "&Help".
+    void Accelerator(char Letter) override;
+
+    // The widget with the keyboard focus.
+    enum class TFocus { Type, Number, Kind, Grid, Ok, Cancel, Help };
+    TFocus Focused() const { return Focus; }
 
     // Set when the dialog closed with "&Ok".
     bool Accepted = false;
@@ -31,8 +41,14 @@ public:
     std::function<void()> OnHelp;
 
 private:
+    void PressOk();
+    void PressHelp();
+    // The focused list's choice moved by a navigation key; false when the key moves nothing.
+    bool MoveChoice(TKey Pressed);
+
     TTargetDialog& Dialog;
     TDropList Drop;
+    TFocus Focus = TFocus::Type;
     int NumberTop = 0;
     bool Finished = false;
 };
@@ -45,8 +61,9 @@ public:
     int ClientHeight() const override { return 190; }
     std::string Title() const override { return kCalculatorTitle; }
     void Paint(TToolCanvas& Canvas) override;
-    // Digits, minus and backspace edit the focused field; Return runs its button.
-    void Key(const std::string& Text, unsigned long KeySym) override;
+    // Digits, minus and backspace edit the focused field; Tab and Shift+Tab move the focus;
+    // Return runs the focused field's button.
+    bool Key(TKey Pressed, const std::string& Text) override;
 
 private:
     std::string* FocusedField();
@@ -81,6 +98,9 @@ public:
     std::string Title() const override { return State.Title(); }
     void Paint(TToolCanvas& Canvas) override;
     void CloseRequested() override { ClosedByUser = true; }
+    // The arrow keys, Page Up/Down, Home and End move the controller grid's selection (or an
+    // open list's highlight).
+    bool Key(TKey Pressed, const std::string& Text) override;
 
 private:
     void PaintControllers(TToolCanvas& Canvas);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace brindle {
@@ -192,18 +193,45 @@ TSPThemeGUIControl* TEditorLayout::MakeControl(int Index, int Code, TSPThemeGUIP
         for (int k = first; k <= last; ++k)
             Choices.push_back(Plugin.GetParamDisplay(C.ParamIndex, k));
     };
-    control->GetHint = [this](TSPThemeGUIControl& C, std::string& Hint) {
+    control->GetHint = [this](TSPThemeGUIControl& C, std::string& Hint) { Hint = HintOf(C); };
+    control->GetDefault = [this](TSPThemeGUIControl& C) {
         const TParamInfo* param = Plugin.GetParamInfo(C.ParamIndex);
-        if (!param)
-            return;
-        Hint = std::string(param->Description.View().empty() ? param->Name.View()
-                                                             : param->Description.View());
+        return param ? param->Default : C.Value();
     };
     control->OnLearnClick = [this](TSPThemeGUIControl& C) {
         if (C.Root && C.Root->LearnActive && Plugin.GetParamInfo(C.ParamIndex) && Link.LearnClick)
             Link.LearnClick(C.ParamIndex);
     };
     return control;
+}
+
+std::string TEditorLayout::HintOf(TSPThemeGUIControl& Control) {
+    const TParamInfo* param = Plugin.GetParamInfo(Control.ParamIndex);
+    if (!param)
+        return {};
+    // What the control is for; the parameter's full name with its value and range in the
+    // parameter's own units and, where it differs, the text the control shows (the whole
+    // choice name, which a value box may cut); then the controllers that move it.
+    std::string hint(param->Description.View());
+    if (!hint.empty())
+        hint += '\n';
+    const auto number = [](double Value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", Value);
+        return std::string(text);
+    };
+    const std::string real = number(Plugin.GetParamReal(Control.ParamIndex));
+    hint += std::string(param->Name.View()) + " = " + real + " (" + number(param->Min) + ".." +
+            number(param->Max) + ")";
+    std::string shown;
+    if (Control.GetValueText)
+        Control.GetValueText(Control, shown, Control.Value());
+    if (!shown.empty() && shown != real)
+        hint += "\nShows " + shown;
+    if (Link.MappedControllers)
+        for (const std::string& line : Link.MappedControllers(Control.ParamIndex))
+            hint += "\nMIDI " + line;
+    return hint;
 }
 
 void TEditorLayout::BuildButtons() {
@@ -331,10 +359,12 @@ TSPThemeGUIControl* TEditorLayout::TopBarControl(TTopBarItem Item) const {
     return n < TopBar.size() ? TopBar[n] : nullptr;
 }
 
-bool TEditorLayout::Wheel(int X, int Y, int Delta) {
+bool TEditorLayout::Wheel(int X, int Y, int Delta, bool Fine) {
     auto* program = static_cast<TProgramSelector*>(TopBarControl(TTopBarItem::Program));
-    if (Delta == 0 || !program || !program->IsVisible() || !program->Rect().Contains(X, Y))
+    if (Delta == 0)
         return false;
+    if (!program || !program->IsVisible() || !program->Rect().Contains(X, Y))
+        return TreeBody->Wheel(X, Y, Delta, Fine);
     if (program->OnWheel)
         program->OnWheel(Delta);
     return true;

@@ -32,6 +32,8 @@ struct TEditorLink {
     std::function<void(TMenuItem& Menu)> FillPluginMenu;
     // Fills a "Preset" button's menu with the sub-presets of a unit group.
     std::function<void(int Group, TMenuItem& Menu)> FillSubPresetMenu;
+    // The MIDI controllers mapped to parameter Index, one line each (empty: none).
+    std::function<std::vector<std::string>(int Index)> MappedControllers;
     // A press on parameter Index's control while MIDI learn was armed.
     std::function<void(int Index)> LearnClick;
     // The top bar's commands: undo and redo (greyed while they have nothing to do), the A/B
@@ -87,8 +89,9 @@ public:
     void BeginDestroy();
 
     // A wheel turn of Delta steps (> 0 towards the user) at editor pixel (X, Y): the program
-    // selector steps programs. False when nothing under the pointer takes the wheel.
-    bool Wheel(int X, int Y, int Delta);
+    // selector steps programs, a value control moves by its wheel step (Fine: its smallest
+    // step), one edit per turn. False when nothing under the pointer takes the wheel.
+    bool Wheel(int X, int Y, int Delta, bool Fine = false);
     // The top bar's command buttons and program selector repaint (their state changed).
     void RefreshTopBar();
     // The top bar's controls by what they do, for tests and pictures.
@@ -106,6 +109,8 @@ private:
     void BuildButtons();
     void BuildTopBarCommands();
     TSPThemeGUIControl* MakeControl(int Index, int Code, TSPThemeGUIPanel* Panel);
+    // The hint of a parameter's control: its description, full name and value, controllers.
+    std::string HintOf(TSPThemeGUIControl& Control);
 
     TDSPBasePlugin& Plugin;
     TEditorLink Link;

@@ -95,7 +95,8 @@ int TEditorWindow::EventFd() const {
 
 TEditorWindow::TEditorWindow(TSPThemeGUIBody& TreeBody, std::unique_ptr<TConnection> Link,
                              unsigned long Id)
-    : Body(TreeBody), Connection(std::move(Link)), Window(Id), ShownZoom(TreeBody.Zoom) {
+    : Body(TreeBody), Connection(std::move(Link)), Window(Id),
+      HintPopup(std::make_unique<THintPopup>(Connection->Dpy)), ShownZoom(TreeBody.Zoom) {
     std::lock_guard lock(GuiLock());
     Body.GetWindow = [this] { return static_cast<TGUIWindow*>(this); };
     Body.OnRepaint = [this] { Body.PaintWindow(); };
@@ -116,6 +117,7 @@ TEditorWindow::~TEditorWindow() {
             TSPThemeGUIControl::CapturedControl = nullptr;
     }
     Display* dpy = Connection->Dpy;
+    HintPopup.reset();
     Connection->ReleaseSurface();
     if (!ClosedByServer) {
         XUnmapWindow(dpy, Window);
@@ -128,7 +130,8 @@ TEditorWindow::~TEditorWindow() {
 
 void TEditorWindow::Idle() {
     // The dialogs this window's events open stay above it, and it keeps painting under them.
-    TDialogOwnerScope owner(Window, [this] { PumpExposures(); });
+    const auto paintUnder = [this] { PumpExposures(); };
+    TDialogOwnerScope owner(Window, paintUnder, ShownZoom);
     Display* dpy = Connection->Dpy;
     while (XPending(dpy) > 0) {
         XEvent event;
@@ -137,7 +140,27 @@ void TEditorWindow::Idle() {
     }
     RunPopups();
     Body.Idle(NowMs());
+    ShowHint();
     XFlush(dpy);
+}
+
+void TEditorWindow::RestHint() {
+    Hint.Rest(NowMs());
+    HintPopup->Hide();
+}
+
+void TEditorWindow::ShowHint() {
+    if (!Hint.Visible() || ClosedByServer || ButtonHeld) {
+        HintPopup->Hide();
+        return;
+    }
+    if (HintPopup->Shown() && HintPopup->Text() == Hint.Text())
+        return;
+    // Below and right of the pointer's tip, clear of the pointer's shape; above it at the
+    // screen's bottom.
+    HintPopup->Show(Hint.Text(), PointerScreenX + Zoomed(4, ShownZoom),
+                    PointerScreenY + Zoomed(20, ShownZoom), PointerScreenY - Zoomed(4, ShownZoom),
+                    ShownZoom);
 }
 
 void TEditorWindow::FollowZoom() {
@@ -162,24 +185,58 @@ void TEditorWindow::HandleEvent(const void* Raw) {
         if (event.xexpose.count == 0)
             Body.PaintWindow();
         break;
-    case ButtonPress:
-        if ((event.xbutton.button == Button4 || event.xbutton.button == Button5) && OnWheel)
-            OnWheel(editor(event.xbutton.x), editor(event.xbutton.y),
-                    event.xbutton.button == Button4 ? -1 : 1);
-        if (event.xbutton.button <= Button3)
-            Body.MouseDown(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
-                           editor(event.xbutton.x), editor(event.xbutton.y), handled);
+    case ButtonPress: {
+        RestHint();
+        PointerScreenX = event.xbutton.x_root;
+        PointerScreenY = event.xbutton.y_root;
+        const unsigned button = event.xbutton.button;
+        const int x = editor(event.xbutton.x), y = editor(event.xbutton.y);
+        const bool shift = event.xbutton.state & ShiftMask;
+        if ((button == Button4 || button == Button5) && OnWheel) {
+            OnWheel(x, y, button == Button4 ? -1 : 1, shift);
+            // The hint under the pointer shows the new value once the pointer rests again.
+            Body.MouseMove(shift, x, y, handled);
+        }
+        // The second press of a double click puts the control under it back to its default;
+        // the press and its release are not a click of their own.
+        const bool twice = button == Button1 &&
+                           Presses.Press(event.xbutton.time, event.xbutton.x, event.xbutton.y);
+        ButtonHeld = button <= Button3;
+        if (twice && Body.DoubleClick(x, y))
+            SwallowRelease = true;
+        else if (button <= Button3)
+            Body.MouseDown(ButtonOf(button), shift, x, y, handled);
         break;
-    case ButtonRelease:
-        if (event.xbutton.button <= Button3)
-            Body.MouseUp(ButtonOf(event.xbutton.button), event.xbutton.state & ShiftMask,
-                         editor(event.xbutton.x), editor(event.xbutton.y), handled);
+    }
+    case ButtonRelease: {
+        const int x = editor(event.xbutton.x), y = editor(event.xbutton.y);
+        const bool shift = event.xbutton.state & ShiftMask;
+        if (event.xbutton.button == Button1 && SwallowRelease)
+            SwallowRelease = false;
+        else if (event.xbutton.button <= Button3)
+            Body.MouseUp(ButtonOf(event.xbutton.button), shift, x, y, handled);
+        if (event.xbutton.button <= Button3) {
+            // The hint shows the value the click left once the pointer rests again.
+            ButtonHeld = false;
+            RestHint();
+            Body.MouseMove(shift, x, y, handled);
+        }
         break;
+    }
     case MotionNotify:
+        PointerScreenX = event.xmotion.x_root;
+        PointerScreenY = event.xmotion.y_root;
+        Presses.Motion(event.xmotion.x, event.xmotion.y);
+        RestHint();
         Body.MouseMove(event.xmotion.state & ShiftMask, editor(event.xmotion.x),
                        editor(event.xmotion.y), handled);
         break;
+    case LeaveNotify:
+        Body.SetHintText({});
+        RestHint();
+        break;
     case KeyPress: {
+        RestHint();
         XKeyEvent key = event.xkey;
         const KeySym symbol = XLookupKeysym(&key, 0);
         const TEditKey edit = EditKeyOf(symbol, key.state & ControlMask, key.state & ShiftMask);
@@ -209,7 +266,7 @@ void TEditorWindow::RunPopups() {
     if (menu.Shown) {
         int x = menu.ScreenX, y = menu.ScreenY;
         ZoomedScreenPoint(x, y);
-        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other);
+        TMenuItem* chosen = RunPopupMenu(dpy, menu.Root, x, y, other, ShownZoom);
         menu.Shown = false;
         if (chosen)
             menu.Choose(*chosen);
@@ -224,7 +281,7 @@ void TEditorWindow::RunPopups() {
         }
         int x = picker.Bounds.Left, y = picker.Bounds.Top;
         ZoomedScreenPoint(x, y);
-        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other);
+        TMenuItem* chosen = RunPopupMenu(dpy, list, x, y, other, ShownZoom);
         picker.Shown = false;
         if (chosen)
             chosen->Choose();

@@ -7,7 +7,9 @@
 // zoomed images as they are and hands the tree pointer positions in editor pixels, so a drag
 // moves a control by the same editor distance at every zoom. User-interface thread.
 
+#include "editor/DoublePress.h"
 #include "editor/EditKeys.h"
+#include "editor/PopupWindow.h"
 #include "editor/ThemeGUI.h"
 
 #include <cstdint>
@@ -46,8 +48,8 @@ public:
 
     // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y pressed over the editor.
     std::function<void(TEditKey)> OnEditKey;
-    // A wheel turn (> 0 towards the user) at an editor pixel.
-    std::function<void(int X, int Y, int Delta)> OnWheel;
+    // A wheel turn (> 0 towards the user) at an editor pixel; Fine with Shift held.
+    std::function<void(int X, int Y, int Delta, bool Fine)> OnWheel;
 
 private:
     struct TConnection;
@@ -61,11 +63,20 @@ private:
     void ZoomedScreenPoint(int& X, int& Y) const;
     // Repaints on the window's expose events only (while a modal window runs).
     void PumpExposures();
+    // Shows the hint beside the pointer while the hint window says it shows, hides it else.
+    void ShowHint();
+    // The pointer moved, or a button or key was pressed: the hint goes until the pointer rests.
+    void RestHint();
 
     TSPThemeGUIBody& Body;
     std::unique_ptr<TConnection> Connection;
     unsigned long Window = 0;
     THintWindow Hint;
+    std::unique_ptr<THintPopup> HintPopup;
+    int PointerScreenX = 0, PointerScreenY = 0; // where the pointer last moved
+    TDoublePress Presses;
+    bool SwallowRelease = false; // the release of a double click's second press
+    bool ButtonHeld = false;     // no hint while a button is down
     int ShownZoom = 100;
     bool ClosedByServer = false;
     bool PointerHidden = false;

@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -618,6 +619,7 @@ void TPaintBox::MouseUp(int X, int Y) {
 struct TModalWindow::TX11 : TXlibConnection {
     ::Window Id = 0;
     Atom DeleteAtom = 0;
+    int Zoom = 100; // the window shows the client area this much larger
     Time LastPress = 0;
     TWidget* LastPressed = nullptr;
 
@@ -641,6 +643,11 @@ std::function<void()>& TModalWindow::ModalIdle() {
 unsigned long& TModalWindow::OwnerWindow() {
     thread_local unsigned long owner = 0;
     return owner;
+}
+
+int& TModalWindow::OwnerZoom() {
+    thread_local int zoom = 100;
+    return zoom;
 }
 
 void TModalWindow::AddWidget(std::unique_ptr<TWidget> Widget) {
@@ -683,9 +690,9 @@ void TModalWindow::Close(int CloseWith) {
         OnClose(CloseWith);
 }
 
-TImage TModalWindow::Render() {
-    TImage image(Width, Height);
-    TSurface surface(image);
+TImage TModalWindow::Render(int ZoomPercent) {
+    TImage image(Zoomed(Width, ZoomPercent), Zoomed(Height, ZoomPercent));
+    TSurface surface(image, ZoomPercent);
     surface.FillRect({0, 0, Width, Height}, Color);
     for (const auto& widget : List)
         if (widget->Visible)
@@ -761,6 +768,25 @@ void TModalWindow::PressKey(TKey Key, const std::string& Text) {
     }
 }
 
+bool TModalWindow::PressAccelerator(char Letter) {
+    const auto lower = [](char C) { return char(std::tolower(static_cast<unsigned char>(C))); };
+    const auto letterOf = [&](const std::string& Caption) {
+        const std::size_t amp = Caption.find('&');
+        if (amp != std::string::npos && amp + 1 < Caption.size())
+            return lower(Caption[amp + 1]);
+        return Caption.empty() ? '\0' : lower(Caption[0]);
+    };
+    for (const auto& widget : List) {
+        auto* button = dynamic_cast<TButton*>(widget.get());
+        if (button && button->Enabled && button->Visible &&
+            letterOf(button->Caption) == lower(Letter)) {
+            button->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TModalWindow::ClickButton(const std::string& Caption) {
     for (const auto& widget : List) {
         auto* button = dynamic_cast<TButton*>(widget.get());
@@ -818,6 +844,15 @@ TKey KeyOfSym(unsigned long Sym, unsigned State) {
     }
 }
 
+TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text) {
+    const TKey key = KeyOfSym(Sym, State);
+    if (key != TKey::Unknown)
+        return key;
+    const bool printable =
+        !Text.empty() && static_cast<unsigned char>(Text[0]) >= 32 && Text[0] != 127;
+    return printable ? TKey::Char : TKey::Unknown;
+}
+
 namespace {
 
 void SetAtomProperty(Display* Dpy, ::Window Id, const char* Property, const char* Value) {
@@ -840,17 +875,19 @@ bool TModalWindow::Open() {
         return false;
     Display* dpy = x->Dpy;
     const int screen = DefaultScreen(dpy);
+    x->Zoom = IsEditorZoom(OwnerZoom()) ? OwnerZoom() : 100;
+    const int width = Zoomed(Width, x->Zoom), height = Zoomed(Height, x->Zoom);
     int left = Left, top = Top;
     if (left < 0 || top < 0) {
-        left = std::max(0, (DisplayWidth(dpy, screen) - Width) / 2);
-        top = std::max(0, (DisplayHeight(dpy, screen) - Height) / 2);
+        left = std::max(0, (DisplayWidth(dpy, screen) - width) / 2);
+        top = std::max(0, (DisplayHeight(dpy, screen) - height) / 2);
     }
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(dpy, screen);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | StructureNotifyMask;
-    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(Width),
-                          unsigned(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(width),
+                          unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                           CWBackPixel | CWEventMask, &attributes);
     XStoreName(dpy, x->Id, Title.c_str());
     XChangeProperty(dpy, x->Id, XInternAtom(dpy, "_NET_WM_NAME", False),
@@ -859,8 +896,8 @@ bool TModalWindow::Open() {
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize | PPosition | USPosition;
     hints->x = left, hints->y = top;
-    hints->min_width = hints->max_width = Width;
-    hints->min_height = hints->max_height = Height;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
     XSetWMNormalHints(dpy, x->Id, hints);
     XFree(hints);
     XClassHint classHint{const_cast<char*>("brindle"), const_cast<char*>("Brindle")};
@@ -873,7 +910,7 @@ bool TModalWindow::Open() {
         XSetTransientForHint(dpy, x->Id, OwnerWindow());
     x->DeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy, x->Id, &x->DeleteAtom, 1);
-    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), Width, Height);
+    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), width, height);
     XMapRaised(dpy, x->Id);
     XFlush(dpy);
     X = std::move(x);
@@ -884,7 +921,7 @@ bool TModalWindow::Open() {
 void TModalWindow::Present() {
     if (!X || !X->Surface)
         return;
-    const TImage image = Render();
+    const TImage image = Render(X->Zoom);
     X->ShowPicture(image.Handle());
 }
 
@@ -892,6 +929,8 @@ bool TModalWindow::Pump() {
     if (!X)
         return !Closed;
     Display* dpy = X->Dpy;
+    // Window pixels to client pixels.
+    const auto client = [this](int Pixel) { return Unzoomed(Pixel, X->Zoom); };
     while (!Closed && XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
@@ -904,7 +943,7 @@ bool TModalWindow::Pump() {
             XSetInputFocus(dpy, X->Id, RevertToParent, CurrentTime);
             break;
         case ButtonPress: {
-            const int px = event.xbutton.x, py = event.xbutton.y;
+            const int px = client(event.xbutton.x), py = client(event.xbutton.y);
             if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
                 WheelAt(px, py, event.xbutton.button == Button4 ? -3 : 3);
                 break;
@@ -921,21 +960,22 @@ bool TModalWindow::Pump() {
         }
         case ButtonRelease:
             if (event.xbutton.button == Button1)
-                PointerUp(event.xbutton.x, event.xbutton.y);
+                PointerUp(client(event.xbutton.x), client(event.xbutton.y));
             break;
         case MotionNotify:
-            PointerMove(event.xmotion.x, event.xmotion.y);
+            PointerMove(client(event.xmotion.x), client(event.xmotion.y));
             break;
         case KeyPress: {
             char text[16] = {};
             KeySym sym = 0;
             const int length =
                 XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
-            const TKey key = KeyOfSym(sym, event.xkey.state);
-            if (key != TKey::Unknown)
-                PressKey(key);
-            else if (length > 0 && static_cast<unsigned char>(text[0]) >= 32 && text[0] != 127)
-                PressKey(TKey::Char, std::string(text, std::size_t(length)));
+            const std::string typed(text, std::size_t(std::max(length, 0)));
+            const TKey key = TypedKey(sym, event.xkey.state, typed);
+            if ((event.xkey.state & Mod1Mask) && length == 1 && std::isalpha(text[0]))
+                PressAccelerator(text[0]);
+            else if (key != TKey::Unknown)
+                PressKey(key, key == TKey::Char ? typed : std::string());
             break;
         }
         case ClientMessage:

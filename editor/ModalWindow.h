@@ -8,6 +8,7 @@
 // (ShowModal runs its own event loop) or pumped by its owner (Open, then Pump from an idle call).
 // User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/Surface.h"
 
 #include <cstdint>
@@ -24,25 +25,6 @@ class TModalWindow;
 // Results a window closes with (the numbers the Windows dialogs use).
 inline constexpr int kResultNone = 0, kResultOK = 1, kResultCancel = 2, kResultYes = 6,
                      kResultNo = 7;
-
-enum class TKey : std::uint8_t {
-    Unknown,
-    Char, // printable text, given with the key
-    Enter,
-    Escape,
-    Tab,
-    BackTab,
-    Backspace,
-    Delete,
-    Left,
-    Right,
-    Up,
-    Down,
-    Home,
-    End,
-    PageUp,
-    PageDown
-};
 
 // Colours of the windows' own look.
 inline constexpr TColor kSilver{192, 192, 192};
@@ -254,13 +236,17 @@ public:
     bool IsClosed() const { return Closed; }
     int ModalResult() const { return Result; }
 
-    // Headless: the client area as painted, and injected input in client pixels.
-    TImage Render();
+    // Headless: the client area as painted (at a zoom: that much larger, drawn at that size),
+    // and injected input in client pixels.
+    TImage Render(int ZoomPercent = 100);
     void PointerDown(int X, int Y, bool Double = false);
     void PointerMove(int X, int Y);
     void PointerUp(int X, int Y);
     void WheelAt(int X, int Y, int Lines);
     void PressKey(TKey Key, const std::string& Text = {});
+    // Alt with a letter: clicks the button the letter stands for (the one after '&' in its
+    // caption, else its first letter); false when no visible, enabled button has it.
+    bool PressAccelerator(char Letter);
     // Presses and releases the button with this caption; false when there is none.
     bool ClickButton(const std::string& Caption);
 
@@ -280,6 +266,9 @@ public:
     // The X11 window modal windows stay above (the editor whose events are being handled on
     // this thread), or 0. Per thread, so each instance's dialogs stay above its own editor.
     static unsigned long& OwnerWindow();
+    // The zoom (percent) of that editor: the windows opened while it handles events are that
+    // much larger on the screen. Per thread; 100 outside an editor.
+    static int& OwnerZoom();
 
     void RequestPaint() { PaintPending = true; }
 
@@ -304,6 +293,9 @@ private:
 // The key of an X11 key symbol (Shift in State turns Tab into BackTab); Unknown for keys
 // without a meaning here.
 TKey KeyOfSym(unsigned long Sym, unsigned State);
+// A key as the windows take it: KeyOfSym's key, else TKey::Char when Text (what the key typed)
+// is printable, else TKey::Unknown.
+TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text);
 
 // Width of Text and height of a line in Font, in pixels.
 int TextWidth(const TFont& Font, std::string_view Text);
@@ -318,15 +310,18 @@ std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, in
 // never inherit or clear each other's owner.
 class TDialogOwnerScope {
 public:
-    TDialogOwnerScope(unsigned long Window, std::function<void()> Idle)
+    TDialogOwnerScope(unsigned long Window, std::function<void()> Idle, int Zoom = 100)
         : PreviousWindow(TModalWindow::OwnerWindow()),
-          PreviousIdle(std::move(TModalWindow::ModalIdle())) {
+          PreviousIdle(std::move(TModalWindow::ModalIdle())),
+          PreviousZoom(TModalWindow::OwnerZoom()) {
         TModalWindow::OwnerWindow() = Window;
         TModalWindow::ModalIdle() = std::move(Idle);
+        TModalWindow::OwnerZoom() = Zoom;
     }
     ~TDialogOwnerScope() {
         TModalWindow::OwnerWindow() = PreviousWindow;
         TModalWindow::ModalIdle() = std::move(PreviousIdle);
+        TModalWindow::OwnerZoom() = PreviousZoom;
     }
     TDialogOwnerScope(const TDialogOwnerScope&) = delete;
     TDialogOwnerScope& operator=(const TDialogOwnerScope&) = delete;
@@ -334,6 +329,7 @@ public:
 private:
     unsigned long PreviousWindow;
     std::function<void()> PreviousIdle;
+    int PreviousZoom;
 };
 
 } // namespace brindle

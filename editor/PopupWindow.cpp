@@ -18,12 +18,14 @@ constexpr TColor kMenuColor{236, 236, 236};
 constexpr TColor kHintColor{255, 255, 225};
 // Pointer travel (pixels) after which a release counts as a choice.
 constexpr int kArmDistance = 3;
-constexpr int kHintHeight = 18;
+constexpr int kHintLineHeight = 16;
+constexpr int kHintMargin = 4;
 
 } // namespace
 
-TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea)
-    : Screen(ScreenArea) {
+TPopupMenuView::TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& ScreenArea,
+                               int ZoomPercent)
+    : Screen(ScreenArea), Zoom(IsEditorZoom(ZoomPercent) ? ZoomPercent : 100) {
     Open.push_back(Layout(Root, X, Y));
 }
 
@@ -60,8 +62,9 @@ TMenuPanel TPopupMenuView::Layout(TMenuItem& Menu, int X, int Y) const {
         height = std::max(height, column.Height);
         x += width + 1; // a line between columns
     }
-    const int width = x - 1 + kBorder;
-    height += 2 * kBorder;
+    panel.Area = {0, 0, x - 1 + kBorder, height + 2 * kBorder};
+    const int width = Zoomed(panel.Area.Width(), Zoom);
+    height = Zoomed(panel.Area.Height(), Zoom);
     // Moved left and up until it fits the screen.
     int left = X, top = Y;
     if (left + width > Screen.Right)
@@ -90,8 +93,10 @@ bool TPopupMenuView::ItemAt(int X, int Y, int& Level, int& Index) const {
             continue;
         Level = level;
         Index = -1;
+        const int x = Unzoomed(X - panel.Bounds.Left, Zoom),
+                  y = Unzoomed(Y - panel.Bounds.Top, Zoom);
         for (std::size_t i = 0; i < panel.ItemRects.size(); ++i)
-            if (panel.ItemRects[i].Contains(X - panel.Bounds.Left, Y - panel.Bounds.Top))
+            if (panel.ItemRects[i].Contains(x, y))
                 Index = int(i);
         return true;
     }
@@ -115,10 +120,10 @@ void TPopupMenuView::Highlight(int Level, int Index) {
 void TPopupMenuView::OpenSubmenu(int Level, int Index) {
     CloseFrom(Level + 1);
     const TMenuPanel& parent = Open[std::size_t(Level)];
-    const TRect item =
-        parent.ItemRects[std::size_t(Index)].Offset(parent.Bounds.Left, parent.Bounds.Top);
-    TMenuPanel sub =
-        Layout(*parent.Menu->Items[std::size_t(Index)], item.Right, item.Top - kBorder);
+    const TRect item = ZoomedRect(parent.ItemRects[std::size_t(Index)], Zoom)
+                           .Offset(parent.Bounds.Left, parent.Bounds.Top);
+    TMenuPanel sub = Layout(*parent.Menu->Items[std::size_t(Index)], item.Right,
+                            item.Top - Zoomed(kBorder, Zoom));
     // No room on the right: it opens to the left of the parent.
     if (sub.Bounds.Left < item.Right) {
         const int width = sub.Bounds.Width();
@@ -239,9 +244,9 @@ void TPopupMenuView::PressKey(TKey Key) {
 
 TImage TPopupMenuView::PaintPanel(int Level) const {
     const TMenuPanel& panel = Open[std::size_t(Level)];
-    const int width = panel.Bounds.Width(), height = panel.Bounds.Height();
-    TImage image(width, height);
-    TSurface surface(image);
+    const int width = panel.Area.Width(), height = panel.Area.Height();
+    TImage image(panel.Bounds.Width(), panel.Bounds.Height());
+    TSurface surface(image, Zoom);
     surface.FillRect({0, 0, width, height}, kMenuColor);
     surface.BevelRing({0, 0, width, height}, kLight, kDarkShadow);
     surface.BevelRing({1, 1, width - 1, height - 1}, kMenuColor, kShadow);
@@ -289,12 +294,6 @@ TImage TPopupMenuView::PaintPanel(int Level) const {
 
 namespace {
 
-struct TPanelWindow {
-    ::Window Id = 0;
-    cairo_surface_t* Surface = nullptr;
-    TRect Bounds;
-};
-
 void DestroyPanel(Display* Dpy, TPanelWindow& Panel) {
     if (Panel.Surface)
         cairo_surface_destroy(Panel.Surface);
@@ -312,7 +311,7 @@ void Blit(cairo_surface_t* Target, const TImage& Image) {
     cairo_surface_flush(Target);
 }
 
-TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
+TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds, const char* Name = "Brindle menu") {
     const int screen = DefaultScreen(Dpy);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -325,7 +324,7 @@ TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds) {
                       unsigned(std::max(1, Bounds.Width())), unsigned(std::max(1, Bounds.Height())),
                       0, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
-    XStoreName(Dpy, panel.Id, "Brindle menu");
+    XStoreName(Dpy, panel.Id, Name);
     panel.Surface =
         cairo_xlib_surface_create(Dpy, panel.Id, DefaultVisual(Dpy, screen),
                                   std::max(1, Bounds.Width()), std::max(1, Bounds.Height()));
@@ -362,16 +361,67 @@ TKey MenuKey(KeySym Sym) {
 
 } // namespace
 
+TImage PaintHint(const std::string& Text, int Zoom) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = Text.find('\n', start);
+        lines.push_back(Text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    const TFont font = DialogFont();
+    int width = 0;
+    for (const std::string& line : lines)
+        width = std::max(width, TextWidth(font, line));
+    width += 2 * kHintMargin;
+    const int height = int(lines.size()) * kHintLineHeight + 2;
+    TImage image(Zoomed(width, Zoom), Zoomed(height, Zoom));
+    TSurface surface(image, Zoom);
+    surface.FillRect({0, 0, width, height}, kHintColor);
+    surface.FrameRect({0, 0, width, height}, kWindowText);
+    surface.SelectFont(font);
+    surface.SetTextColor(kWindowText);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        surface.DrawText(kHintMargin, 2 + int(i) * kHintLineHeight, lines[i]);
+    return image;
+}
+
+void THintPopup::Show(const std::string& Text, int X, int Y, int AboveY, int Zoom) {
+    Hide();
+    Display* dpy = static_cast<Display*>(Dpy);
+    if (!dpy || Text.empty())
+        return;
+    const TImage image = PaintHint(Text, Zoom);
+    const int screen = DefaultScreen(dpy);
+    const int screenWidth = DisplayWidth(dpy, screen), screenHeight = DisplayHeight(dpy, screen);
+    const int width = image.Width(), height = image.Height();
+    const int left = std::clamp(X, 0, std::max(0, screenWidth - width));
+    const int top = Y + height > screenHeight ? std::max(0, AboveY - height) : Y;
+    Popup = MakeWindow(dpy, {left, top, left + width, top + height}, "Brindle hint");
+    Blit(Popup.Surface, image);
+    ShownText = Text;
+    XFlush(dpy);
+}
+
+void THintPopup::Hide() {
+    if (!Shown())
+        return;
+    DestroyPanel(static_cast<Display*>(Dpy), Popup);
+    ShownText.clear();
+    XFlush(static_cast<Display*>(Dpy));
+}
+
 TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other) {
+                        const std::function<void(const void* Event)>& Other, int Zoom) {
     Display* dpy = static_cast<Display*>(DisplayHandle);
     if (!dpy || Root.Empty())
         return nullptr;
     const int screen = DefaultScreen(dpy);
-    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
+    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)},
+                        Zoom);
     std::vector<TPanelWindow> windows;
-    TPanelWindow hint;
-    std::string shownHint;
+    THintPopup hint(dpy);
     // Every panel window matches the view's open panels, painted anew after each event.
     const auto sync = [&] {
         const auto& panels = view.Panels();
@@ -391,26 +441,12 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
             Blit(windows[i].Surface, view.PaintPanel(int(i)));
         }
         const std::string text = view.CurrentHint();
-        if (text != shownHint) {
-            DestroyPanel(dpy, hint);
-            shownHint = text;
-            if (!text.empty()) {
-                const TRect& last = panels.back().Bounds;
-                TFont font = DialogFont();
-                const int width = TextWidth(font, text) + 8;
-                int top = last.Bottom + 2;
-                if (top + kHintHeight > DisplayHeight(dpy, screen))
-                    top = last.Top - kHintHeight - 2;
-                hint = MakeWindow(dpy, {last.Left, top, last.Left + width, top + kHintHeight});
-                TImage image(width, kHintHeight);
-                TSurface surface(image);
-                surface.FillRect({0, 0, width, kHintHeight}, kHintColor);
-                surface.FrameRect({0, 0, width, kHintHeight}, kWindowText);
-                surface.SelectFont(font);
-                surface.SetTextColor(kWindowText);
-                surface.DrawText(4, 2, text);
-                Blit(hint.Surface, image);
-            }
+        if (text != hint.Text()) {
+            const TRect& last = panels.back().Bounds;
+            if (text.empty())
+                hint.Hide();
+            else
+                hint.Show(text, last.Left, last.Bottom + 2, last.Top - 2, Zoom);
         }
         XFlush(dpy);
     };
@@ -464,7 +500,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
                 bool ours = false;
                 for (const TPanelWindow& w : windows)
                     ours = ours || w.Id == event.xexpose.window;
-                if (!ours && event.xexpose.window != hint.Id && Other)
+                if (!ours && event.xexpose.window != hint.Panel().Id && Other)
                     Other(&event);
             }
         }
@@ -480,7 +516,7 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
     XUngrabPointer(dpy, CurrentTime);
     for (TPanelWindow& w : windows)
         DestroyPanel(dpy, w);
-    DestroyPanel(dpy, hint);
+    hint.Hide();
     XSync(dpy, False);
     return view.Chosen();
 }

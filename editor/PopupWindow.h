@@ -11,15 +11,21 @@
 #include "framework/MenuItem.h"
 
 #include <functional>
+#include <string>
 #include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace brindle {
 
 // One open level of a popup menu.
 struct TMenuPanel {
-    TMenuItem* Menu = nullptr;    // the item whose children the panel shows
-    TRect Bounds;                 // on the screen
-    std::vector<TRect> ItemRects; // per child, relative to Bounds' top-left corner
+    TMenuItem* Menu = nullptr; // the item whose children the panel shows
+    TRect Bounds;              // on the screen (the zoomed size)
+    // In menu pixels (screen pixels at 100 %, before the zoom): the panel's own size, and the
+    // children's rectangles relative to its top-left corner.
+    TRect Area;
+    std::vector<TRect> ItemRects;
     int Highlighted = -1;
 };
 
@@ -31,8 +37,9 @@ public:
     static constexpr int kArrowWidth = 18; // right margin holding a submenu's arrow
     static constexpr int kBorder = 3;
 
-    // Opens the root level with its top-left corner at (X, Y), moved to fit Screen.
-    TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& Screen);
+    // Opens the root level with its top-left corner at (X, Y), moved to fit Screen; at a zoom
+    // every panel is that much larger on the screen.
+    TPopupMenuView(TMenuItem& Root, int X, int Y, const TRect& Screen, int Zoom = 100);
 
     const std::vector<TMenuPanel>& Panels() const { return Open; }
     bool Done() const { return Finished; }
@@ -62,6 +69,7 @@ private:
     void Step(int Level, int Direction);
 
     TRect Screen;
+    int Zoom = 100;
     std::vector<TMenuPanel> Open;
     bool Finished = false;
     bool Armed = false; // a release may choose
@@ -69,10 +77,44 @@ private:
     TMenuItem* Picked = nullptr;
 };
 
-// Shows Root at (X, Y) on the display (an Xlib Display*) until a choice or dismissal and
-// answers the chosen item (null when dismissed). Events of other windows of the display are
-// handed to Other (the editor keeps painting).
+// The picture of a hint: one line per '\n' of Text on the hint colour, framed, at a zoom.
+TImage PaintHint(const std::string& Text, int Zoom = 100);
+
+// An X11 window of a popup (a menu panel or a hint): override-redirect, on the root window.
+struct TPanelWindow {
+    unsigned long Id = 0;
+    cairo_surface_t* Surface = nullptr;
+    TRect Bounds;
+};
+
+// A hint shown in a small override-redirect window of its own on a display (an Xlib Display*)
+// until hidden or replaced. Its window belongs to the display's connection, which must outlive it.
+class THintPopup {
+public:
+    explicit THintPopup(void* Display) : Dpy(Display) {}
+    ~THintPopup() { Hide(); }
+    THintPopup(const THintPopup&) = delete;
+    THintPopup& operator=(const THintPopup&) = delete;
+
+    // Shows Text at a zoom with its top-left corner at the screen point (X, Y); where the hint
+    // would leave the screen at the bottom, it ends at AboveY instead; kept inside the screen
+    // from the left and the right.
+    void Show(const std::string& Text, int X, int Y, int AboveY, int Zoom = 100);
+    void Hide();
+    bool Shown() const { return Popup.Id != 0; }
+    const std::string& Text() const { return ShownText; }
+    const TPanelWindow& Panel() const { return Popup; }
+
+private:
+    void* Dpy = nullptr;
+    TPanelWindow Popup;
+    std::string ShownText;
+};
+
+// Shows Root at (X, Y) on the display (an Xlib Display*), at a zoom, until a choice or
+// dismissal and answers the chosen item (null when dismissed). Events of other windows of the
+// display are handed to Other (the editor keeps painting).
 TMenuItem* RunPopupMenu(void* Display, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other);
+                        const std::function<void(const void* Event)>& Other, int Zoom = 100);
 
 } // namespace brindle

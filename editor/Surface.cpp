@@ -15,18 +15,21 @@ namespace {
 
 constexpr int kScreenPixelsPerInch = 96;
 
-// The theme face names and the installed free faces (fonts-liberation, fonts-dejavu-core) that
-// stand in for them. Lookups ignore case; an unknown name gets the first row's face.
+// The theme face names and the installed free faces (fonts-liberation, fonts-dejavu-extra) that
+// stand in for them, chosen so that every caption and choice name fits its control: Arial's
+// metric twin, and narrow faces for the small faces of the value boxes and captions (the wide
+// DejaVu Sans cut choice names until two read alike). Lookups ignore case; an unknown name gets
+// the first row's face.
 struct TFaceMapping {
     std::string_view FaceName;
     const char* Family;
 };
 constexpr std::array<TFaceMapping, 5> kFaceMappings{{
     {"Arial", "Liberation Sans"},
-    {"Tahoma", "DejaVu Sans"},
-    {"Verdana", "DejaVu Sans"},
-    {"Trebuchet Ms", "DejaVu Sans"},
-    {"Small Fonts", "DejaVu Sans"},
+    {"Tahoma", "Liberation Sans Narrow"},
+    {"Verdana", "DejaVu Sans Condensed"},
+    {"Trebuchet Ms", "DejaVu Sans Condensed"},
+    {"Small Fonts", "DejaVu Sans Condensed"},
 }};
 
 bool SameIgnoringCase(std::string_view A, std::string_view B) {
@@ -405,9 +408,26 @@ void TSurface::MeasureText(std::string_view Text, int& Width, int& Height) {
     Height = int(std::lround(font.ascent) + std::lround(font.descent));
 }
 
+namespace {
+thread_local TTextWatch* CurrentWatch = nullptr;
+} // namespace
+
+TTextWatch::TTextWatch() : Outer(CurrentWatch) {
+    CurrentWatch = this;
+}
+
+TTextWatch::~TTextWatch() {
+    CurrentWatch = Outer;
+}
+
 void TSurface::DrawText(int X, int Y, std::string_view Text) {
     if (Text.empty())
         return;
+    if (CurrentWatch) {
+        int width = 0, height = 0;
+        MeasureText(Text, width, height);
+        CurrentWatch->Entries.push_back({std::string(Text), {X, Y, X + width, Y + height}});
+    }
     const std::string text(Text);
     cairo_font_extents_t font;
     cairo_font_extents(Context, &font);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -98,6 +99,26 @@ private:
 
 // Decodes a GIF file held in memory (the first image) into a 24-bit image; empty on failure.
 TImage DecodeGif(std::span<const std::uint8_t> Bytes);
+
+// Every text drawn on this thread while a watch lives, with the rectangle it takes (editor
+// pixels, measured as layout measures it): how the layout checks find text that overlaps or is
+// cut. Watches nest; the innermost one sees the text.
+class TTextWatch {
+public:
+    struct TEntry {
+        std::string Text;
+        TRect Box;
+    };
+    TTextWatch();
+    ~TTextWatch();
+    TTextWatch(const TTextWatch&) = delete;
+    TTextWatch& operator=(const TTextWatch&) = delete;
+
+    std::vector<TEntry> Entries;
+
+private:
+    TTextWatch* Outer = nullptr;
+};
 
 // A drawing context on an image. Coordinates are editor pixels: image pixels at 100 %; at
 // another zoom (the editor's zoom) every operation lands on an image that much larger, text

@@ -308,6 +308,21 @@ void TSPThemeGUIPanel::MouseMove(bool Shift, int X, int Y, bool& Handled) {
     }
 }
 
+TSPThemeGUIControl* TSPThemeGUIPanel::ControllerAt(int X, int Y) {
+    for (TSPThemeGUIControl* child : Children) {
+        if (!child->IsVisible())
+            continue;
+        if (child->IsPanel()) {
+            if (TSPThemeGUIControl* found =
+                    static_cast<TSPThemeGUIPanel*>(child)->ControllerAt(X, Y))
+                return found;
+        } else if (child->Layer > 0 && child->IsController() && child->Rect().Contains(X, Y)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 void TSPThemeGUIPanel::MouseUp(TMouseButton /*Button*/, bool /*Shift*/, int /*X*/, int /*Y*/,
                                bool& Handled) {
     Handled = true;
@@ -447,6 +462,23 @@ void TSPThemeGUIBody::Idle(std::int64_t Now) {
         HintTarget->Update(Now);
 }
 
+bool TSPThemeGUIBody::Wheel(int X, int Y, int Notches, bool Fine) {
+    if (CapturedControl || Notches == 0)
+        return false;
+    TSPThemeGUIControl* control = ControllerAt(X, Y);
+    if (!control)
+        return false;
+    static_cast<TSPThemeGUIController*>(control)->Wheel(Notches, Fine);
+    return true;
+}
+
+bool TSPThemeGUIBody::DoubleClick(int X, int Y) {
+    if (CapturedControl)
+        return false;
+    TSPThemeGUIControl* control = ControllerAt(X, Y);
+    return control && static_cast<TSPThemeGUIController*>(control)->ResetToDefault();
+}
+
 void TSPThemeGUIBody::MouseMove(bool Shift, int X, int Y, bool& Handled) {
     HintClaimed = false;
     if (CapturedControl) {
@@ -584,6 +616,28 @@ void TSPThemeGUIController::MouseUp(TMouseButton Button, bool /*Shift*/, int /*X
     }
     Pressed = false;
     Moved = false;
+}
+
+float TSPThemeGUIController::WheelStep(bool Fine) const {
+    const double range = double(Max) - double(Min);
+    if (Step <= 0.0f || range <= 0.0)
+        return 0.0f;
+    const double steps = range / Step;
+    if (Fine || steps <= kWheelNotches)
+        return Step;
+    return float(std::max(1.0, std::nearbyint(steps / kWheelNotches)) * Step);
+}
+
+void TSPThemeGUIController::Wheel(int Notches, bool Fine) {
+    // Away from the user (a negative count) turns the value up, as a drag upwards does.
+    ChooseValue(std::clamp(Value() - float(Notches) * WheelStep(Fine), Min, Max));
+}
+
+bool TSPThemeGUIController::ResetToDefault() {
+    if (!GetDefault)
+        return false;
+    ChooseValue(std::clamp(GetDefault(*this), Min, Max));
+    return true;
 }
 
 void TSPThemeGUIController::ChooseValue(float V) {

@@ -58,6 +58,12 @@ public:
     // A new text: the hint waits for the hover delay again.
     void SetText(const std::string& Text, std::int64_t NowMs);
     void Hide() { Shown = false; }
+    // The pointer moved or a button or key was pressed: a shown hint hides and the text waits
+    // for the hover delay again (the pointer has to rest before it comes back).
+    void Rest(std::int64_t NowMs) {
+        Shown = false;
+        TextSinceMs = NowMs;
+    }
     // Called from the editor's idle: shows or hides the hint by its delays.
     void Update(std::int64_t NowMs);
 
@@ -86,6 +92,8 @@ public:
     std::function<void(TSPThemeGUIControl&, std::string&)> GetHint;
     std::function<void(TSPThemeGUIControl&, std::vector<std::string>&)> GetChoices;
     std::function<void(TSPThemeGUIControl&)> OnLearnClick;
+    // The value a double click sets (none: a double click is two clicks).
+    std::function<float(TSPThemeGUIControl&)> GetDefault;
 
     TSPThemeGUIPanel* Parent = nullptr;
     TSPThemeGUIBody* Root = nullptr;
@@ -194,6 +202,10 @@ public:
     // CurrentPage = Page on every child of this panel in notebook group Group.
     void SelectPage(int Group, int PageNumber);
 
+    // The visible value control under editor pixel (X, Y), innermost panel first; none when
+    // there is none.
+    TSPThemeGUIControl* ControllerAt(int X, int Y);
+
     // The painting passes (Background, then Composite).
     void StaticPass(TSurface& Surface, const std::optional<TRect>& Region);
     void DynamicPass(TSurface& Surface);
@@ -235,6 +247,13 @@ public:
     void PaintWindow();
     void AddNamedRegion(std::int32_t Key, int L, int T, int R, int B);
     TRect RegionOf(std::int32_t Key) const;
+    // A wheel turn of Notches (> 0 towards the user) over editor pixel (X, Y): the value control
+    // there moves by a wheel step each notch (Fine: by its smallest step), as one edit. False
+    // when no control there takes it (or a press is in progress).
+    bool Wheel(int X, int Y, int Notches, bool Fine);
+    // A double click at editor pixel (X, Y): the value control there that has a default goes
+    // back to it, as one edit. False when there is none.
+    bool DoubleClick(int X, int Y);
     // Sets the hint text; a change posts the message that hides the old hint.
     void SetHintText(const std::string& Text);
     // Runs OnIdle, delivers pending postback records and updates the hint by its delays (editor
@@ -256,6 +275,13 @@ public:
     void EndGesture();
     // The value after a move to screen y during a drag (before SetValue).
     float DragValue(int ScreenY, bool Shift);
+    // A wheel notch moves the value by this much: one step, or, where the range holds more than
+    // kWheelNotches steps, the whole steps nearest a kWheelNotches-th of it; Fine: one step.
+    static constexpr int kWheelNotches = 100;
+    float WheelStep(bool Fine) const;
+    // Each an edit of its own, as a choice from a menu is.
+    void Wheel(int Notches, bool Fine);
+    bool ResetToDefault();
 
 protected:
     virtual bool TogglesOnRelease() const { return false; }

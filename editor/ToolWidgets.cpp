@@ -243,6 +243,59 @@ THitZone* TToolCanvas::ZoneAt(int X, int Y) {
     return nullptr;
 }
 
+int ListKeyTarget(TKey Key, int Current, int Count, int Page) {
+    if (Count <= 0)
+        return -1;
+    // Where each key moves from: the current item (by Step pages of Page, or by Step items), the
+    // first or the last.
+    enum class TFrom { Current, First, Last };
+    struct TMove {
+        TKey Key;
+        TFrom From;
+        int Step;
+        bool Pages;
+    };
+    static constexpr TMove kMoves[] = {
+        {TKey::Up, TFrom::Current, -1, false},    {TKey::Down, TFrom::Current, 1, false},
+        {TKey::PageUp, TFrom::Current, -1, true}, {TKey::PageDown, TFrom::Current, 1, true},
+        {TKey::Home, TFrom::First, 0, false},     {TKey::End, TFrom::Last, 0, false},
+    };
+    for (const TMove& move : kMoves) {
+        if (move.Key != Key)
+            continue;
+        const int from = move.From == TFrom::Current ? Current
+                         : move.From == TFrom::First ? 0
+                                                     : Count - 1;
+        return std::clamp(from + move.Step * (move.Pages ? std::max(Page, 1) : 1), 0, Count - 1);
+    }
+    return -1;
+}
+
+int TopRowShowing(int Row, int Top, int Visible) {
+    if (Row < Top)
+        return Row;
+    if (Row >= Top + Visible)
+        return Row - Visible + 1;
+    return Top;
+}
+
+bool TDropList::Key(TKey Pressed, const std::string& Text) {
+    if (!Open)
+        return false;
+    const int rows = std::max((Area.Height() - 2) / tool::kRowHeight, 1);
+    if (const int target = ListKeyTarget(Pressed, Selected, int(Items.size()), rows); target >= 0) {
+        Selected = target;
+        Top = TopRowShowing(Selected, Top, rows);
+    } else if (Pressed == TKey::Enter || (Pressed == TKey::Char && Text == " ")) {
+        Open = false;
+        if (Pick && Selected >= 0 && Selected < int(Items.size()))
+            Pick(Selected);
+    } else if (Pressed == TKey::Escape) {
+        Open = false;
+    }
+    return true; // an open list keeps every key from the window under it
+}
+
 void TDropList::Show(const TRect& Combo, std::vector<std::string> Entries, int Current, int MaxRows,
                      std::function<void(int)> OnPick) {
     Items = std::move(Entries);

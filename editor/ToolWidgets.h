@@ -5,6 +5,7 @@
 // zone with its action, so a press finds what the last paint showed. Nothing here needs a
 // display. User-interface thread.
 
+#include "editor/EditKeys.h"
 #include "editor/Surface.h"
 
 #include <functional>
@@ -90,6 +91,14 @@ public:
     THitZone* ZoneAt(int X, int Y);
 };
 
+// The item a navigation key moves a list's selection to: Up and Down one, Page Up and Page Down
+// a page, Home and End the ends, kept inside the list; -1 when the key does not move a
+// selection or the list is empty.
+int ListKeyTarget(TKey Key, int Current, int Count, int Page);
+
+// The top row that keeps row Row in view of a list showing Visible rows from Top.
+int TopRowShowing(int Row, int Top, int Visible);
+
 // An open drop-down list of a combo box: drawn over everything, it takes the next press.
 struct TDropList {
     bool Open = false;
@@ -101,6 +110,9 @@ struct TDropList {
 
     void Show(const TRect& Combo, std::vector<std::string> Entries, int Current, int MaxRows,
               std::function<void(int)> OnPick);
+    // While open: the arrow keys, Page Up/Down, Home and End move the highlight, Enter (or
+    // Space) picks it, Escape closes the list. True when the list took the key.
+    bool Key(TKey Pressed, const std::string& Text);
     // Draws the list and its zones (a press anywhere else closes it).
     void Paint(TToolCanvas& Canvas, int ClientWidth, int ClientHeight);
 };

@@ -1,5 +1,6 @@
 #include "editor/ToolWindow.h"
 
+#include "editor/ModalWindow.h"
 #include "editor/XlibSurface.h"
 
 #include <X11/Xatom.h>
@@ -8,27 +9,21 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
 
 namespace brindle {
 
-namespace {
-
-// Two presses on the same spot within this time make a double press.
-constexpr unsigned long kDoublePressMs = 400;
-constexpr int kDoublePressSlop = 4;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Content.
 
 const TImage& TToolContent::PaintAll() {
-    if (Picture.Empty() || Picture.Width() != ClientWidth() || Picture.Height() != ClientHeight())
-        Picture = TImage(ClientWidth(), ClientHeight());
-    TSurface surface(Picture);
+    const int width = Zoomed(ClientWidth(), Zoom), height = Zoomed(ClientHeight(), Zoom);
+    if (Picture.Empty() || Picture.Width() != width || Picture.Height() != height)
+        Picture = TImage(width, height);
+    TSurface surface(Picture, Zoom);
     TToolCanvas canvas(surface);
     Paint(canvas);
     Zones = std::move(canvas.Zones);
@@ -78,6 +73,51 @@ void TToolContent::Wheel(int X, int Y, int Delta) {
 // ---------------------------------------------------------------------------------------------
 // The X11 window.
 
+namespace {
+
+// A window of Width x Height beside the owner window on the screen: right of it, else left of
+// it, else below it, else above it; false when the owner is gone or none of these fits.
+bool PlaceBeside(Display* Dpy, ::Window Owner, int Width, int Height, int& Left, int& Top) {
+    if (Owner == 0)
+        return false;
+    XWindowAttributes owner{};
+    const auto hostHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Status found = XGetWindowAttributes(Dpy, Owner, &owner);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (found)
+        XTranslateCoordinates(Dpy, Owner, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
+    XSync(Dpy, False);
+    XSetErrorHandler(hostHandler);
+    if (!found)
+        return false;
+    constexpr int kGap = 8;
+    const int screen = DefaultScreen(Dpy);
+    const TRect area{0, 0, DisplayWidth(Dpy, screen), DisplayHeight(Dpy, screen)};
+    const TRect candidates[] = {
+        {x + owner.width + kGap, y, x + owner.width + kGap + Width, y + Height},
+        {x - kGap - Width, y, x - kGap, y + Height},
+        {x, y + owner.height + kGap, x + Width, y + owner.height + kGap + Height},
+        {x, y - kGap - Height, x + Width, y - kGap},
+    };
+    for (TRect r : candidates) {
+        // Slid along the owner's edge to stay on the screen.
+        if (r.Right > area.Right)
+            r = r.Offset(area.Right - r.Right, 0);
+        if (r.Bottom > area.Bottom)
+            r = r.Offset(0, area.Bottom - r.Bottom);
+        r = r.Offset(std::max(0, -r.Left), std::max(0, -r.Top));
+        const TRect ownerRect{x, y, x + owner.width, y + owner.height};
+        if (r.Right <= area.Right && r.Bottom <= area.Bottom && !r.Intersects(ownerRect)) {
+            Left = r.Left, Top = r.Top;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 struct TToolWindow::TConnection : TXlibConnection {
     Atom DeleteWindow = 0;
     Atom State = 0, StateAbove = 0;
@@ -90,8 +130,10 @@ std::unique_ptr<TToolWindow> TToolWindow::Open(TToolContent& Content, bool Place
         return nullptr;
     Display* dpy = connection->Dpy;
     const int screen = DefaultScreen(dpy);
-    const int width = Content.ClientWidth(), height = Content.ClientHeight();
-    if (!Placed) {
+    Content.Zoom = IsEditorZoom(TModalWindow::OwnerZoom()) ? TModalWindow::OwnerZoom() : 100;
+    const int width = Zoomed(Content.ClientWidth(), Content.Zoom);
+    const int height = Zoomed(Content.ClientHeight(), Content.Zoom);
+    if (!Placed && !PlaceBeside(dpy, TModalWindow::OwnerWindow(), width, height, Left, Top)) {
         Left = (DisplayWidth(dpy, screen) - width) / 2;
         Top = (DisplayHeight(dpy, screen) - height) / 2;
     }
@@ -205,30 +247,34 @@ void TToolWindow::Position(int& Left, int& Top) const {
     Left = LastLeft, Top = LastTop;
 }
 
+void TToolWindow::CloseByUser() {
+    Content.CloseRequested();
+    XDestroyWindow(Connection->Dpy, Window);
+    XSync(Connection->Dpy, False);
+    ClosedByUser = true;
+}
+
 void TToolWindow::HandleEvent(const void* Raw) {
     const XEvent& event = *static_cast<const XEvent*>(Raw);
+    // Window pixels to client pixels.
+    const auto client = [this](int Pixel) { return Unzoomed(Pixel, Content.Zoom); };
     switch (event.type) {
     case Expose:
         if (event.xexpose.count == 0)
             Dirty = true;
         break;
     case ButtonPress: {
-        const int x = event.xbutton.x, y = event.xbutton.y;
+        const int x = client(event.xbutton.x), y = client(event.xbutton.y);
         if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
             Content.Wheel(x, y, event.xbutton.button == Button4 ? -1 : 1);
         } else if (event.xbutton.button == Button1) {
-            const bool twice = event.xbutton.time - LastPressTime < kDoublePressMs &&
-                               std::abs(x - LastPressX) <= kDoublePressSlop &&
-                               std::abs(y - LastPressY) <= kDoublePressSlop;
-            LastPressTime = twice ? 0 : event.xbutton.time;
-            LastPressX = x, LastPressY = y;
-            Content.Press(x, y, twice);
+            Content.Press(x, y, Presses.Press(event.xbutton.time, x, y));
         }
         Dirty = true;
         break;
     }
     case MotionNotify:
-        Content.Drag(event.xmotion.x, event.xmotion.y);
+        Content.Drag(client(event.xmotion.x), client(event.xmotion.y));
         Dirty = true;
         break;
     case ButtonRelease:
@@ -241,10 +287,14 @@ void TToolWindow::HandleEvent(const void* Raw) {
         const int length = XLookupString(&key, text, sizeof text - 1, &symbol, nullptr);
         const TEditKey edit =
             EditKeyOf(XLookupKeysym(&key, 0), key.state & ControlMask, key.state & ShiftMask);
+        const std::string typed(text, std::size_t(std::max(length, 0)));
         if (edit != TEditKey::Other && OnEditKey)
             OnEditKey(edit);
-        else
-            Content.Key(std::string(text, std::size_t(std::max(length, 0))), symbol);
+        else if ((key.state & Mod1Mask) && typed.size() == 1 && std::isalpha(typed[0]))
+            Content.Accelerator(char(std::tolower(typed[0])));
+        else if (const TKey pressed = TypedKey(symbol, key.state, typed);
+                 !Content.Key(pressed, typed) && pressed == TKey::Escape)
+            CloseByUser();
         Dirty = true;
         break;
     }
@@ -264,12 +314,8 @@ void TToolWindow::HandleEvent(const void* Raw) {
         break;
     }
     case ClientMessage:
-        if (Atom(event.xclient.data.l[0]) == Connection->DeleteWindow) {
-            Content.CloseRequested();
-            XDestroyWindow(Connection->Dpy, Window);
-            XSync(Connection->Dpy, False);
-            ClosedByUser = true;
-        }
+        if (Atom(event.xclient.data.l[0]) == Connection->DeleteWindow)
+            CloseByUser();
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == Window)

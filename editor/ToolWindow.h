@@ -5,6 +5,7 @@
 // window, by RunModal until the content is done. The content itself needs no display, so it is
 // painted and driven headless by tests. User-interface thread.
 
+#include "editor/DoublePress.h"
 #include "editor/EditKeys.h"
 #include "editor/ThemeGUI.h"
 #include "editor/ToolWidgets.h"
@@ -24,15 +25,21 @@ public:
     virtual std::string Title() const = 0;
     // Paints the whole client area; the canvas collects the hit zones of what was drawn.
     virtual void Paint(TToolCanvas& Canvas) = 0;
-    // A key typed: its text (empty for keys without one) and its X key symbol.
-    virtual void Key(const std::string& /*Text*/, unsigned long /*KeySym*/) {}
+    // A key pressed, as the dialogs take keys (TKey::Char with its Text for printable keys).
+    // True when the content used it; Escape that no content used closes the window.
+    virtual bool Key(TKey /*Key*/, const std::string& /*Text*/) { return false; }
+    // Alt with a letter: the button whose caption underlines it (as in "&Ok").
+    virtual void Accelerator(char /*Letter*/) {}
     // The modal loop ends when this answers true.
     virtual bool Done() const { return false; }
     // The user closed the window.
     virtual void CloseRequested() {}
 
-    // Paints into a fresh image of the client size and keeps the zones for the next press.
+    // Paints into a fresh image of the client size (Zoom percent of it) and keeps the zones for
+    // the next press.
     const TImage& PaintAll();
+    // The zoom the window shows the content at; input stays in client pixels.
+    int Zoom = 100;
     // Input in client pixels, routed to the zones of the last painting.
     void Press(int X, int Y, bool Double);
     void Drag(int X, int Y);
@@ -48,8 +55,10 @@ private:
 
 class TToolWindow {
 public:
-    // Opens the window for Content at (Left, Top) on the screen when Placed, else centred; with
-    // KeepAbove it stays above other windows. Null with Error set when there is no display.
+    // Opens the window for Content at (Left, Top) on the screen when Placed, else beside the
+    // editor whose events open it (TModalWindow::OwnerWindow), else centred; at that editor's
+    // zoom; with KeepAbove it stays above other windows. Null with Error set when there is no
+    // display.
     static std::unique_ptr<TToolWindow> Open(TToolContent& Content, bool Placed, int Left, int Top,
                                              bool KeepAbove, std::string& Error);
     ~TToolWindow();
@@ -79,14 +88,15 @@ private:
                 unsigned long Window);
     void HandleEvent(const void* Event);
     void Show();
+    // The user closed the window (its close box, or Escape): the content hears it, it goes.
+    void CloseByUser();
 
     TToolContent& Content;
     std::unique_ptr<TConnection> Connection;
     unsigned long Window = 0;
     bool ClosedByUser = false;
     bool Dirty = true;
-    unsigned long LastPressTime = 0;
-    int LastPressX = -100, LastPressY = -100;
+    TDoublePress Presses;
     bool Dragging = false;
     int LastLeft = -100000, LastTop = -100000;
 };

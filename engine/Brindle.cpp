@@ -11,6 +11,7 @@
 #include "framework/OldBank.h"
 #include "framework/Settings.h"
 #include "framework/UserInterface.h"
+#include "midimap/MappedLines.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ TEditorLayout& TBrindle::EditorTree() {
             RecordMenuCommands(Menu, TEditKind::SubPreset, true);
         };
         link.LearnClick = [this](int Index) { LearnClick(Index); };
+        link.MappedControllers = [this](int Index) { return MappedControllers(Index); };
         link.Undo = [this] { UndoEdit(); };
         link.Redo = [this] { RedoEdit(); };
         link.CanUndo = [this] { return Edits.CanUndo(); };
@@ -133,6 +135,15 @@ TEditorLayout& TBrindle::EditorTree() {
 
 int TBrindle::EditorZoom() const {
     return OwnZoom != 0 ? OwnZoom : GlobalOptions().EditorZoom.load();
+}
+
+void TBrindle::SetEditorZoom(int Percent) {
+    if (!IsEditorZoom(Percent))
+        return;
+    TOrvaneSynthBase::SetEditorZoom(Percent);
+    // A zoom the host or the command gave this instance gives way to the user's choice.
+    if (OwnZoom != 0)
+        OwnZoom = Percent;
 }
 
 bool TBrindle::FollowEditorZoom() {
@@ -167,8 +178,8 @@ bool TBrindle::editOpen(void* Window) {
             return false;
         }
         EditorWindow->OnEditKey = [this](TEditKey Key) { HandleEditKey(Key); };
-        EditorWindow->OnWheel = [this](int X, int Y, int Delta) {
-            EditorTree().Wheel(X, Y, Delta);
+        EditorWindow->OnWheel = [this](int X, int Y, int Delta, bool Fine) {
+            EditorTree().Wheel(X, Y, Delta, Fine);
         };
         AttachDialogService();
     }
@@ -206,6 +217,14 @@ void TBrindle::editIdle() {
     if (TEditorLayout* tree = Tree.load())
         tree->DeliverNotices();
     TOrvaneSynthBase::editIdle();
+}
+
+std::vector<std::string> TBrindle::MappedControllers(int Index) const {
+    std::vector<std::string> lines;
+    Midi().ReadMap([&](const TParamCtrlMap& Map) { lines = MappedControllerLines(Map, Index); });
+    if (lines.size() == 1 && lines.front() == kNoControllersMapped)
+        lines.clear();
+    return lines;
 }
 
 void TBrindle::LearnClick(int Index) {

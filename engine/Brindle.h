@@ -63,7 +63,9 @@ public:
     void EndProgramChange() override;
 
     // The zoom the editor shows at: this instance's own choice, else the global setting.
-    int EditorZoom() const;
+    int EditorZoom() const override;
+    // The menu's choice: the global setting, and this instance's own zoom when it has one.
+    void SetEditorZoom(int Percent) override;
     // The windows and editor hooks of the plug-in menu (BrindleWindows.cpp).
     bool EditorWindowOpen() const override;
     int EditorEventFd() const override;
@@ -132,6 +134,8 @@ private:
 
     int OwnZoom = 0; // 0: the global setting
     void LearnClick(int Index);
+    // The controllers mapped to parameter Index, one line each; empty when there is none.
+    std::vector<std::string> MappedControllers(int Index) const;
 
     std::unique_ptr<TEditorLayout> TreeOwner;
     std::unique_ptr<TEditorWindow> EditorWindow;

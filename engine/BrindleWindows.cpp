@@ -87,7 +87,8 @@ TParameterDetails TBrindle::ParameterDetails(int Index) {
     details.Current = GetParamDisplay(Index, GetParamReal(Index));
     if (TSPThemeGUIControl* control = EditorTree().ControlOf(Index))
         details.Caption = control->CaptionText();
-    Midi().EditMap([&](TParamCtrlMap& Map) { details.Mapped = MappedControllerLines(Map, Index); });
+    Midi().ReadMap(
+        [&](const TParamCtrlMap& Map) { details.Mapped = MappedControllerLines(Map, Index); });
     return details;
 }
 

@@ -379,6 +379,65 @@ TEST_F(ControlTreeTest, HintsAppearAfterTheDelayAndHideThroughTheChannel) {
     EXPECT_FALSE(hint.Visible());
 }
 
+TEST_F(ControlTreeTest, AHintGoneOnMovementComesBackWhenThePointerRestsAgain) {
+    float value = 0.0f;
+    auto* knob = Make<TSPThemeGUIFader>(20, 20, value);
+    knob->GetHint = [](TSPThemeGUIControl&, std::string& Text) { Text = "Reverb gain"; };
+    Resolve();
+    body->Idle(1000);
+    Move(knob->AbsLeft + 3, knob->AbsTop + 3);
+    body->Idle(1000 + THintWindow::kShowDelayMs);
+    ASSERT_TRUE(hint.Visible());
+    hint.Rest(1600); // the pointer moved (or a button was pressed)
+    EXPECT_FALSE(hint.Visible());
+    body->Idle(1600 + THintWindow::kShowDelayMs - 1);
+    EXPECT_FALSE(hint.Visible());
+    body->Idle(1600 + THintWindow::kShowDelayMs);
+    EXPECT_TRUE(hint.Visible());
+    EXPECT_EQ(hint.Text(), "Reverb gain");
+}
+
+TEST_F(ControlTreeTest, TheWheelMovesTheControlUnderThePointerByItsWheelStep) {
+    // Step, notches (> 0 towards the user), fine, start value: the value after.
+    const struct {
+        float Step;
+        int Notches;
+        bool Fine;
+        float Start, After;
+    } cases[] = {
+        {0.001f, -1, false, 0.5f, 0.51f},  // a thousand steps: ten steps a notch
+        {0.001f, -1, true, 0.5f, 0.501f},  // Shift: one step
+        {0.001f, 2, false, 0.5f, 0.48f},   // towards the user: down
+        {0.25f, -1, false, 0.5f, 0.75f},   // four steps: one step a notch
+        {0.25f, -3, false, 0.5f, 1.0f},    // held at the end of the range
+        {0.008f, 1, false, 0.03f, 0.022f}, // 125 steps: the nearest whole step, one
+    };
+    for (const auto& c : cases) {
+        float value = c.Start;
+        auto* knob = Make<TSPThemeGUIFader>(20, 20, value);
+        knob->Step = c.Step;
+        Resolve();
+        EXPECT_TRUE(body->Wheel(knob->AbsLeft + 5, knob->AbsTop + 5, c.Notches, c.Fine));
+        EXPECT_NEAR(value, c.After, 1e-5) << c.Step << " " << c.Notches;
+        delete knob;
+    }
+    // Nothing under the pointer, or a press in progress: the wheel does nothing.
+    EXPECT_FALSE(body->Wheel(300, 150, 1, false));
+}
+
+TEST_F(ControlTreeTest, ADoubleClickSetsTheDefaultWhereThereIsOne) {
+    float value = 0.2f;
+    auto* knob = Make<TSPThemeGUIFader>(20, 20, value);
+    Resolve();
+    const int x = knob->AbsLeft + 5, y = knob->AbsTop + 5;
+    EXPECT_FALSE(body->DoubleClick(x, y));
+    EXPECT_EQ(value, 0.2f);
+    knob->GetDefault = [](TSPThemeGUIControl&) { return 0.75f; };
+    EXPECT_TRUE(body->DoubleClick(x, y));
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_FALSE(body->DoubleClick(300, 150));
+}
+
 TEST_F(ControlTreeTest, LearnClickReplacesTheValueChange) {
     float value = 0.3f;
     auto* knob = Make<TSPThemeGUIFader>(20, 20, value);

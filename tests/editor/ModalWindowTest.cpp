@@ -25,6 +25,8 @@ TEST(ModalWindowTest, ButtonsCloseWithTheirResultAndEnterEscapePickDefaultAndCan
              W.PressKey(TKey::Enter);
          },
          kResultNo},
+        {"Alt+N", [](TModalWindow& W) { W.PressAccelerator('n'); }, kResultNo},
+        {"Alt+Y", [](TModalWindow& W) { W.PressAccelerator('Y'); }, kResultYes},
     };
     for (const TCase& c : cases) {
         TModalWindow window("Confirm", 200, 80);
@@ -38,6 +40,16 @@ TEST(ModalWindowTest, ButtonsCloseWithTheirResultAndEnterEscapePickDefaultAndCan
         EXPECT_EQ(window.ModalResult(), c.Result) << c.Name;
         EXPECT_EQ(closedWith, c.Result) << c.Name;
     }
+}
+
+TEST(ModalWindowTest, AcceleratorsFollowTheAmpersandOfACaption) {
+    TModalWindow window("Details", 200, 80);
+    window.AddButton({20, 40, 95, 65}, "Copy", kResultYes);
+    window.AddButton({105, 40, 180, 65}, "E&xit", kResultNo);
+    EXPECT_FALSE(window.PressAccelerator('e')); // not the letter after '&'
+    EXPECT_FALSE(window.IsClosed());
+    EXPECT_TRUE(window.PressAccelerator('X'));
+    EXPECT_EQ(window.ModalResult(), kResultNo);
 }
 
 TEST(ModalWindowTest, PressInsideReleaseOutsideDoesNotClick) {
@@ -157,6 +169,17 @@ TEST(ModalWindowTest, CheckBoxTogglesBySpaceAndPointer) {
     EXPECT_TRUE(box.Checked);
     window.PressKey(TKey::Char, " ");
     EXPECT_FALSE(box.Checked);
+}
+
+TEST(ModalWindowTest, AZoomedRenderIsThatMuchLargerWithTheSameLook) {
+    TModalWindow window("Zoom", 120, 60);
+    window.AddButton({20, 20, 100, 44}, "OK", kResultYes);
+    const TImage plain = window.Render(), doubled = window.Render(200);
+    ASSERT_EQ(doubled.Width(), 240);
+    ASSERT_EQ(doubled.Height(), 120);
+    // Away from the text, each pixel is a 2 x 2 block of the zoomed picture.
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{21, 21}, std::pair{98, 42}})
+        EXPECT_EQ(doubled.PixelAt(2 * x + 1, 2 * y + 1), plain.PixelAt(x, y)) << x << "," << y;
 }
 
 TEST(ModalWindowTest, RenderShowsWidgetsOnTheWindowColour) {

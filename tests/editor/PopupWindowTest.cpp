@@ -32,6 +32,32 @@ struct TFixture {
     }
 };
 
+TEST(PopupWindowTest, AZoomedMenuIsThatMuchLargerAndHitsTheSameItems) {
+    TFixture f;
+    TPopupMenuView plain(f.Root, 100, 100, kScreen);
+    TPopupMenuView doubled(f.Root, 100, 100, kScreen, 200);
+    const TRect a = plain.Panels()[0].Bounds, b = doubled.Panels()[0].Bounds;
+    EXPECT_EQ(b.Width(), 2 * a.Width());
+    EXPECT_EQ(b.Height(), 2 * a.Height());
+    const TImage picture = doubled.PaintPanel(0);
+    EXPECT_EQ(picture.Width(), b.Width());
+    EXPECT_EQ(picture.Height(), b.Height());
+    // The point of "Theme" at twice the distance from the corner opens its submenu beside the
+    // zoomed panel, itself twice its plain size.
+    const TRect theme = doubled.Panels()[0].ItemRects[2];
+    doubled.PointerMove(b.Left + theme.Left + theme.Right, b.Top + theme.Top + theme.Bottom);
+    ASSERT_EQ(doubled.Panels().size(), 2u);
+    plain.PointerMove(a.Left + (theme.Left + theme.Right) / 2,
+                      a.Top + (theme.Top + theme.Bottom) / 2);
+    ASSERT_EQ(plain.Panels().size(), 2u);
+    EXPECT_EQ(doubled.Panels()[1].Bounds.Left, b.Left + 2 * theme.Right);
+    EXPECT_EQ(doubled.Panels()[1].Bounds.Width(), 2 * plain.Panels()[1].Bounds.Width());
+    // A hint at 150 % is one and a half times its plain size.
+    const TImage hint = PaintHint("Pick a theme"), larger = PaintHint("Pick a theme", 150);
+    EXPECT_EQ(larger.Width(), hint.Width() * 3 / 2);
+    EXPECT_EQ(larger.Height(), hint.Height() * 3 / 2);
+}
+
 TEST(PopupWindowTest, KeyboardWalksSkippingSeparatorsAndDisabledItemsAndOpensSubmenus) {
     TFixture f;
     TPopupMenuView view(f.Root, 100, 100, kScreen);

@@ -261,8 +261,9 @@ TEST(ThemePaintTest, FacesAndPixelHeights) {
     EXPECT_EQ(FontPixelHeight(9), 12);
     EXPECT_EQ(FontPixelHeight(22), 29);
     EXPECT_STREQ(FontFamilyFor("Arial"), "Liberation Sans");
-    EXPECT_STREQ(FontFamilyFor("trebuchet ms"), "DejaVu Sans");
-    EXPECT_STREQ(FontFamilyFor("Small Fonts"), "DejaVu Sans");
+    EXPECT_STREQ(FontFamilyFor("tahoma"), "Liberation Sans Narrow");
+    EXPECT_STREQ(FontFamilyFor("trebuchet ms"), "DejaVu Sans Condensed");
+    EXPECT_STREQ(FontFamilyFor("Small Fonts"), "DejaVu Sans Condensed");
     EXPECT_STREQ(FontFamilyFor("Wingdings"), "Liberation Sans");
     // A bigger size measures taller and wider; bold is wider than regular.
     TCanvas canvas;

@@ -734,29 +734,103 @@ TEST_F(Controllers, TheTargetDialogWindowTakesItsChoicesFromPresses) {
     EXPECT_FALSE(refused.Accepted);
 }
 
+TEST_F(Controllers, TheTargetDialogWindowWorksFromTheKeyboard) {
+    constexpr TKey kTab = TKey::Tab, kBackTab = TKey::BackTab, kReturn = TKey::Enter,
+                   kEscape = TKey::Escape, kDown = TKey::Down, kEnd = TKey::End, kHome = TKey::Home,
+                   kPageDown = TKey::PageDown;
+    TTargetDialog dialog(Plugin());
+    TTargetDialogWindow window(dialog);
+    window.PaintAll();
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Type);
+    EXPECT_TRUE(window.Key(kDown, "")); // "RPN"
+    EXPECT_EQ(dialog.Type(), kSourceRPN);
+    EXPECT_TRUE(window.Key(kHome, ""));
+    EXPECT_EQ(dialog.Type(), kSourceCC);
+    EXPECT_TRUE(window.Key(kTab, "")); // the number
+    EXPECT_TRUE(window.Key(kEnd, ""));
+    EXPECT_EQ(dialog.Number(), dialog.NumberCount() - 1);
+    window.Key(kTab, ""); // the kind
+    window.Key(kDown, "");
+    EXPECT_EQ(dialog.Kind(), kTargetInternal);
+    window.Key(kTab, ""); // the destination grid: Page Down moves a page of rows
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Grid);
+    window.Key(kHome, "");
+    EXPECT_EQ(dialog.Row(), 0);
+    window.Key(kPageDown, "");
+    EXPECT_GT(dialog.Row(), 5);
+    window.Key(kBackTab, "");
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Kind);
+    EXPECT_FALSE(window.Key(TKey::Char, "x"));
+    window.PaintAll();
+    // Enter is "&Ok" where no button has the focus.
+    EXPECT_TRUE(window.Key(kReturn, ""));
+    EXPECT_TRUE(window.Done());
+    EXPECT_TRUE(window.Accepted);
+
+    // Escape, Alt+C and Enter on the focused "&Cancel" close without a target; Alt+O is "&Ok";
+    // Alt+H asks for help.
+    const struct {
+        std::function<void(TTargetDialogWindow&)> Do;
+        bool Accepted;
+    } closings[] = {
+        {[&](TTargetDialogWindow& W) { W.Key(kEscape, ""); }, false},
+        {[](TTargetDialogWindow& W) { W.Accelerator('c'); }, false},
+        {[&](TTargetDialogWindow& W) {
+             while (W.Focused() != TTargetDialogWindow::TFocus::Cancel)
+                 W.Key(kTab, "");
+             W.Key(kReturn, "");
+         },
+         false},
+        {[&](TTargetDialogWindow& W) {
+             W.Key(kTab, "");
+             W.Key(kTab, "");
+             W.Key(kDown, ""); // "Internal": its first row is chosen below
+             W.Key(kTab, "");
+             W.Key(kHome, "");
+             W.Accelerator('o');
+         },
+         true},
+    };
+    for (const auto& closing : closings) {
+        TTargetDialog each(Plugin());
+        TTargetDialogWindow shown(each);
+        shown.PaintAll();
+        closing.Do(shown);
+        EXPECT_TRUE(shown.Done());
+        EXPECT_EQ(shown.Accepted, closing.Accepted);
+    }
+    TTargetDialog helped(Plugin());
+    TTargetDialogWindow asking(helped);
+    int helps = 0;
+    asking.OnHelp = [&helps] { ++helps; };
+    asking.Accelerator('h');
+    EXPECT_EQ(helps, 1);
+    EXPECT_FALSE(asking.Done());
+}
+
 TEST_F(Controllers, TheCalculatorWindowEditsItsFieldsFromTheKeyboard) {
     TMsbLsbCalculator calculator;
     TCalculatorWindow window(calculator);
     window.PaintAll();
-    window.Press(80, 98, false); // the encoded field
-    window.Key("", 0xff08);      // BackSpace removes the "0"
+    window.Press(80, 98, false);     // the encoded field
+    window.Key(TKey::Backspace, ""); // removes the "0"
     for (const char* digit : {"2", "0", "0", "0", "0"})
-        window.Key(digit, 0);
+        window.Key(TKey::Char, digit);
     window.Press(200, 98, false); // "De-Encode"
     EXPECT_EQ(calculator.Encoded, "16383");
     EXPECT_EQ(calculator.Msb, "127");
     EXPECT_EQ(calculator.Lsb, "127");
     window.Press(50, 148, false); // MSB
-    window.Key("", 0xff08);
-    window.Key("", 0xff08);
-    window.Key("", 0xff08);
-    window.Key("1", 0);
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Char, "1");
     window.Press(140, 148, false); // LSB
-    window.Key("", 0xff08);
-    window.Key("", 0xff08);
-    window.Key("", 0xff08);
-    window.Key("1", 0);
-    window.Key("", 0xff0d); // Return runs "Encode" from the pair's fields
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Backspace, "");
+    window.Key(TKey::Char, "1");
+    window.Key(TKey::Enter, ""); // runs "Encode" from the pair's fields
     EXPECT_EQ(calculator.Encoded, "129");
     KeepPicture(window.PaintAll(), "calculator.png");
 }

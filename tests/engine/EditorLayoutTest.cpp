@@ -156,6 +156,32 @@ TEST_F(EditorLayout, SnapshotCommandPaintsAPageThroughThePlugin) {
     EXPECT_NE(badPage.Err.find("--page needs a page name"), std::string::npos) << badPage.Err;
 }
 
+TEST_F(EditorLayout, SnapshotShowsTheWholeChoiceNameSoNeighbouringChoicesDiffer) {
+    // Two choices that differ only in their last letter, painted through the command.
+    TImage pictures[2];
+    for (int n = 1; n <= 2; ++n) {
+        const std::string out = TempPath("tubescream" + std::to_string(n) + ".png");
+        const TRun run =
+            RunCli({"snapshot", out, "--page", "Distortion", "--set",
+                    "Dist Type Left=TubeScream" + std::to_string(n), "--plugin", BRINDLE_SO_PATH});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        pictures[n - 1] = TImage::ReadPng(out);
+        ASSERT_FALSE(pictures[n - 1].Empty());
+        std::remove(out.c_str());
+    }
+    // The box of the left type shows the difference, and nothing else changes.
+    TEditorLayout& tree = Plugin->EditorTree();
+    AttachWindow();
+    ASSERT_TRUE(tree.SelectPage(2));
+    tree.PaintAll();
+    const TRect box = tree.ControlOf(IndexOf("Dist Type Left"))->Rect();
+    TRect changed{};
+    EXPECT_GT(test::DifferingPixels(pictures[0], pictures[1], 0, &changed), 0);
+    EXPECT_TRUE(box.Contains(changed.Left, changed.Top) &&
+                box.Contains(changed.Right - 1, changed.Bottom - 1))
+        << changed.Left << "," << changed.Top << ".." << changed.Right << "," << changed.Bottom;
+}
+
 TEST_F(EditorLayout, DraggingAKnobIsAutomationBetweenBeginAndEndEdit) {
     TEditorLayout& tree = Plugin->EditorTree();
     TSPThemeGUIBody& body = tree.Body();

@@ -128,9 +128,10 @@ TEST(EditorZoom, EveryControlAtTwoHundredPercentHalvesToThePlainPicture) {
             continue;
         ++controls;
         const TRect r = control->PaintedRect;
-        // Text is hinted anew at the larger size: values and captions differ a little.
+        // Text is hinted anew at the larger size: values and captions differ a little (most in
+        // the smallest boxes, where the narrow face's few letters are much of the area).
         const double difference = HalvedDifference(small, large, r, 0, 0);
-        EXPECT_LT(difference, 13.0) << i;
+        EXPECT_LT(difference, 15.0) << i;
         placed += difference;
         // One plain pixel off, the pictures part much more.
         movedRight += HalvedDifference(small, large, r, 2, 0);

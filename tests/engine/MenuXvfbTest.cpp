@@ -12,6 +12,7 @@
 #include "editor/PopupWindow.h"
 #include "engine/Brindle.h"
 #include "engine/ControllerMapHost.h"
+#include "framework/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,8 @@ TEST_F(MenuInBrindleEdit, QuickHelpWindowLooksLikeItsHeadlessPicture) {
 }
 
 TEST_F(MenuInBrindleEdit, ControllersWindowFromTheMenuLooksLikeItsHeadlessPicture) {
+    // No stored position (another test may have stored one).
+    Settings().WriteInteger("CCMAPPINGSDLG", "LEFT", -10000);
     ASSERT_TRUE(StartEditor());
     TMenuItem root;
     auto view = OpenMenu(root);
@@ -290,11 +293,10 @@ TEST_F(MenuInBrindleEdit, ControllersWindowFromTheMenuLooksLikeItsHeadlessPictur
     int x = 0, y = 0;
     ::Window child = 0;
     XTranslateCoordinates(Dpy, controllers, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
-    const int screen = DefaultScreen(Dpy);
-    // No stored position yet: centred on the screen.
+    // No stored position yet: beside the editor, on its right, not over it.
     constexpr int kWidth = TControllersWindow::kWidth, kHeight = TControllersWindow::kHeight;
-    EXPECT_EQ(x, (DisplayWidth(Dpy, screen) - kWidth) / 2);
-    EXPECT_EQ(y, (DisplayHeight(Dpy, screen) - kHeight) / 2);
+    EXPECT_EQ(x, OriginX + kEditorWidth + 8);
+    EXPECT_EQ(y, OriginY);
     // The same instance state, headless: the default controller map in the "Standard" view.
     TControllerMapHost host(*Local);
     TControllersWindow reference(host);

@@ -335,6 +335,21 @@ TEST_F(PluginMenu, ZoomItemsSetTheEditorZoom) {
     EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 100);
 }
 
+TEST_F(PluginMenu, ZoomItemsApplyToAnInstanceWithAZoomOfItsOwn) {
+    // The zoom a host or `brindle edit --zoom` gave the instance is the one the tick shows, and
+    // the menu's choice replaces it (and becomes the global setting).
+    ASSERT_EQ(Plugin->dispatcher(vst::effVendorSpecific, vst::kBrindleEditorZoomRequest, 150,
+                                 nullptr, 0.0f),
+              1);
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "150 %"}));
+    Choose({"Theme", "Zoom", "200 %"});
+    EXPECT_EQ(Plugin->EditorZoom(), 200);
+    EXPECT_TRUE(Checked({"Theme", "Zoom", "200 %"}));
+    EXPECT_FALSE(Checked({"Theme", "Zoom", "150 %"}));
+    EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kEditorZoom, 0), 200);
+    Choose({"Theme", "Zoom", "100 %"});
+}
+
 TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {
     TMenuItem root = Menu();
     TMenuItem* pitch = root.Path({"Tuner", "Pitch"});
@@ -600,6 +615,37 @@ TEST_F(PluginMenu, HelpAboutAndWebsite) {
     EXPECT_EQ(opened.back(), (folder / "reverb.html").string());
     EXPECT_NE(ReadText((folder / "reverb.html").string()), "stale");
     DocumentOpener() = previous;
+}
+
+TEST_F(PluginMenu, AControlsHintNamesItsParameterValueRangeAndControllers) {
+    const auto hintOf = [this](std::string_view Name) {
+        for (int i = 0; i < Plugin->NumParams; ++i)
+            if (Plugin->GetParamInfo(i)->Name.View() == Name) {
+                TSPThemeGUIControl* control = Plugin->EditorTree().ControlOf(i);
+                std::string hint;
+                if (control && control->GetHint)
+                    control->GetHint(*control, hint);
+                return hint;
+            }
+        ADD_FAILURE() << "no parameter " << Name;
+        return std::string();
+    };
+    Plugin->Midi().EditMap([&](TParamCtrlMap& Map) { Map.Clear(); });
+    // The value in the parameter's own units and range, then the text the control shows.
+    const std::string time = hintOf("Reverb Time");
+    EXPECT_NE(time.find("Reverb Time = 1000 (0..1270)\nShows 0.787"), std::string::npos) << time;
+    EXPECT_EQ(time.find("MIDI"), std::string::npos) << time;
+    // A choice shows its whole name, which its box may cut.
+    for (int i = 0; i < Plugin->NumParams; ++i)
+        if (Plugin->GetParamInfo(i)->Name.View() == "Dist Type Left") {
+            Plugin->setParameter(i, 1.0f / 63.0f); // 2 of 1..64
+            Plugin->Midi().EditMap(
+                [&](TParamCtrlMap& Map) { Map.AddTarget(kSourceCC, kTargetParameter, i, 74); });
+        }
+    const std::string type = hintOf("Dist Type Left");
+    EXPECT_NE(type.find("Dist Type Left = 2 (1..64)\nShows TubeScream1"), std::string::npos)
+        << type;
+    EXPECT_NE(type.find("\nMIDI Controller - 74"), std::string::npos) << type;
 }
 
 TEST_F(PluginMenu, ParameterDetailsOfReverbTimeListItsControllers) {
