@@ -149,6 +149,9 @@ void TDSPXChorus::ResetPointers() {
 
 void TDSPXChorus::ClearState() {
     Lines.Clear();
+    // Silent lines start from their first cell: where a ring stands must not colour the taps'
+    // interpolation of what is written next.
+    PosL = PosR = 0;
 }
 
 void TDSPXChorus::UpdateCoefficients() {
@@ -195,6 +198,7 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
         step[i] = (Target[i] - PrevTarget[i]) * m * RampStep;
     }
 
+    const TBlockGains gains = BlockGains();
     for (int j = 0; j < m; ++j) {
         const double inL = Left[j] * InputVolume + DenormalNoise[j];
         const double inR = Right[j] * InputVolume + DenormalNoise[j];
@@ -210,12 +214,12 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
         const double wR = wetR * FeedbackR + inR;
         LineL[PosL] = saturateLoop(wL + wR * CrossRL);
         LineR[PosR] = saturateLoop(wR + wL * CrossLR);
-        if (DryNegligible) {
-            Left[j] = wetL * WetLeft;
-            Right[j] = wetR * WetRight;
+        if (gains.DryNegligible) {
+            Left[j] = wetL * gains.WetL(j);
+            Right[j] = wetR * gains.WetR(j);
         } else {
-            Left[j] = wetL * WetLeft + Left[j] * DryLeft;
-            Right[j] = wetR * WetRight + Right[j] * DryRight;
+            Left[j] = wetL * gains.WetL(j) + Left[j] * gains.DryL(j);
+            Right[j] = wetR * gains.WetR(j) + Right[j] * gains.DryR(j);
         }
         PosL = advanceRing(PosL, LineLengthL);
         PosR = advanceRing(PosR, LineLengthR);

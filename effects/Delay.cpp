@@ -54,7 +54,8 @@ struct TReadPass {
     std::int32_t size; // cells in the line
     std::int32_t writePos;
     double* feed;
-    double inputVolume, feedback, wet, dry;
+    double inputVolume, feedback;
+    double wet, wetStep, dry, dryStep; // the output gains before the block, and their steps
     int n;
 
     // One sample: echo w out of the line, dry plus echo to the output, the line's next input
@@ -62,7 +63,7 @@ struct TReadPass {
     void Sample(int k, double w) const {
         const double d = io[k] + DenormalNoise[k];
         feed[k] = (d * inputVolume + w) * feedback;
-        io[k] = w * wet + d * dry;
+        io[k] = w * (wet + double(k + 1) * wetStep) + d * (dry + double(k + 1) * dryStep);
     }
 
     // The echo of a held length: the cell written `delay` samples before each sample. A line
@@ -280,11 +281,12 @@ void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
         AllocateLines();
     const int n = RateInfo->MsLength;
     const double follow = kFollowPerMs / n;
-    readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume, FeedbackL, WetLeft,
-                 DryLeft, n},
+    const TBlockGains g = BlockGains();
+    readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume, FeedbackL, g.WetLeft,
+                 g.StepWetLeft, g.DryLeft, g.StepDryLeft, n},
                 DelayL, ReadingL, follow);
-    readChannel({Right, LineR, BufferLength, WritePos, FeedR, InputVolume, FeedbackR, WetRight,
-                 DryRight, n},
+    readChannel({Right, LineR, BufferLength, WritePos, FeedR, InputVolume, FeedbackR, g.WetRight,
+                 g.StepWetRight, g.DryRight, g.StepDryRight, n},
                 DelayR, ReadingR, follow);
     if (FilterLOn)
         FilterL.ProcessBlock(FeedL);

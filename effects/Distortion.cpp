@@ -366,11 +366,11 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
     }
 
     const double surround = Surround;
-    const double wetL = WetLeft, wetR = WetRight, dryL = DryLeft, dryR = DryRight;
+    const TBlockGains gains = BlockGains();
     for (int i = 0; i < n; ++i) {
         const double l = xL[i], r = xR[i];
-        Left[i] = (l + (r - l) * surround) * wetL + Left[i] * dryL;
-        Right[i] = (r + (l - r) * surround) * wetR + Right[i] * dryR;
+        Left[i] = (l + (r - l) * surround) * gains.WetL(i) + Left[i] * gains.DryL(i);
+        Right[i] = (r + (l - r) * surround) * gains.WetR(i) + Right[i] * gains.DryR(i);
     }
 }
 

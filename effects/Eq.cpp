@@ -154,14 +154,15 @@ void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {
     }
     EqL.ProcessBlock(wL);
     EqR.ProcessBlock(wR);
-    if (DryNegligible) {
+    const TBlockGains gains = BlockGains();
+    if (gains.DryNegligible) {
         for (int i = 0; i < n; ++i) {
-            Left[i] = wL[i] * WetLeft;
-            Right[i] = wR[i] * WetRight;
+            Left[i] = wL[i] * gains.WetL(i);
+            Right[i] = wR[i] * gains.WetR(i);
         }
         return;
     }
-    MixOutput(Left, Right, wL, wR);
+    MixOutput(Left, Right, wL, wR, gains);
 }
 
 } // namespace brindle

@@ -218,6 +218,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     alignas(16) double pairs[2 * kStateLength];
     LoadPairs(StateL, StateR, common, pairs);
 
+    const TBlockGains out = BlockGains();
     const int m = RateInfo->MsLength;
     for (int j = 0; j < m; ++j) {
         cL += stepL;
@@ -238,8 +239,10 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
         const double xR = saturateLoop(apR + apL * CrossLR);
         FbStateL = xL * FeedbackL;
         FbStateR = xR * FeedbackR;
-        const double outL = DryNegligible ? xL * WetLeft : Left[j] * DryLeft + xL * WetLeft;
-        const double outR = DryNegligible ? xR * WetRight : Right[j] * DryRight + xR * WetRight;
+        const double outL = out.DryNegligible ? xL * out.WetL(j)
+                                              : Left[j] * out.DryL(j) + xL * out.WetL(j);
+        const double outR = out.DryNegligible ? xR * out.WetR(j)
+                                              : Right[j] * out.DryR(j) + xR * out.WetR(j);
         Left[j] = throughShiftLine(ShiftLineL, ShiftPosL, ShiftLenL, outL);
         Right[j] = throughShiftLine(ShiftLineR, ShiftPosR, ShiftLenR, outR);
     }

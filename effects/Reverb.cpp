@@ -328,11 +328,12 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     if (!PreDelayBuffer.Data())
         PreDelayBuffer.Allocate(std::size_t(PreDelayLength) * sizeof(double));
 
+    const TBlockGains gains = BlockGains();
     if (*SilentBlocks > kSilentBlockLimit) {
         // Long silence at the plug-in output: the tail is frozen, only the dry path runs.
         for (int i = 0; i < n; ++i) {
-            Left[i] *= DryLeft;
-            Right[i] *= DryRight;
+            Left[i] *= gains.DryL(i);
+            Right[i] *= gains.DryR(i);
         }
         return;
     }
@@ -360,7 +361,7 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
         RunAllpasses(0, WorkLeft, n);
         RunAllpasses(kAllpassesPerChannel, WorkRight, n);
     }
-    MixOutput(Left, Right, WorkLeft, WorkRight);
+    MixOutput(Left, Right, WorkLeft, WorkRight, gains);
 }
 
 } // namespace brindle

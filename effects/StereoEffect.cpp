@@ -179,12 +179,29 @@ void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
     std::fill_n(Right, n, 0.0);
 }
 
+TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
+    TBlockGains g{WetLeft, WetRight, DryLeft, DryRight, 0.0, 0.0, 0.0, 0.0, DryNegligible};
+    const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight ||
+                       EndDryLeft != DryLeft || EndDryRight != DryRight;
+    if (GlideGains && moved) {
+        g.WetLeft = EndWetLeft, g.WetRight = EndWetRight;
+        g.DryLeft = EndDryLeft, g.DryRight = EndDryRight;
+        g.StepWetLeft = (WetLeft - EndWetLeft) * RampStep;
+        g.StepWetRight = (WetRight - EndWetRight) * RampStep;
+        g.StepDryLeft = (DryLeft - EndDryLeft) * RampStep;
+        g.StepDryRight = (DryRight - EndDryRight) * RampStep;
+        g.DryNegligible = DryNegligible && std::fabs(EndDryLeft) < 1e-4;
+    }
+    SettleGains();
+    return g;
+}
+
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,
-                                 const double* wetRight) const {
+                                 const double* wetRight, const TBlockGains& Gains) const {
     const int n = RateInfo->MsLength;
     for (int i = 0; i < n; ++i) {
-        Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft;
-        Right[i] = Right[i] * DryRight + wetRight[i] * WetRight;
+        Left[i] = Left[i] * Gains.DryL(i) + wetLeft[i] * Gains.WetL(i);
+        Right[i] = Right[i] * Gains.DryR(i) + wetRight[i] * Gains.WetR(i);
     }
 }
 

@@ -54,10 +54,31 @@ public:
     // it stays. Audio path.
     void Run(double* Left, double* Right) noexcept;
 
+    // The output-stage gains of one block. While the rack plays (GlideGains), gains that
+    // changed since the last block move from their old values to the new ones linearly across
+    // the block instead of stepping at its start; held gains are exactly the plain values.
+    struct TBlockGains {
+        double WetLeft, WetRight, DryLeft, DryRight;             // just before the block
+        double StepWetLeft, StepWetRight, StepDryLeft, StepDryRight; // per sample
+        bool DryNegligible; // the dry path counts for nothing at both ends of the block
+        double WetL(int i) const { return WetLeft + double(i + 1) * StepWetLeft; }
+        double WetR(int i) const { return WetRight + double(i + 1) * StepWetRight; }
+        double DryL(int i) const { return DryLeft + double(i + 1) * StepDryLeft; }
+        double DryR(int i) const { return DryRight + double(i + 1) * StepDryRight; }
+    };
+    // This block's gains; the next block moves on from the values in force now. Audio path.
+    TBlockGains BlockGains() noexcept;
+    // The values in force taken as the last block's, for a unit that does not run: when it runs
+    // again its gains start where they are.
+    void SettleGains() noexcept {
+        EndWetLeft = WetLeft, EndWetRight = WetRight;
+        EndDryLeft = DryLeft, EndDryRight = DryRight;
+    }
+
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the
-    // same on the right.
-    void MixOutput(double* Left, double* Right, const double* wetLeft,
-                   const double* wetRight) const;
+    // same on the right, with the block's gains.
+    void MixOutput(double* Left, double* Right, const double* wetLeft, const double* wetRight,
+                   const TBlockGains& Gains) const;
 
     bool Enabled = true;
     bool UseExtraBuffers = false;
@@ -81,6 +102,9 @@ public:
     double InputVolume = 1.0;   // InputAmount * MasterInputAmount
     double RampStep = 0.0;      // 1 / MsLength: per-sample step of a ramp across a block
     bool DryNegligible = false; // |DryLeft| < 1e-4
+    bool GlideGains = false;    // set by the rack while audio plays
+    // The gains the last block ended on.
+    double EndWetLeft = 0.0, EndWetRight = 0.0, EndDryLeft = 0.0, EndDryRight = 0.0;
     TAlignedBuffer ExtraLeftRaw, ExtraRightRaw;
     double* ExtraLeft = nullptr;
     double* ExtraRight = nullptr;

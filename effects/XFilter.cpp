@@ -294,10 +294,11 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     RunSlotFilters(inL, inR, count, n);
     MixChannel(SlotsL, 0, WorkLeft, float(PhaseStepL), count, n);
     MixChannel(SlotsR, 1, WorkRight, float(PhaseStepR), count, n);
+    const TBlockGains gains = BlockGains();
     for (int j = 0; j < n; ++j) {
         const double noise = DenormalNoise[j];
-        WorkLeft[j] = WorkLeft[j] * WetLeft + (Left[j] + noise) * DryLeft + noise;
-        WorkRight[j] = WorkRight[j] * WetRight + (Right[j] + noise) * DryRight + noise;
+        WorkLeft[j] = WorkLeft[j] * gains.WetL(j) + (Left[j] + noise) * gains.DryL(j) + noise;
+        WorkRight[j] = WorkRight[j] * gains.WetR(j) + (Right[j] + noise) * gains.DryR(j) + noise;
     }
     throughShiftLine(ShiftLineL, ShiftLenL, ShiftPosL, WorkLeft, Left, n);
     throughShiftLine(ShiftLineR, ShiftLenR, ShiftPosR, WorkRight, Right, n);

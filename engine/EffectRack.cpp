@@ -109,6 +109,7 @@ void TEffectRack::SilenceUnits() {
 
 void TEffectRack::RestartSignal() {
     for (TParamUnit unit : kInitialOrder) {
+        Unit(unit)->SettleGains();
         Unit(unit)->ResetSignal();
         Unit(unit)->Restart();
     }
@@ -188,8 +189,11 @@ void TEffectRack::ProcessSeries(double* left, double* right) {
     const int n = Reverb->RateInfo->MsLength;
     for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
+        effect->GlideGains = FadesLive;
         TSwitchFade& fade = FollowSwitch(unit);
-        if (!fade.SettledAt(false))
+        if (fade.SettledAt(false))
+            effect->SettleGains();
+        else
             DipInput(left, right, n);
         if (fade.SettledAt(true)) {
             effect->Run(left, right);
@@ -230,9 +234,12 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
     bool any = false, anyFading = false;
     for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
+        effect->GlideGains = FadesLive;
         TSwitchFade& fade = FollowSwitch(unit);
-        if (fade.SettledAt(false))
+        if (fade.SettledAt(false)) {
+            effect->SettleGains();
             continue;
+        }
         std::memcpy(ScratchLeft.data(), left, bytes);
         std::memcpy(ScratchRight.data(), right, bytes);
         DipInput(ScratchLeft.data(), ScratchRight.data(), n);

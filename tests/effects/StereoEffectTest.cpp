@@ -176,10 +176,42 @@ TEST(StereoEffect, MixOutputAddsWetToScaledDry) {
     effect.SetMix(0.25);
     effect.SetDry(2);
     std::vector<double> left(44, 1.0), right(44, -1.0), wetLeft(44, 4.0), wetRight(44, 8.0);
-    effect.MixOutput(left.data(), right.data(), wetLeft.data(), wetRight.data());
+    effect.MixOutput(left.data(), right.data(), wetLeft.data(), wetRight.data(),
+                     effect.BlockGains());
     // Dry gain (1 - 0.25) * 2 = 1.5, wet gain 0.5 * 1 * 2 * 0.25 = 0.25 on each side.
     EXPECT_DOUBLE_EQ(left[43], 1.5 + 1.0);
     EXPECT_DOUBLE_EQ(right[0], -1.5 + 2.0);
+}
+
+// While audio plays, a gain changed between blocks moves across the next block in equal steps
+// from its old value to its new one; held, or while nothing plays, it is the plain value.
+TEST(StereoEffect, ChangedOutputGainsGlideAcrossTheNextBlock) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSPStereoEffect effect;
+    effect.SetRateInfo(&info);
+    effect.SetPan(0.5);
+    effect.SetGain(1);
+    effect.SetDry(1);
+    effect.SetMix(0.5);
+    effect.SettleGains(); // as the rack does while a unit does not run
+    effect.GlideGains = true;
+    const auto mixOnes = [&] {
+        std::vector<double> left(44, 1.0), right(44, 1.0), wet(44, 0.0);
+        effect.MixOutput(left.data(), right.data(), wet.data(), wet.data(), effect.BlockGains());
+        return left; // the dry gain, sample by sample
+    };
+    for (double v : mixOnes())
+        EXPECT_EQ(v, 0.5); // held
+    effect.SetMix(0.0); // dry gain 0.5 -> 1
+    const std::vector<double> moving = mixOnes();
+    for (std::size_t i = 0; i < moving.size(); ++i)
+        EXPECT_NEAR(moving[i], 0.5 + 0.5 * double(i + 1) / 44.0, 1e-15) << i;
+    for (double v : mixOnes())
+        EXPECT_EQ(v, 1.0); // held again: exactly the new value
+    effect.GlideGains = false;
+    effect.SetMix(0.5);
+    for (double v : mixOnes())
+        EXPECT_EQ(v, 0.5); // nothing plays: at once
 }
 
 } // namespace

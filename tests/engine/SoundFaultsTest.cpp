@@ -227,8 +227,9 @@ TEST_F(SoundFaults, ReroutingASlotAnywhereOffTheListRestoresTheBaseValue) {
         set(rerouted, Dst1, destination);
         const TStereo got = run(rerouted, second);
         const TStereo want = run(reference, second);
-        // The first millisecond left the chain before the change.
-        expectSame(got, want, 44, "destination " + std::to_string(destination));
+        // The first millisecond left the chain before the change; in the next one the gain
+        // glides back from its modulated value to the base value.
+        expectSame(got, want, 88, "destination " + std::to_string(destination));
     }
 }
 

@@ -23,19 +23,20 @@ float normalisedGain(double gain) {
     return float((gain * 1000.0 - kGainLow) / (kGainHigh - kGainLow));
 }
 
-// A 440 Hz sine at -12 dBFS for `blocks` host blocks, "Output Gain" set before each block to
-// gain(time of the block's first sample); the left output.
-template <class Gain> std::vector<double> render(int blocks, Gain gain) {
+// A 440 Hz sine at -12 dBFS for `blocks` host blocks of one sub-block each, PerBlock(plugin,
+// time of the block's first sample) called before each block; the left output.
+template <class F> std::vector<double> renderTone(int blocks, int program, F PerBlock) {
     TInstance plugin;
     plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
     plugin.Dispatch(effSetBlockSize, 0, kSubBlock);
     plugin.Dispatch(effMainsChanged, 0, 1);
+    plugin.Dispatch(effSetProgram, 0, program);
     plugin.Set(0, 1.0f); // "Volume" full
     std::vector<float> in(kSubBlock), outL(kSubBlock), outR(kSubBlock);
     std::vector<double> left;
     for (int block = 0; block < blocks; ++block) {
         const double start = double(block * kSubBlock) / kRate;
-        plugin.Set(kOutputGain, normalisedGain(gain(start)));
+        PerBlock(plugin, start);
         for (int i = 0; i < kSubBlock; ++i)
             in[std::size_t(i)] = float(0.25 * std::sin(2.0 * M_PI * 440.0 * (start + i / kRate)));
         float* inputs[2] = {in.data(), in.data()};
@@ -44,6 +45,13 @@ template <class Gain> std::vector<double> render(int blocks, Gain gain) {
         left.insert(left.end(), outL.begin(), outL.end());
     }
     return left;
+}
+
+// The tone with "Output Gain" set before each block to gain(time).
+template <class Gain> std::vector<double> render(int blocks, Gain gain) {
+    return renderTone(blocks, 0, [&](TInstance& plugin, double start) {
+        plugin.Set(kOutputGain, normalisedGain(gain(start)));
+    });
 }
 
 // Magnitude of the Hann-windowed spectrum of x[from, from + n) at f Hz.
@@ -80,6 +88,18 @@ TEST(GainGlide, AFourHertzSweepOnOutputGainLeavesNoSteppingSidebands) {
     const double sidebands = steppingSidebands(y, 8820, 32768);
     RecordProperty("stepping_sidebands_dBc", std::to_string(sidebands));
     EXPECT_LT(sidebands, -60.0);
+}
+
+// Factory programs whose modulation moves a unit's output gain every millisecond: the unit's
+// gains glide across each sub-block too (stepped, "Tremolo" measured -48 dBc).
+TEST(GainGlide, ModulatedUnitGainsLeaveNoSteppingSidebands) {
+    for (const int program : {97 /* Tremolo */}) {
+        SCOPED_TRACE(program);
+        const std::vector<double> y = renderTone(1200, program, [](TInstance&, double) {});
+        const double sidebands = steppingSidebands(y, 8820, 32768);
+        RecordProperty("program_" + std::to_string(program) + "_dBc", std::to_string(sidebands));
+        EXPECT_LT(sidebands, -60.0);
+    }
 }
 
 // Once the gain holds, the output is what a gain that never moved gives, sample for sample.
