@@ -167,14 +167,22 @@ TEST(StereoEffect, RateSetsBuffersAndRampStep) {
     extra.ExtraRight[info.BufferLength - 1] = 1.0;
 }
 
+// A bare output stage at 44.1 kHz: centred, wet gain 1, the given mix and dry gain.
+struct TOutputStage {
+    TDSPRateInfo Info = MakeRateInfo(44100, 44);
+    TDSPStereoEffect Effect;
+    TOutputStage(double Mix, double Dry) {
+        Effect.SetRateInfo(&Info);
+        Effect.SetPan(0.5);
+        Effect.SetGain(1);
+        Effect.SetMix(Mix);
+        Effect.SetDry(Dry);
+    }
+};
+
 TEST(StereoEffect, MixOutputAddsWetToScaledDry) {
-    TDSPRateInfo info = MakeRateInfo(44100, 44);
-    TDSPStereoEffect effect;
-    effect.SetRateInfo(&info);
-    effect.SetPan(0.5);
-    effect.SetGain(1);
-    effect.SetMix(0.25);
-    effect.SetDry(2);
+    TOutputStage stage(0.25, 2);
+    TDSPStereoEffect& effect = stage.Effect;
     std::vector<double> left(44, 1.0), right(44, -1.0), wetLeft(44, 4.0), wetRight(44, 8.0);
     effect.MixOutput(left.data(), right.data(), wetLeft.data(), wetRight.data(),
                      effect.BlockGains());
@@ -186,13 +194,8 @@ TEST(StereoEffect, MixOutputAddsWetToScaledDry) {
 // While audio plays, a gain changed between blocks moves across the next block in equal steps
 // from its old value to its new one; held, or while nothing plays, it is the plain value.
 TEST(StereoEffect, ChangedOutputGainsGlideAcrossTheNextBlock) {
-    TDSPRateInfo info = MakeRateInfo(44100, 44);
-    TDSPStereoEffect effect;
-    effect.SetRateInfo(&info);
-    effect.SetPan(0.5);
-    effect.SetGain(1);
-    effect.SetDry(1);
-    effect.SetMix(0.5);
+    TOutputStage stage(0.5, 1);
+    TDSPStereoEffect& effect = stage.Effect;
     effect.SettleGains(); // as the rack does while a unit does not run
     effect.GlideGains = true;
     const auto mixOnes = [&] {
