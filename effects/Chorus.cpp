@@ -40,6 +40,19 @@ double sizeSamples(double samples, std::int32_t lineLength) {
     return lineLength <= size + 1.0 ? lineLength - 1 : size;
 }
 
+// A tenth of the way per millisecond toward a new base delay, and at most a quarter sample per
+// sample, as the delay unit's lines move.
+constexpr double kSizeFollow = 0.1;
+constexpr double kMostSizeGlidePerSample = 0.25;
+constexpr double kSizeSettled = 1e-6;
+
+// The base delay one block later, gliding from `now` toward `size` over m samples.
+double followSize(double now, double size, int m) {
+    const double most = kMostSizeGlidePerSample * m;
+    const double next = now + std::clamp((size - now) * kSizeFollow, -most, most);
+    return std::fabs(size - next) < kSizeSettled ? size : next;
+}
+
 // Single precision as stored; values beyond its range saturate, NaN stays NaN.
 float toFloat(double value) {
     constexpr double kMax = std::numeric_limits<float>::max();
@@ -189,13 +202,20 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     std::copy(std::begin(Target), std::end(Target), std::begin(PrevTarget));
     StepLfos();
 
-    // Tap delays in samples ramp linearly from the previous block's targets to this block's.
+    // Tap delays in samples ramp linearly from the previous block's targets to this block's,
+    // and from the base delays the taps stood at to the ones they move on to.
     const int m = RateInfo->MsLength;
-    const double sizes[4] = {SizeSamplesL, SizeSamplesL, SizeSamplesR, SizeSamplesR};
+    const double fromL = RackPlaying ? SizeNowL : SizeSamplesL;
+    const double fromR = RackPlaying ? SizeNowR : SizeSamplesR;
+    SizeNowL = followSize(fromL, SizeSamplesL, m);
+    SizeNowR = followSize(fromR, SizeSamplesR, m);
+    const double sizes[4] = {fromL, fromL, fromR, fromR};
+    const double sizeSteps[4] = {(SizeNowL - fromL) * RampStep, (SizeNowL - fromL) * RampStep,
+                                 (SizeNowR - fromR) * RampStep, (SizeNowR - fromR) * RampStep};
     double delay[4], step[4];
     for (int i = 0; i < 4; ++i) {
         delay[i] = m * PrevTarget[i] + sizes[i];
-        step[i] = (Target[i] - PrevTarget[i]) * m * RampStep;
+        step[i] = (Target[i] - PrevTarget[i]) * m * RampStep + sizeSteps[i];
     }
 
     const TBlockGains gains = BlockGains();

@@ -55,6 +55,9 @@ public:
     double* LineL = nullptr;
     double* LineR = nullptr;
     double SizeSamplesL = 0.0, SizeSamplesR = 0.0; // base tap delays, samples
+    // The base tap delays the taps stand at: while the rack plays they follow a changed size
+    // gradually (a pitch bend, not a jump); otherwise they take it at once.
+    double SizeNowL = 0.0, SizeNowR = 0.0;
     float SizeL = 0.0f, SizeR = 0.0f;
     // Tap 1 left, tap 2 left, tap 1 right, tap 2 right; amplitude = centre delay in ms.
     TDSPOscillator Lfo[4];

@@ -183,7 +183,7 @@ TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
     TBlockGains g{WetLeft, WetRight, DryLeft, DryRight, 0.0, 0.0, 0.0, 0.0, DryNegligible};
     const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight ||
                        EndDryLeft != DryLeft || EndDryRight != DryRight;
-    if (GlideGains && moved) {
+    if (RackPlaying && moved) {
         g.WetLeft = EndWetLeft, g.WetRight = EndWetRight;
         g.DryLeft = EndDryLeft, g.DryRight = EndDryRight;
         g.StepWetLeft = (WetLeft - EndWetLeft) * RampStep;

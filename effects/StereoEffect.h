@@ -54,7 +54,7 @@ public:
     // it stays. Audio path.
     void Run(double* Left, double* Right) noexcept;
 
-    // The output-stage gains of one block. While the rack plays (GlideGains), gains that
+    // The output-stage gains of one block. While the rack plays (RackPlaying), gains that
     // changed since the last block move from their old values to the new ones linearly across
     // the block instead of stepping at its start; held gains are exactly the plain values.
     struct TBlockGains {
@@ -102,7 +102,7 @@ public:
     double InputVolume = 1.0;   // InputAmount * MasterInputAmount
     double RampStep = 0.0;      // 1 / MsLength: per-sample step of a ramp across a block
     bool DryNegligible = false; // |DryLeft| < 1e-4
-    bool GlideGains = false;    // set by the rack while audio plays
+    bool RackPlaying = false;   // set by the rack: audio plays, settings glide instead of jumping
     // The gains the last block ended on.
     double EndWetLeft = 0.0, EndWetRight = 0.0, EndDryLeft = 0.0, EndDryRight = 0.0;
     TAlignedBuffer ExtraLeftRaw, ExtraRightRaw;

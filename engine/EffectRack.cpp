@@ -189,7 +189,7 @@ void TEffectRack::ProcessSeries(double* left, double* right) {
     const int n = Reverb->RateInfo->MsLength;
     for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
-        effect->GlideGains = FadesLive;
+        effect->RackPlaying = FadesLive;
         TSwitchFade& fade = FollowSwitch(unit);
         if (fade.SettledAt(false))
             effect->SettleGains();
@@ -234,7 +234,7 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
     bool any = false, anyFading = false;
     for (TParamUnit unit : Playing) {
         TDSPStereoEffect* effect = Unit(unit);
-        effect->GlideGains = FadesLive;
+        effect->RackPlaying = FadesLive;
         TSwitchFade& fade = FollowSwitch(unit);
         if (fade.SettledAt(false)) {
             effect->SettleGains();

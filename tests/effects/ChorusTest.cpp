@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -117,6 +118,32 @@ TEST(ChorusResponse, WithoutModulationIsAFixedDelay) {
             EXPECT_NEAR(s.right[n], n == dr ? -0.5 : 0.0, 1e-12) << n;
         }
     }
+}
+
+// While the rack plays, a changed size moves the taps gradually: a tone through a size swept
+// from 5 to 25 ms in 1 ms steps bends instead of jumping (no sample-to-sample step beyond 2.5
+// times the tone's), and once the taps stand still the echo is the plain delay again.
+TEST(ChorusResponse, ASizeChangedWhileTheRackPlaysGlidesToTheNewDelay) {
+    Fixture f;
+    f.chorus.SetSizeL(5.0f);
+    f.chorus.RackPlaying = true;
+    StereoSignal s(44 * 2000);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s.left[n] = 0.25 * std::sin(2.0 * M_PI * 440.0 * double(n) / 44100.0);
+    const StereoSignal input = s;
+    double toneStep = 0.0;
+    for (std::size_t n = 1; n < 4410; ++n)
+        toneStep = std::max(toneStep, std::fabs(input.left[n] - input.left[n - 1]));
+    for (std::size_t block = 0; block * 44 < s.size(); ++block) {
+        if (block >= 100 && block <= 120)
+            f.chorus.SetSizeL(float(5 + (block - 100)));
+        f.chorus.ProcessStereo(s.left.data() + 44 * block, s.right.data() + 44 * block);
+    }
+    for (std::size_t n = 441; n < s.size(); ++n)
+        ASSERT_LE(std::fabs(s.left[n] - s.left[n - 1]), 2.5 * toneStep) << n;
+    EXPECT_EQ(f.chorus.SizeNowL, f.chorus.SizeSamplesL);
+    for (std::size_t n = s.size() - 4410; n < s.size(); ++n)
+        ASSERT_NEAR(s.left[n], input.left[n - 25 * 44], 1e-12) << n;
 }
 
 TEST(ChorusResponse, ABaseDelayOfZeroReadsOneLineLengthBack) {

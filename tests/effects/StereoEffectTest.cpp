@@ -197,7 +197,7 @@ TEST(StereoEffect, ChangedOutputGainsGlideAcrossTheNextBlock) {
     TOutputStage stage(0.5, 1);
     TDSPStereoEffect& effect = stage.Effect;
     effect.SettleGains(); // as the rack does while a unit does not run
-    effect.GlideGains = true;
+    effect.RackPlaying = true;
     const auto mixOnes = [&] {
         std::vector<double> left(44, 1.0), right(44, 1.0), wet(44, 0.0);
         effect.MixOutput(left.data(), right.data(), wet.data(), wet.data(), effect.BlockGains());
@@ -211,7 +211,7 @@ TEST(StereoEffect, ChangedOutputGainsGlideAcrossTheNextBlock) {
         EXPECT_NEAR(moving[i], 0.5 + 0.5 * double(i + 1) / 44.0, 1e-15) << i;
     for (double v : mixOnes())
         EXPECT_EQ(v, 1.0); // held again: exactly the new value
-    effect.GlideGains = false;
+    effect.RackPlaying = false;
     effect.SetMix(0.5);
     for (double v : mixOnes())
         EXPECT_EQ(v, 0.5); // nothing plays: at once
