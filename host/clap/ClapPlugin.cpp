@@ -136,7 +136,7 @@ TClapPlugin& TClapPlugin::From(const clap::clap_plugin* Plugin) {
 }
 
 bool TClapPlugin::IsReservedIndex(int Index) {
-    return Index > kParamBypass && Index < kStandardParamCount;
+    return IsReservedParam(Index);
 }
 
 template <typename T> const T* TClapPlugin::HostExtension(const char* Id) const {
