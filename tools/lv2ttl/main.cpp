@@ -139,7 +139,7 @@ struct TPort {
     std::string Name, Symbol;
     float Min = 0, Max = 0, Default = 0;
     bool Integer = false, Toggled = false, InProgram = true;
-    std::vector<std::pair<float, std::string>> Choices; // an enumeration's scale points
+    std::vector<std::pair<float, std::string>> Choices; // scale points: a choice's or a switch's
     const char* Unit = nullptr;
 };
 
@@ -306,11 +306,10 @@ private:
         }
         if (choices.empty())
             return;
-        if (Port.Min == 0.0f && Port.Max == 1.0f && choices.size() == 2 &&
-            choices[0].second == "Off" && choices[1].second == "On")
-            Port.Toggled = true;
-        else
-            Port.Choices = std::move(choices);
+        // A switch is toggled; its two scale points still name its states.
+        Port.Toggled = Port.Min == 0.0f && Port.Max == 1.0f && choices.size() == 2 &&
+                       choices[0].second == "Off" && choices[1].second == "On";
+        Port.Choices = std::move(choices);
     }
 
     // The unit whose reading is the port's value at every value read.
@@ -349,7 +348,7 @@ private:
             properties.push_back("lv2:integer");
         if (Port.Toggled)
             properties.push_back("lv2:toggled");
-        if (!Port.Choices.empty())
+        if (!Port.Choices.empty() && !Port.Toggled)
             properties.push_back("lv2:enumeration");
         for (std::size_t i = 0; i < properties.size(); ++i)
             out << (i ? ", " : " ;\n        lv2:portProperty ") << properties[i];
