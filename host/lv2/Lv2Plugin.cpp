@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace brindle {
 
@@ -66,10 +65,12 @@ TLv2Plugin::~TLv2Plugin() {
 }
 
 void TLv2Plugin::ReadFeatures(const LV2_Feature* const* Features) {
+    // Without urid:map (lv2apply offers none) the plug-in runs on its audio and control ports
+    // alone: every URID stays 0, which no atom carries, and the state interface refuses.
     const auto* map = static_cast<const LV2_URID_Map*>(FeatureData(Features, LV2_URID__map));
     if (!map || !map->map)
-        throw std::runtime_error("the host offers no urid:map");
-    const auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+        map = nullptr;
+    const auto id = [map](const char* uri) { return map ? map->map(map->handle, uri) : 0u; };
     Urid = {id(LV2_ATOM__Blank),
             id(LV2_ATOM__Object),
             id(LV2_ATOM__Chunk),
@@ -273,7 +274,7 @@ void TLv2Plugin::ReadPosition(const LV2_Atom_Object& Position) {
 }
 
 bool TLv2Plugin::ReadEvents() {
-    if (!Events)
+    if (!Events || !Urid.AtomObject)
         return false;
     bool midi = false;
     LV2_ATOM_SEQUENCE_FOREACH(Events, event) {
@@ -297,7 +298,7 @@ void TLv2Plugin::Run(std::uint32_t Frames) {
     // messages inside it, at their offset from its start (the queue takes short messages only).
     for (std::uint32_t start = 0; start < Frames;) {
         const std::uint32_t length = std::min(Frames - start, std::uint32_t(MaxBlock));
-        if (Events)
+        if (Events && Urid.MidiEvent)
             LV2_ATOM_SEQUENCE_FOREACH(Events, event) {
                 const auto frame = std::uint64_t(std::max<std::int64_t>(0, event->time.frames));
                 const bool inside = frame >= start && (frame < start + length ||
@@ -340,6 +341,8 @@ void TLv2Plugin::Run(std::uint32_t Frames) {
 // State: the same bank chunk the VST 2.x entry hands out; a factory preset names its program.
 
 LV2_State_Status TLv2Plugin::Save(LV2_State_Store_Function Store, LV2_State_Handle Handle) {
+    if (!Urid.BankKey)
+        return LV2_STATE_ERR_NO_FEATURE;
     void* data = nullptr;
     const auto size = Dispatch(vst::effGetChunk, 0, 0, &data);
     if (size <= 0 || !data)
@@ -350,6 +353,8 @@ LV2_State_Status TLv2Plugin::Save(LV2_State_Store_Function Store, LV2_State_Hand
 
 LV2_State_Status TLv2Plugin::Restore(LV2_State_Retrieve_Function Retrieve,
                                      LV2_State_Handle Handle) {
+    if (!Urid.BankKey)
+        return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
     std::uint32_t type = 0, flags = 0;
     if (const void* bank = Retrieve(Handle, Urid.BankKey, &size, &type, &flags)) {

@@ -36,7 +36,6 @@ class TLv2Plugin {
 public:
     using TEngineFactory = std::unique_ptr<TDSPPLuginX> (*)();
 
-    // Throws std::runtime_error when the host offers no urid:map.
     TLv2Plugin(double SampleRate, const LV2_Feature* const* Features, TEngineFactory Create);
     ~TLv2Plugin();
     TLv2Plugin(const TLv2Plugin&) = delete;

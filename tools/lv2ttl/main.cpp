@@ -199,8 +199,7 @@ public:
             << "    rdfs:comment \"Stereo multi-effect: reverb, chorus, distortion, filter, delay, "
                "phaser and EQ\" ;\n"
             << "    lv2:minorVersion 0 ;\n    lv2:microVersion 1 ;\n"
-            << "    lv2:requiredFeature urid:map ;\n"
-            << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, work:schedule ;\n"
+            << "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, work:schedule ;\n"
             << "    opts:supportedOption bufsz:maxBlockLength ;\n"
             << "    lv2:extensionData state:interface, work:interface ;\n"
             << "    pg:mainInput " << Uri("in") << " ;\n    pg:mainOutput " << Uri("out") << " ;\n"
@@ -215,7 +214,8 @@ public:
                 << (i % 2 ? "pg:right" : "pg:left") << "\n    ] , ";
         out << "[\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;"
             << "\n        atom:supports midi:MidiEvent, time:Position ;\n"
-            << "        lv2:designation lv2:control ;\n        lv2:index " << lv2::kPortControl
+            << "        lv2:designation lv2:control ;\n"
+            << "        lv2:portProperty lv2:connectionOptional ;\n        lv2:index " << lv2::kPortControl
             << " ;\n        lv2:symbol \"control\" ;\n        lv2:name \"Control\"\n    ] , [\n"
             << "        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " << lv2::kPortLatency
             << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
