@@ -170,6 +170,9 @@ void TLv2Plugin::Connect(std::uint32_t Port, void* Data) {
 }
 
 void TLv2Plugin::Activate() {
+    // The values the host gave the ports before activation are applied here, on its main
+    // thread, so the first block does not switch units on.
+    ApplyControls();
     Dispatch(vst::effMainsChanged, 0, 1);
     Time = vst::VstTimeInfo{};
     Time.sampleRate = Rate;
@@ -196,9 +199,6 @@ void TLv2Plugin::Upkeep() {
 }
 
 bool TLv2Plugin::ApplyControls() {
-    // Marked as the audio thread: the engine applies each change now when its lock is free and
-    // queues it for the next block otherwise, never waiting.
-    TAudioThreadScope audio;
     bool changed = false;
     for (std::size_t i = 0; i < ParamPorts.size(); ++i) {
         const float* port = ParamPorts[i];
@@ -292,6 +292,9 @@ bool TLv2Plugin::ReadEvents() {
 void TLv2Plugin::Run(std::uint32_t Frames) {
     if (!AudioOut[0] || !AudioOut[1])
         return;
+    // Marked as the audio thread: the engine applies each change now when its lock is free and
+    // queues it for the next block otherwise, never waiting.
+    TAudioThreadScope audio;
     bool changed = ApplyControls();
     changed = ReadEvents() || changed;
     // Blocks longer than the engine was prepared for run in pieces; each piece gets the MIDI

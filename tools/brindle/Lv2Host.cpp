@@ -30,6 +30,8 @@ namespace {
 constexpr int kBrindleLv2Params = kEngineParamOffset + kEngineParamCount - 5;
 // Bytes of the atom input: room for a time position and thousands of MIDI messages.
 constexpr std::size_t kEventBytes = 1 << 16;
+// Bytes of one worker request.
+constexpr std::size_t kWorkBytes = 4096;
 
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
@@ -144,7 +146,10 @@ const char* TLv2Host::Unmap(LV2_URID_Unmap_Handle Handle, LV2_URID Id) {
 
 LV2_Worker_Status TLv2Host::ScheduleWork(LV2_Worker_Schedule_Handle Handle, std::uint32_t Size,
                                          const void* Data) {
+    // Called from the plug-in's run: the request goes into room kept for it, never allocated.
     auto& self = *static_cast<TLv2Host*>(Handle);
+    if (Size > self.Work.capacity() || self.WorkPending)
+        return LV2_WORKER_ERR_NO_SPACE;
     const auto* bytes = static_cast<const std::uint8_t*>(Data);
     self.Work.assign(bytes, bytes + Size);
     self.WorkPending = true;
@@ -153,6 +158,7 @@ LV2_Worker_Status TLv2Host::ScheduleWork(LV2_Worker_Schedule_Handle Handle, std:
 
 void TLv2Host::BuildFeatures() {
     Uris.reserve(256);
+    Work.reserve(kWorkBytes);
     MapFeature = {this, &TLv2Host::Map};
     UnmapFeature = {this, &TLv2Host::Unmap};
     ScheduleFeature = {this, &TLv2Host::ScheduleWork};
@@ -352,6 +358,16 @@ void TLv2Host::RunWork() {
 }
 
 void TLv2Host::Process(float** Inputs, float** Outputs, std::int32_t Frames) {
+    PrepareRun(Inputs, Outputs, Frames);
+    Run(Frames);
+    FinishRun(Frames);
+}
+
+void TLv2Host::Run(std::int32_t Frames) {
+    lilv_instance_run(Instance, std::uint32_t(Frames));
+}
+
+void TLv2Host::PrepareRun(float** Inputs, float** Outputs, std::int32_t Frames) {
     if (Frames > std::int32_t(Scratch.size()))
         Scratch.assign(std::size_t(Frames), 0.0f);
     for (std::size_t i = 0; i < AudioInputs.size(); ++i)
@@ -359,7 +375,9 @@ void TLv2Host::Process(float** Inputs, float** Outputs, std::int32_t Frames) {
     for (std::size_t i = 0; i < AudioOutputs.size(); ++i)
         lilv_instance_connect_port(Instance, AudioOutputs[i], i < 2 ? Outputs[i] : Scratch.data());
     FillEvents();
-    lilv_instance_run(Instance, std::uint32_t(Frames));
+}
+
+void TLv2Host::FinishRun(std::int32_t Frames) {
     PendingMidi.clear();
     // This host's one thread is its worker thread too.
     RunWork();

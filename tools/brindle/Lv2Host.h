@@ -72,6 +72,11 @@ public:
     std::vector<std::pair<std::string, std::string>> Presets();
     void ApplyPreset(const std::string& Uri);
     float PortValue(const std::string& Symbol) const;
+    // Process in its three steps: the ports and the atom input made ready, the plug-in's run
+    // alone (what a host's audio thread calls), then the worker's request answered.
+    void PrepareRun(float** Inputs, float** Outputs, std::int32_t Frames);
+    void Run(std::int32_t Frames);
+    void FinishRun(std::int32_t Frames);
     void SetPortValue(const std::string& Symbol, float Value);
     const std::string& Uri() const { return PluginUri; }
 
