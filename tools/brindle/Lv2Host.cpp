@@ -428,6 +428,29 @@ void TLv2Host::SetPortValue(const std::string& Symbol, float Value) {
     Values[std::size_t(index)] = Value;
 }
 
+void* TLv2Host::InstanceHandle() const {
+    return lilv_instance_get_handle(Instance);
+}
+
+void TLv2Host::SetPortValue(std::uint32_t Port, float Value) {
+    if (Port < Values.size())
+        Values[Port] = Value;
+}
+
+std::string TLv2Host::UiBinary() const {
+    LilvUIs* uis = lilv_plugin_get_uis(Plugin);
+    std::string path;
+    LILV_FOREACH (uis, i, uis) {
+        const LilvNode* binary = lilv_ui_get_binary_uri(lilv_uis_get(uis, i));
+        char* file = binary ? lilv_file_uri_parse(lilv_node_as_uri(binary), nullptr) : nullptr;
+        path = file ? file : "";
+        lilv_free(file);
+        break;
+    }
+    lilv_uis_free(uis);
+    return path;
+}
+
 void TLv2Host::SetValueBySymbol(const char* Symbol, void* Self, const void* Value,
                                 std::uint32_t Size, std::uint32_t Type) {
     auto& self = *static_cast<TLv2Host*>(Self);

@@ -79,6 +79,12 @@ public:
     void FinishRun(std::int32_t Frames);
     void SetPortValue(const std::string& Symbol, float Value);
     const std::string& Uri() const { return PluginUri; }
+    // The instance's handle (what instance-access hands an LV2 UI) and a control port's value
+    // by index, as a UI's port writes set it.
+    void* InstanceHandle() const;
+    void SetPortValue(std::uint32_t Port, float Value);
+    // The binary the plug-in's first UI lives in, or "" when it has none.
+    std::string UiBinary() const;
 
 private:
     struct TParam {
