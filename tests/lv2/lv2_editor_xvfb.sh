@@ -90,7 +90,7 @@ done
 # jalv asks JACK to recompute latencies from its process callback when a plug-in's latency port
 # changes; JACK1 (jackd 0.x) answers with a latency callback to that same blocked thread and
 # drops the client after its timeout. JACK2 serves it.
-if jackd --version 2>&1 | grep -q '^jackd 0\.'; then
+if jackd --version 2>&1 | grep -q '^jackd version 0\.'; then
     echo "JACK1's jackd: the jalv part is skipped (jalv's latency update deadlocks there)"
     exit 0
 fi
