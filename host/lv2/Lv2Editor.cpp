@@ -1,7 +1,7 @@
 #include "host/lv2/Lv2Editor.h"
 
-#include "engine/Brindle.h"
 #include "editor/EditorWindow.h"
+#include "engine/Brindle.h"
 #include "host/FPUGuard.h"
 #include "host/lv2/Lv2Plugin.h"
 #include "host/lv2/Lv2Ports.h"
@@ -14,13 +14,6 @@
 namespace brindle {
 
 namespace {
-
-const void* FeatureData(const LV2_Feature* const* Features, const char* Uri) {
-    for (const LV2_Feature* const* f = Features; f && *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, Uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
 
 class TLv2Editor : public ILv2EditorSink {
 public:
@@ -58,7 +51,8 @@ public:
             if (edit.Kind == TLv2Plugin::TEdit::Value)
                 WritePort(HostController, edit.Port, sizeof(float), 0, &edit.PortValue);
             else if (HostTouch && HostTouch->touch)
-                HostTouch->touch(HostTouch->handle, edit.Port, edit.Kind == TLv2Plugin::TEdit::Begin);
+                HostTouch->touch(HostTouch->handle, edit.Port,
+                                 edit.Kind == TLv2Plugin::TEdit::Begin);
         }
         if (Open)
             Engine().dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
@@ -86,8 +80,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* PluginUri, const c
                          LV2UI_Widget* Widget, const LV2_Feature* const* Features) {
     // The editor is the instance's own: without instance-access or a parent window there is
     // nothing to show.
-    auto* plugin = static_cast<TLv2Plugin*>(
-        const_cast<void*>(FeatureData(Features, LV2_INSTANCE_ACCESS_URI)));
+    auto* plugin =
+        static_cast<TLv2Plugin*>(const_cast<void*>(FeatureData(Features, LV2_INSTANCE_ACCESS_URI)));
     void* parent = const_cast<void*>(FeatureData(Features, LV2_UI__parent));
     if (!plugin || !parent || !Write || !Widget || !PluginUri ||
         std::strcmp(PluginUri, lv2::kPluginUri) != 0)
@@ -109,24 +103,13 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* PluginUri, const c
 }
 
 const LV2UI_Idle_Interface kIdle = {[](LV2UI_Handle handle) {
-    TFPUGuard guard;
-    try {
-        return static_cast<TLv2Editor*>(handle)->Idle();
-    } catch (...) {
-        return 0;
-    }
+    return Guarded(0, [&] { return static_cast<TLv2Editor*>(handle)->Idle(); });
 }};
 
 const LV2UI_Descriptor kDescriptor = {
     lv2::kUiUri,
     &Instantiate,
-    [](LV2UI_Handle handle) {
-        TFPUGuard guard;
-        try {
-            delete static_cast<TLv2Editor*>(handle);
-        } catch (...) {
-        }
-    },
+    [](LV2UI_Handle handle) { Guarded([&] { delete static_cast<TLv2Editor*>(handle); }); },
     // The editor shows the engine's own values, which the port values only follow.
     [](LV2UI_Handle, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {},
     [](const char* uri) -> const void* {

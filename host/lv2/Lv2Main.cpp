@@ -17,25 +17,6 @@ std::unique_ptr<TDSPPLuginX> CreateBrindle() {
     return std::make_unique<TBrindle>();
 }
 
-// Every entry runs under the processing floating-point state and lets nothing unwind into the
-// host's C code; Fallback is the answer after an exception.
-template <typename R, typename F> R Guarded(R Fallback, F&& Body) {
-    TFPUGuard guard;
-    try {
-        return Body();
-    } catch (...) {
-        return Fallback;
-    }
-}
-
-template <typename F> void Guarded(F&& Body) {
-    TFPUGuard guard;
-    try {
-        Body();
-    } catch (...) {
-    }
-}
-
 TLv2Plugin& From(LV2_Handle Handle) {
     return *static_cast<TLv2Plugin*>(Handle);
 }

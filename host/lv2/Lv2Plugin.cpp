@@ -20,6 +20,8 @@ namespace {
 // What the engine answers as the host's version.
 constexpr std::intptr_t kHostVersion = 2400;
 
+} // namespace
+
 const void* FeatureData(const LV2_Feature* const* Features, const char* Uri) {
     for (const LV2_Feature* const* f = Features; f && *f; ++f)
         if ((*f)->URI && std::strcmp((*f)->URI, Uri) == 0)
@@ -27,13 +29,10 @@ const void* FeatureData(const LV2_Feature* const* Features, const char* Uri) {
     return nullptr;
 }
 
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Construction and the engine's calls to its host.
 
-TLv2Plugin::TLv2Plugin(double SampleRate, const LV2_Feature* const* Features,
-                       TEngineFactory Create)
+TLv2Plugin::TLv2Plugin(double SampleRate, const LV2_Feature* const* Features, TEngineFactory Create)
     : Rate(SampleRate) {
     ReadFeatures(Features);
     EngineOwner = Create();
@@ -185,7 +184,7 @@ void TLv2Plugin::Deactivate() {
 
 int TLv2Plugin::PortOfParam(int Index) const {
     return Index >= 0 && std::size_t(Index) < PortOfIndex.size() ? PortOfIndex[std::size_t(Index)]
-                                                                   : -1;
+                                                                 : -1;
 }
 
 float TLv2Plugin::PortValue(int Index, float Value) const {
@@ -208,7 +207,8 @@ bool TLv2Plugin::ApplyControls() {
         changed = true;
         const TParamInfo* info = EngineOwner->GetParamInfo(ParamOfPort[i]);
         if (info)
-            EngineOwner->setParameter(ParamOfPort[i], lv2::NormalizedOf(info->Min, info->Max, *port));
+            EngineOwner->setParameter(ParamOfPort[i],
+                                      lv2::NormalizedOf(info->Min, info->Max, *port));
     }
     if (EnabledPort && *EnabledPort != LastEnabled && std::isfinite(*EnabledPort)) {
         LastEnabled = *EnabledPort;
@@ -304,8 +304,9 @@ void TLv2Plugin::Run(std::uint32_t Frames) {
         if (Events && Urid.MidiEvent)
             LV2_ATOM_SEQUENCE_FOREACH(Events, event) {
                 const auto frame = std::uint64_t(std::max<std::int64_t>(0, event->time.frames));
-                const bool inside = frame >= start && (frame < start + length ||
-                                                       (start + length == Frames && frame >= Frames));
+                const bool inside =
+                    frame >= start &&
+                    (frame < start + length || (start + length == Frames && frame >= Frames));
                 if (event->body.type == Urid.MidiEvent && inside && event->body.size >= 1 &&
                     event->body.size <= 3)
                     EngineOwner->Midi().QueueMessage(

@@ -25,6 +25,9 @@
 
 namespace brindle {
 
+// The data of the host's feature Uri among Features, or none.
+const void* FeatureData(const LV2_Feature* const* Features, const char* Uri);
+
 // What the LV2 UI answers for the engine: the window size it asks for.
 class ILv2EditorSink {
 public:
@@ -100,10 +103,10 @@ private:
     float* LatencyPort = nullptr;
     const float* EnabledPort = nullptr;
     float LastEnabled = 1.0f;
-    std::vector<int> ParamOfPort;          // by port - kFirstParamPort
-    std::vector<const float*> ParamPorts;  // likewise
-    std::vector<float> LastValues;         // likewise
-    std::vector<int> PortOfIndex;          // by engine parameter, -1 for none
+    std::vector<int> ParamOfPort;         // by port - kFirstParamPort
+    std::vector<const float*> ParamPorts; // likewise
+    std::vector<float> LastValues;        // likewise
+    std::vector<int> PortOfIndex;         // by engine parameter, -1 for none
 
     struct TUrids {
         LV2_URID AtomBlank, AtomObject, AtomChunk, AtomInt, AtomLong, AtomFloat, AtomDouble;

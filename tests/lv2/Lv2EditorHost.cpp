@@ -78,14 +78,14 @@ int main(int argc, char** argv) {
         LV2UI_Touch touch{&state, [](LV2UI_Feature_Handle, std::uint32_t port, bool grabbed) {
                               std::printf("touch %u %d\n", port, grabbed ? 1 : 0);
                           }};
-        const LV2_Feature parentFeature{LV2_UI__parent,
-                                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(window))};
+        const LV2_Feature parentFeature{
+            LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(window))};
         const LV2_Feature instanceFeature{LV2_INSTANCE_ACCESS_URI, host.InstanceHandle()};
         const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature touchFeature{LV2_UI__touch, &touch};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
         const LV2_Feature* features[] = {&parentFeature, &instanceFeature, &resizeFeature,
-                                         &touchFeature, &idleFeature, nullptr};
+                                         &touchFeature,  &idleFeature,     nullptr};
         LV2UI_Widget widget = nullptr;
         LV2UI_Handle handle = ui->instantiate(
             ui, host.Uri().c_str(), argv[1],
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
                 std::printf("write %u %g\n", port, double(value));
             },
             &state, &widget, features);
-        const auto* idle =
-            handle ? static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface))
-                   : nullptr;
+        const auto* idle = handle ? static_cast<const LV2UI_Idle_Interface*>(
+                                        ui->extension_data(LV2_UI__idleInterface))
+                                  : nullptr;
         if (!handle || !widget || !idle)
             return Fail("the UI did not open");
         if (state.Width <= 0 || state.Height <= 0)

@@ -7,8 +7,8 @@
 #include "host/PluginHarness.h"
 #include "host/VstEventList.h"
 #include "tools/brindle/ClapHost.h"
-#include "tools/brindle/Lv2Host.h"
 #include "tools/brindle/LoopFeeder.h"
+#include "tools/brindle/Lv2Host.h"
 
 #include <gtest/gtest.h>
 

@@ -37,8 +37,8 @@ TEST(Lv2Cli, TheUriOnTheLv2PathLoadsTheSameBundle) {
     const std::string files[2] = {TempPath("lv2_bundle.wav"), TempPath("lv2_uri.wav")};
     const std::string plugins[2] = {BRINDLE_LV2_PATH, kUri};
     for (int i = 0; i < 2; ++i) {
-        const TRun run = RunCli({"render", "--plugin", plugins[i], "--demo-seconds", "0.5",
-                                 "--set", "FxPower=On", "--set", "ChrsOn=On", files[i]},
+        const TRun run = RunCli({"render", "--plugin", plugins[i], "--demo-seconds", "0.5", "--set",
+                                 "FxPower=On", "--set", "ChrsOn=On", files[i]},
                                 {Lv2Path()});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
     }
@@ -99,18 +99,19 @@ TEST(Lv2Cli, Lv2applyRendersWhatRenderRendersWithTheSameSettings) {
     };
     // A second of two saws, as 32-bit float.
     const std::string input = TempPath("lv2apply_in.wav");
-    const TRun made = RunCli({"render", "--plugin", BRINDLE_SO_PATH, "--demo-seconds", "1",
-                              "--set", "Volume=127", "--bits", "32f", input});
+    const TRun made = RunCli({"render", "--plugin", BRINDLE_SO_PATH, "--demo-seconds", "1", "--set",
+                              "Volume=127", "--bits", "32f", input});
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
-    const std::string runtime = std::string(BRINDLE_SOURCE_DIR) + "/tests/lv2/with_plugin_runtime.sh";
+    const std::string runtime =
+        std::string(BRINDLE_SOURCE_DIR) + "/tests/lv2/with_plugin_runtime.sh";
     const std::string binary = std::string(BRINDLE_LV2_PATH) + "/brindle.so";
     int number = 0;
     for (const TCase& c : cases) {
         const std::string ours = TempPath("lv2apply_ours_" + std::to_string(number) + ".wav");
         const std::string theirs = TempPath("lv2apply_theirs_" + std::to_string(number) + ".wav");
-        std::vector<std::string> render = {"render", "--plugin", BRINDLE_LV2_PATH,
-                                           "--no-latency-compensation", "--tail", "0",
-                                           "--bits", "32f"};
+        std::vector<std::string> render = {
+            "render", "--plugin", BRINDLE_LV2_PATH, "--no-latency-compensation",
+            "--tail", "0",        "--bits",         "32f"};
         std::vector<std::string> apply = {binary, "lv2apply", "-i", input, "-o", theirs};
         for (const auto& [name, value] : c.Settings) {
             render.insert(render.end(), {"--set", name + "=" + value});

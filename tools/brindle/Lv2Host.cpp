@@ -53,7 +53,8 @@ struct TNode {
 };
 
 std::string Text(const LilvNode* Node) {
-    return Node && (lilv_node_is_string(Node) || lilv_node_is_uri(Node) || lilv_node_is_literal(Node))
+    return Node && (lilv_node_is_string(Node) || lilv_node_is_uri(Node) ||
+                    lilv_node_is_literal(Node))
                ? lilv_node_as_string(Node)
                : "";
 }
@@ -112,7 +113,7 @@ void TLv2Host::FindPlugin(const std::string& Path) {
         TNode uri(lilv_new_file_uri(World, nullptr, folder.c_str()));
         lilv_world_load_bundle(World, uri);
         const LilvPlugins* plugins = lilv_world_get_all_plugins(World);
-        LILV_FOREACH (plugins, i, plugins) {
+        LILV_FOREACH(plugins, i, plugins) {
             const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
             if (lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), uri)) {
                 Plugin = plugin;
@@ -169,8 +170,8 @@ void TLv2Host::BuildFeatures() {
     OptionList = {
         {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
          intType, &BlockLength},
-        {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_BUF_SIZE__nominalBlockLength),
-         sizeof(std::int32_t), intType, &BlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t),
+         intType, &BlockLength},
         {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_PARAMETERS__sampleRate), sizeof(float), floatType,
          &SampleRateValue},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
@@ -187,7 +188,7 @@ void TLv2Host::BuildFeatures() {
     Features.push_back(nullptr);
     // A feature the plug-in requires and this host lacks is named in the refusal.
     LilvNodes* required = lilv_plugin_get_required_features(Plugin);
-    LILV_FOREACH (nodes, i, required) {
+    LILV_FOREACH(nodes, i, required) {
         const std::string uri = Text(lilv_nodes_get(required, i));
         const bool offered = std::any_of(FeatureList.begin(), FeatureList.end(),
                                          [&](const LV2_Feature& f) { return uri == f.URI; });
@@ -227,20 +228,24 @@ void TLv2Host::ReadPorts() {
             TNode role(lilv_port_get(Plugin, port, designation));
             if (!isInput || lilv_node_equals(role, enabled))
                 continue;
-            TParam param{index, int(index), "", std::isnan(mins[index]) ? 0.0f : mins[index],
-                         std::isnan(maxs[index]) ? 1.0f : maxs[index], {}};
+            TParam param{index,
+                         int(index),
+                         "",
+                         std::isnan(mins[index]) ? 0.0f : mins[index],
+                         std::isnan(maxs[index]) ? 1.0f : maxs[index],
+                         {}};
             TNode name(lilv_port_get_name(Plugin, port));
             param.Name = Text(name);
             // Brindle's parameter numbers are its engine's: the position, the reserved ones
             // left out.
             if (brindle) {
                 const int position = int(Params.size());
-                param.Number = position < kParamBypass + 1 ? position
-                                                           : position + kStandardParamCount -
-                                                                 (kParamBypass + 1);
+                param.Number = position < kParamBypass + 1
+                                   ? position
+                                   : position + kStandardParamCount - (kParamBypass + 1);
             }
             if (LilvScalePoints* points = lilv_port_get_scale_points(Plugin, port)) {
-                LILV_FOREACH (scale_points, i, points) {
+                LILV_FOREACH(scale_points, i, points) {
                     const LilvScalePoint* point = lilv_scale_points_get(points, i);
                     param.ScalePoints.emplace_back(
                         lilv_node_as_float(lilv_scale_point_get_value(point)),
@@ -317,8 +322,8 @@ void TLv2Host::FillEvents() {
     lv2_atom_forge_key(&forge, Map(this, LV2_TIME__bar));
     lv2_atom_forge_long(&forge, 0);
     lv2_atom_forge_key(&forge, Map(this, LV2_TIME__beat));
-    lv2_atom_forge_double(&forge, double(SamplePosition) / double(Options.SampleRate) *
-                                      HostTempo / 60.0);
+    lv2_atom_forge_double(&forge,
+                          double(SamplePosition) / double(Options.SampleRate) * HostTempo / 60.0);
     lv2_atom_forge_key(&forge, Map(this, LV2_TIME__beatsPerBar));
     lv2_atom_forge_float(&forge, 4.0f);
     lv2_atom_forge_key(&forge, Map(this, LV2_TIME__beatUnit));
@@ -331,11 +336,11 @@ void TLv2Host::FillEvents() {
                      [](const TMidi& a, const TMidi& b) { return a.Frame < b.Frame; });
     const LV2_URID midi = Map(this, LV2_MIDI__MidiEvent);
     for (const TMidi& message : PendingMidi) {
-        const std::uint32_t size = lv2_midi_message_type(message.Bytes) == LV2_MIDI_MSG_PGM_CHANGE ||
-                                           lv2_midi_message_type(message.Bytes) ==
-                                               LV2_MIDI_MSG_CHANNEL_PRESSURE
-                                       ? 2
-                                       : 3;
+        const std::uint32_t size =
+            lv2_midi_message_type(message.Bytes) == LV2_MIDI_MSG_PGM_CHANGE ||
+                    lv2_midi_message_type(message.Bytes) == LV2_MIDI_MSG_CHANNEL_PRESSURE
+                ? 2
+                : 3;
         if (!lv2_atom_forge_frame_time(&forge, message.Frame) ||
             !lv2_atom_forge_atom(&forge, size, midi) ||
             !lv2_atom_forge_write(&forge, message.Bytes, size))
@@ -353,7 +358,9 @@ void TLv2Host::RunWork() {
     if (worker && worker->work)
         worker->work(
             lilv_instance_get_handle(Instance),
-            [](LV2_Worker_Respond_Handle, std::uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
+            [](LV2_Worker_Respond_Handle, std::uint32_t, const void*) {
+                return LV2_WORKER_SUCCESS;
+            },
             nullptr, std::uint32_t(Work.size()), Work.data());
 }
 
@@ -440,7 +447,7 @@ void TLv2Host::SetPortValue(std::uint32_t Port, float Value) {
 std::string TLv2Host::UiBinary() const {
     LilvUIs* uis = lilv_plugin_get_uis(Plugin);
     std::string path;
-    LILV_FOREACH (uis, i, uis) {
+    LILV_FOREACH(uis, i, uis) {
         const LilvNode* binary = lilv_ui_get_binary_uri(lilv_uis_get(uis, i));
         char* file = binary ? lilv_file_uri_parse(lilv_node_as_uri(binary), nullptr) : nullptr;
         path = file ? file : "";
@@ -495,7 +502,8 @@ std::vector<std::uint8_t> TLv2Host::SaveState() {
                 ++*s.Count;
                 return LV2_STATE_SUCCESS;
             },
-            &sink, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, Features.data()) != LV2_STATE_SUCCESS ||
+            &sink, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+            Features.data()) != LV2_STATE_SUCCESS ||
         properties != 1)
         throw THostError(Quoted(Path()) + ": the LV2 plug-in did not save its state");
     return bytes;
@@ -527,7 +535,8 @@ void TLv2Host::LoadState(const std::vector<std::uint8_t>& State) {
 std::string TLv2Host::SaveStateText() {
     LilvState* state = lilv_state_new_from_instance(
         Plugin, Instance, &MapFeature, nullptr, nullptr, nullptr, nullptr,
-        [](const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type) -> const void* {
+        [](const char* symbol, void* self, std::uint32_t* size,
+           std::uint32_t* type) -> const void* {
             auto& host = *static_cast<TLv2Host*>(self);
             const int index = host.PortIndex(symbol);
             *size = sizeof(float);
@@ -537,8 +546,8 @@ std::string TLv2Host::SaveStateText() {
         this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, Features.data());
     if (!state)
         throw THostError(Quoted(Path()) + ": lilv saved no state of the LV2 plug-in");
-    char* text = lilv_state_to_string(World, &MapFeature, &UnmapFeature, state,
-                                      "urn:brindle:state", nullptr);
+    char* text = lilv_state_to_string(World, &MapFeature, &UnmapFeature, state, "urn:brindle:state",
+                                      nullptr);
     lilv_state_free(state);
     std::string out = text ? text : "";
     lilv_free(text);
@@ -558,7 +567,7 @@ std::vector<std::pair<std::string, std::string>> TLv2Host::Presets() {
     TNode presetClass(lilv_new_uri(World, "http://lv2plug.in/ns/ext/presets#Preset"));
     TNode label(lilv_new_uri(World, "http://www.w3.org/2000/01/rdf-schema#label"));
     LilvNodes* presets = lilv_plugin_get_related(Plugin, presetClass);
-    LILV_FOREACH (nodes, i, presets) {
+    LILV_FOREACH(nodes, i, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, i);
         lilv_world_load_resource(World, preset);
         TNode name(lilv_world_get(World, preset, label, nullptr));

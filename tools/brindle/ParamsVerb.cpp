@@ -195,12 +195,11 @@ int RunParams(const TCommandLine& Line) {
     // A first argument ending in .so, .clap or .lv2 names the plug-in, as --plugin does.
     std::string plugin, name;
     for (const std::string& argument : Line.Arguments) {
-        std::string& slot =
-            (argument.ends_with(".so") || argument.ends_with(".clap") ||
-             argument.ends_with(".lv2") || argument.ends_with(".lv2/")) &&
-                    plugin.empty()
-                ? plugin
-                : name;
+        std::string& slot = (argument.ends_with(".so") || argument.ends_with(".clap") ||
+                             argument.ends_with(".lv2") || argument.ends_with(".lv2/")) &&
+                                    plugin.empty()
+                                ? plugin
+                                : name;
         if (!slot.empty())
             throw std::runtime_error("one parameter at a time: '" + name + "' or '" + argument +
                                      "'?");

@@ -41,8 +41,8 @@ struct TUnit {
     double Factor;
 };
 constexpr TUnit kUnits[] = {
-    {"hz", "units:hz", 1.0},  {"khz", "units:hz", 1000.0}, {"ms", "units:ms", 1.0},
-    {"s", "units:s", 1.0},    {"db", "units:db", 1.0},     {"%", "units:pc", 1.0},
+    {"hz", "units:hz", 1.0}, {"khz", "units:hz", 1000.0}, {"ms", "units:ms", 1.0},
+    {"s", "units:s", 1.0},   {"db", "units:db", 1.0},     {"%", "units:pc", 1.0},
 };
 
 constexpr const char* kPrefixes = R"(@prefix atom: <http://lv2plug.in/ns/ext/atom#> .
@@ -147,15 +147,14 @@ class TGenerator {
 public:
     TGenerator() : Plugin(std::make_unique<TBrindle>()) {
         // Started as a host starts it: the host's callback answers its version, nothing else.
-        Plugin->setAudioMaster([](vst::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t,
-                                  void*, float) -> std::intptr_t {
-            return opcode == vst::audioMasterVersion ? 2400 : 0;
-        });
+        Plugin->setAudioMaster(
+            [](vst::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+               float) -> std::intptr_t { return opcode == vst::audioMasterVersion ? 2400 : 0; });
         Plugin->dispatcher(vst::effOpen, 0, 0, nullptr, 0.0f);
     }
 
     void ReadPorts() {
-        std::set<std::string> used = {"in_l", "in_r", "out_l", "out_r",
+        std::set<std::string> used = {"in_l",    "in_r",    "out_l",  "out_r",
                                       "control", "latency", "enabled"};
         for (int index = 0; index < Plugin->getAeffect()->numParams; ++index) {
             const TParamInfo* info = Plugin->GetParamInfo(index);
@@ -199,12 +198,13 @@ public:
             << "    rdfs:comment \"Stereo multi-effect: reverb, chorus, distortion, filter, delay, "
                "phaser and EQ\" ;\n"
             << "    lv2:minorVersion 0 ;\n    lv2:microVersion 1 ;\n"
-            << "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, work:schedule ;\n"
+            << "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, work:schedule "
+               ";\n"
             << "    opts:supportedOption bufsz:maxBlockLength ;\n"
             << "    lv2:extensionData state:interface, work:interface ;\n"
             << "    pg:mainInput " << Uri("in") << " ;\n    pg:mainOutput " << Uri("out") << " ;\n"
             << "    ui:ui " << Uri("ui") << " ;\n    lv2:port ";
-        const char* audio[] = {"in_l", "Input Left", "in_r", "Input Right",
+        const char* audio[] = {"in_l",  "Input Left",  "in_r",  "Input Right",
                                "out_l", "Output Left", "out_r", "Output Right"};
         for (int i = 0; i < 4; ++i)
             out << "[\n        a lv2:AudioPort, " << (i < 2 ? "lv2:InputPort" : "lv2:OutputPort")
@@ -212,12 +212,15 @@ public:
                 << "\" ;\n        lv2:name \"" << audio[2 * i + 1] << "\" ;\n        pg:group "
                 << Uri(i < 2 ? "in" : "out") << " ;\n        lv2:designation "
                 << (i % 2 ? "pg:right" : "pg:left") << "\n    ] , ";
-        out << "[\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;"
+        out << "[\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence "
+               ";"
             << "\n        atom:supports midi:MidiEvent, time:Position ;\n"
             << "        lv2:designation lv2:control ;\n"
-            << "        lv2:portProperty lv2:connectionOptional ;\n        lv2:index " << lv2::kPortControl
+            << "        lv2:portProperty lv2:connectionOptional ;\n        lv2:index "
+            << lv2::kPortControl
             << " ;\n        lv2:symbol \"control\" ;\n        lv2:name \"Control\"\n    ] , [\n"
-            << "        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " << lv2::kPortLatency
+            << "        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index "
+            << lv2::kPortLatency
             << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
             << "        lv2:designation lv2:latency ;\n"
             << "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
@@ -319,8 +322,9 @@ private:
         for (const TUnit& unit : kUnits) {
             bool fits = true;
             for (int i = 0; i < count && fits; ++i) {
-                const double v = scanAll ? Port.Min + i
-                                         : Port.Min + (double(Port.Max) - Port.Min) * i / (count - 1);
+                const double v = scanAll
+                                     ? Port.Min + i
+                                     : Port.Min + (double(Port.Max) - Port.Min) * i / (count - 1);
                 double number = 0, half = 0;
                 std::string rest;
                 fits = ReadNumber(Plugin->GetParamDisplay(Port.Index, v), number, rest, half) &&
@@ -356,8 +360,8 @@ private:
             out << " ;\n        units:unit " << Port.Unit;
         for (std::size_t i = 0; i < Port.Choices.size(); ++i)
             out << (i ? " , " : " ;\n        lv2:scalePoint ") << "[ rdfs:label "
-                << Quoted(Port.Choices[i].second) << " ; rdf:value " << Number(Port.Choices[i].first)
-                << " ]";
+                << Quoted(Port.Choices[i].second) << " ; rdf:value "
+                << Number(Port.Choices[i].first) << " ]";
         return out.str();
     }
 

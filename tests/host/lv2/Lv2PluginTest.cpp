@@ -6,6 +6,8 @@
 #include "tools/brindle/Lv2Host.h"
 #include "tools/brindle/VstHost.h"
 
+#include "host/FormatCompare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,25 +18,9 @@
 namespace brindle::test {
 namespace {
 
-using cli::THostOptions;
 using cli::TLv2Host;
 using cli::TPluginHost;
 using cli::TVstHost;
-
-THostOptions Options(float rate = 44100.0f, int block = 512) {
-    THostOptions options;
-    options.SampleRate = rate;
-    options.BlockSize = block;
-    return options;
-}
-
-int PositionOf(TPluginHost& host, const std::string& name) {
-    for (int i = 0; i < host.ParamCount(); ++i)
-        if (host.ParamName(i) == name)
-            return i;
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
 
 struct TSetting {
     const char* Name;
@@ -71,22 +57,6 @@ std::vector<float> Render(TPluginHost& host, int blocks, int block = 512, bool m
     }
     return out;
 }
-
-std::size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return i;
-    return a.size() == b.size() ? std::size_t(-1) : std::min(a.size(), b.size());
-}
-
-double Energy(const std::vector<float>& samples) {
-    double sum = 0.0;
-    for (float s : samples)
-        sum += double(s) * s;
-    return sum;
-}
-
-constexpr std::size_t kSame = std::size_t(-1);
 
 // ---------------------------------------------------------------------------------------------
 // Ports.
@@ -131,8 +101,12 @@ struct TSoundCase {
 const std::vector<TSoundCase> kSoundCases = {
     {"defaults", {}, 512, false},
     {"reverb Big2 and delay, odd blocks",
-     {{"FxPower", 1}, {"Reverb On", 1}, {"Reverb Mode", 1.0f / 64}, {"Reverb Mix", 0.6f},
-      {"DlyOn", 1}, {"DlyLFBK", 0.7f}},
+     {{"FxPower", 1},
+      {"Reverb On", 1},
+      {"Reverb Mode", 1.0f / 64},
+      {"Reverb Mix", 0.6f},
+      {"DlyOn", 1},
+      {"DlyLFBK", 0.7f}},
      333,
      false},
     {"chorus and phaser with MIDI volume",
@@ -149,7 +123,8 @@ TEST_P(Lv2Sound, RendersExactlyWhatTheVstBuildRenders) {
     std::vector<float> outs[2];
     const char* paths[2] = {BRINDLE_SO_PATH, BRINDLE_LV2_PATH};
     for (int format = 0; format < 2; ++format) {
-        std::unique_ptr<TPluginHost> host = cli::LoadPlugin(paths[format], Options(44100.0f, c.Block));
+        std::unique_ptr<TPluginHost> host =
+            cli::LoadPlugin(paths[format], Options(44100.0f, c.Block));
         host->Open();
         host->StartSession();
         Apply(*host, c.Settings);
@@ -185,10 +160,10 @@ TEST(Lv2Sound, TheHostsBypassSwitchIsTheBypassParameter) {
 // ---------------------------------------------------------------------------------------------
 // State.
 
-const std::vector<TSetting> kChain = {{"FxPower", 1},         {"Reverb On", 1},
-                                      {"Reverb Mode", 1.0f / 64}, {"Reverb Mix", 0.6f},
-                                      {"DlyOn", 1},           {"DlyMix", 0.5f},
-                                      {"ChrsOn", 1},          {"Volume", 0.8f}};
+const std::vector<TSetting> kChain = {
+    {"FxPower", 1},       {"Reverb On", 1}, {"Reverb Mode", 1.0f / 64},
+    {"Reverb Mix", 0.6f}, {"DlyOn", 1},     {"DlyMix", 0.5f},
+    {"ChrsOn", 1},        {"Volume", 0.8f}};
 
 TEST(Lv2State, SavedStateIsTheVstBankChunk) {
     TLv2Host lv2(BRINDLE_LV2_PATH, Options());
