@@ -6,6 +6,7 @@
 // until its standard input closes.
 // Usage: lv2_editor_host BUNDLE.lv2
 
+#include "EditorHostInput.h"
 #include "tools/brindle/Lv2Host.h"
 
 #include <lv2/instance-access/instance-access.h>
@@ -26,18 +27,11 @@
 namespace {
 
 using namespace brindle;
+using test::StdinClosed;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "lv2_editor_host: %s\n", message.c_str());
     return 1;
-}
-
-bool StdinClosed() {
-    pollfd fd{0, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
 }
 
 struct TWindow {

@@ -25,13 +25,6 @@ xvfb_pid=""
 host_pid=""
 jack_pid=""
 jalv_pid=""
-stop_host() {
-    if [ -n "$host_pid" ]; then
-        exec 4>&- || true
-        wait "$host_pid" 2>/dev/null || true
-        host_pid=""
-    fi
-}
 cleanup() {
     stop_host
     stop_process "$jalv_pid"

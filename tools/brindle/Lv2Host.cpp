@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace brindle::cli {
@@ -76,6 +77,16 @@ TLv2Host::TLv2Host(const std::string& Path, const THostOptions& HostOptions)
     World = lilv_world_new();
     try {
         FindPlugin(Path);
+        // Opened here first, kept in memory after lilv closes it, as hosts keep plug-in code
+        // for their whole session (the drawing libraries it pulls in keep their start-up
+        // allocations); a binary that does not load is named with the reason.
+        const LilvNode* binary = lilv_plugin_get_library_uri(Plugin);
+        char* file = binary ? lilv_file_uri_parse(lilv_node_as_uri(binary), nullptr) : nullptr;
+        const std::string library = file ? file : "";
+        lilv_free(file);
+        if (library.empty())
+            throw THostError(Quoted(Path) + ": the LV2 plug-in names no binary");
+        Library = OpenLibrary(library);
         BuildFeatures();
         Instance = lilv_plugin_instantiate(Plugin, Options.SampleRate, Features.data());
         if (!Instance)
@@ -86,6 +97,8 @@ TLv2Host::TLv2Host(const std::string& Path, const THostOptions& HostOptions)
         if (Instance)
             lilv_instance_free(Instance);
         lilv_world_free(World);
+        if (Library)
+            dlclose(Library);
         throw;
     }
 }
@@ -95,6 +108,7 @@ TLv2Host::~TLv2Host() {
         StopSession();
     lilv_instance_free(Instance);
     lilv_world_free(World);
+    dlclose(Library);
 }
 
 void TLv2Host::FindPlugin(const std::string& Path) {
@@ -167,7 +181,7 @@ void TLv2Host::BuildFeatures() {
     SampleRateValue = Options.SampleRate;
     const LV2_URID intType = Map(this, LV2_ATOM__Int);
     const LV2_URID floatType = Map(this, LV2_ATOM__Float);
-    OptionList = {
+    OptionList = {{
         {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
          intType, &BlockLength},
         {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t),
@@ -175,17 +189,17 @@ void TLv2Host::BuildFeatures() {
         {LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_PARAMETERS__sampleRate), sizeof(float), floatType,
          &SampleRateValue},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
-    };
-    FeatureList = {
+    }};
+    FeatureList = {{
         {LV2_URID__map, &MapFeature},
         {LV2_URID__unmap, &UnmapFeature},
         {LV2_OPTIONS__options, OptionList.data()},
         {LV2_BUF_SIZE__boundedBlockLength, nullptr},
         {LV2_WORKER__schedule, &ScheduleFeature},
-    };
-    for (const LV2_Feature& feature : FeatureList)
-        Features.push_back(&feature);
-    Features.push_back(nullptr);
+    }};
+    for (std::size_t i = 0; i < FeatureList.size(); ++i)
+        Features[i] = &FeatureList[i];
+    Features.back() = nullptr;
     // A feature the plug-in requires and this host lacks is named in the refusal.
     LilvNodes* required = lilv_plugin_get_required_features(Plugin);
     LILV_FOREACH(nodes, i, required) {

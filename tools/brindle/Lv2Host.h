@@ -11,6 +11,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,6 +114,7 @@ private:
     LilvWorldImpl* World = nullptr;
     const LilvPluginImpl* Plugin = nullptr;
     LilvInstanceImpl* Instance = nullptr;
+    void* Library = nullptr; // the plug-in's binary, held open beside lilv's handle
     std::string PluginUri;
     bool Active = false;
 
@@ -124,9 +126,9 @@ private:
     LV2_Worker_Schedule ScheduleFeature{};
     std::int32_t BlockLength = 0;
     float SampleRateValue = 0.0f;
-    std::vector<LV2_Options_Option> OptionList;
-    std::vector<LV2_Feature> FeatureList;
-    std::vector<const LV2_Feature*> Features;
+    std::array<LV2_Options_Option, 4> OptionList{};
+    std::array<LV2_Feature, 5> FeatureList{};
+    std::array<const LV2_Feature*, 6> Features{};
 
     // Ports: control values by port index, audio ports, the atom input and scratch buffers for
     // ports beyond the first two audio channels.
