@@ -58,7 +58,8 @@ TLv2Plugin::TLv2Plugin(double SampleRate, const LV2_Feature* const* Features, TE
 }
 
 TLv2Plugin::~TLv2Plugin() {
-    Dispatch(vst::effMainsChanged, 0, 0);
+    if (Active)
+        Deactivate();
     Dispatch(vst::effClose);
     EngineOwner.reset();
 }
@@ -173,6 +174,7 @@ void TLv2Plugin::Activate() {
     // thread, so the first block does not switch units on.
     ApplyControls();
     Dispatch(vst::effMainsChanged, 0, 1);
+    Active = true;
     Time = vst::VstTimeInfo{};
     Time.sampleRate = Rate;
     Speed = 0.0;
@@ -180,6 +182,7 @@ void TLv2Plugin::Activate() {
 
 void TLv2Plugin::Deactivate() {
     Dispatch(vst::effMainsChanged, 0, 0);
+    Active = false;
 }
 
 int TLv2Plugin::PortOfParam(int Index) const {

@@ -92,6 +92,7 @@ private:
     const LV2_Worker_Schedule* Worker = nullptr;
     std::atomic<bool> UpkeepWanted{false};
     double Rate;
+    bool Active = false;
     std::int32_t MaxBlock = 4096;
 
     // Port buffers, and the control values last applied to the engine: a port reaches the
