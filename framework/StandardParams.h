@@ -14,6 +14,11 @@ inline constexpr int kParamSolo = 3;
 inline constexpr int kParamBypass = 4;
 inline constexpr int kStandardParamCount = 10;
 
+// The standard slots after Bypass are reserved: no host format lists them as parameters.
+inline constexpr bool IsReservedParam(int Index) {
+    return Index > kParamBypass && Index < kStandardParamCount;
+}
+
 // The standard descriptors as constant data (header-only, so a host tool can read the real
 // ranges without linking the framework).
 struct TStandardParam {

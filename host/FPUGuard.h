@@ -35,4 +35,24 @@ private:
     std::uint32_t SavedMxcsr;
 };
 
+// A plug-in format's entry from the host's C code: the body runs under the processing
+// floating-point state and nothing unwinds into the host; Fallback is the answer after an
+// exception.
+template <typename R, typename F> R Guarded(R Fallback, F&& Body) {
+    TFPUGuard guard;
+    try {
+        return Body();
+    } catch (...) {
+        return Fallback;
+    }
+}
+
+template <typename F> void Guarded(F&& Body) {
+    TFPUGuard guard;
+    try {
+        Body();
+    } catch (...) {
+    }
+}
+
 } // namespace brindle

@@ -6,6 +6,16 @@ stop_process() {
     [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true
 }
 
+# Ends the editor host $host_pid, which runs until its standard input (held open on fd 4)
+# closes.
+stop_host() {
+    if [ -n "$host_pid" ]; then
+        exec 4>&- || true
+        wait "$host_pid" 2>/dev/null || true
+        host_pid=""
+    fi
+}
+
 # Stops the server and removes $work: the end of every script's cleanup.
 finish_xvfb() {
     stop_process "$xvfb_pid"

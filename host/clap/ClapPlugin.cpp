@@ -61,25 +61,6 @@ TReading ReadingOf(const std::string& Text) {
     return {true, number, Folded(end), 0.5 * std::pow(10.0, -decimals)};
 }
 
-// Every table entry runs under the processing floating-point state and lets nothing unwind into
-// the host's C code; Fallback is the answer after an exception.
-template <typename R, typename F> R Guarded(R Fallback, F&& Body) {
-    TFPUGuard guard;
-    try {
-        return Body();
-    } catch (...) {
-        return Fallback;
-    }
-}
-
-template <typename F> void Guarded(F&& Body) {
-    TFPUGuard guard;
-    try {
-        Body();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -136,7 +117,7 @@ TClapPlugin& TClapPlugin::From(const clap::clap_plugin* Plugin) {
 }
 
 bool TClapPlugin::IsReservedIndex(int Index) {
-    return Index > kParamBypass && Index < kStandardParamCount;
+    return IsReservedParam(Index);
 }
 
 template <typename T> const T* TClapPlugin::HostExtension(const char* Id) const {

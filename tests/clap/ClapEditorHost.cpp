@@ -5,6 +5,7 @@
 // each, until its standard input closes.
 // Usage: clap_editor_host PLUGIN.clap [ZOOM]
 
+#include "EditorHostInput.h"
 #include "tools/brindle/ClapHost.h"
 
 #include <chrono>
@@ -21,18 +22,11 @@
 namespace {
 
 using namespace brindle;
+using test::StdinClosed;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "clap_editor_host: %s\n", message.c_str());
     return 1;
-}
-
-bool StdinClosed() {
-    pollfd fd{0, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
 }
 
 const char* EventName(std::uint16_t type) {

@@ -21,13 +21,6 @@ work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
 xvfb_pid=""
 host_pid=""
-stop_host() {
-    if [ -n "$host_pid" ]; then
-        exec 4>&- || true
-        wait "$host_pid" 2>/dev/null || true
-        host_pid=""
-    fi
-}
 cleanup() {
     stop_host
     finish_xvfb

@@ -8,6 +8,7 @@
 #include "host/VstEventList.h"
 #include "tools/brindle/ClapHost.h"
 #include "tools/brindle/LoopFeeder.h"
+#include "tools/brindle/Lv2Host.h"
 
 #include <gtest/gtest.h>
 
@@ -673,6 +674,52 @@ TEST(RealtimeClapAllocations, ProcessWithChangesAndMidiInsideBlocks) {
 // member ready for every change.
 TEST(RealtimeClapAllocations, WaveChangesBackAndForthInsideBlocks) {
     processClapBlocksWithChanges(true);
+}
+
+// brindle.lv2's run with control ports moved and MIDI messages in its atom input every block:
+// the ports and events reach the engine on the audio thread, which allocates nothing for them
+// (the worker prepares again, off the audio thread, what they used up).
+TEST(RealtimeLv2Allocations, RunWithMovedPortsAndMidi) {
+    cli::THostOptions options;
+    cli::TLv2Host host(BRINDLE_LV2_PATH, options);
+    // The units switched on through their ports before activation, as a host restoring a
+    // session sets them.
+    for (const char* name : {"FxPower", "Reverb On", "ChrsOn", "DlyOn", "PhsOn", "EQ Power Switch",
+                             "Dist Power Switch", "XFilter On/Off"})
+        for (int p = 0; p < host.ParamCount(); ++p)
+            if (host.ParamName(p) == name)
+                host.SetParameter(p, 1.0f);
+    host.StartSession();
+    const int frames = options.BlockSize;
+    const std::size_t size = std::size_t(frames);
+    std::vector<float> inL(size), inR(size), outL(size), outR(size);
+    for (int i = 0; i < frames; ++i)
+        inL[std::size_t(i)] = inR[std::size_t(i)] = float(0.3 * std::sin(0.01 * i));
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    std::uint32_t state = 11;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int block = 0; block < 200; ++block) {
+        for (int e = 0; e < 8; ++e) {
+            int p = 0;
+            do
+                p = int(next() >> 8) % host.ParamCount();
+            while (!randomised(host.ParamNumber(p)));
+            host.SetParameter(p, float(next() >> 8) / float(1 << 24));
+            host.QueueMidi(e * 60 + int(next() % 50), 0xB0, std::uint8_t(1 + next() % 100),
+                           std::uint8_t(next() % 128));
+        }
+        host.PrepareRun(in, out, frames);
+        std::thread audio([&] {
+            counting = true;
+            host.Run(frames);
+            counting = false;
+        });
+        audio.join();
+        host.FinishRun(frames);
+    }
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(frees.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, RealtimeAllocations, ::testing::Values(false, true),

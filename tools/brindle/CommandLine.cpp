@@ -13,8 +13,9 @@ namespace brindle::cli {
 
 const TOption kPluginOption = {.Name = "--plugin",
                                .Value = "PATH",
-                               .Help = "plug-in library (default: brindle.so beside this command,\n"
-                                       "else $BRINDLE_PLUGIN)",
+                               .Help = "plug-in library, .clap file, .lv2 bundle or LV2 URI\n"
+                                       "(default: brindle.so beside this command, else\n"
+                                       "$BRINDLE_PLUGIN)",
                                .Files = "so clap"};
 const TOption kHostVersionOption = {
     .Name = "--host-version",

@@ -192,12 +192,14 @@ void PrintOne(TParamCatalog& catalog, int index) {
 }
 
 int RunParams(const TCommandLine& Line) {
-    // A first argument ending in .so or .clap names the plug-in, as --plugin does.
+    // A first argument ending in .so, .clap or .lv2 names the plug-in, as --plugin does.
     std::string plugin, name;
     for (const std::string& argument : Line.Arguments) {
-        std::string& slot =
-            (argument.ends_with(".so") || argument.ends_with(".clap")) && plugin.empty() ? plugin
-                                                                                         : name;
+        std::string& slot = (argument.ends_with(".so") || argument.ends_with(".clap") ||
+                             argument.ends_with(".lv2") || argument.ends_with(".lv2/")) &&
+                                    plugin.empty()
+                                ? plugin
+                                : name;
         if (!slot.empty())
             throw std::runtime_error("one parameter at a time: '" + name + "' or '" + argument +
                                      "'?");

@@ -1,6 +1,7 @@
 #include "tools/brindle/PluginHost.h"
 
 #include "tools/brindle/ClapHost.h"
+#include "tools/brindle/Lv2Host.h"
 #include "tools/brindle/VstHost.h"
 
 #include <cerrno>
@@ -21,18 +22,23 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The plug-in formats by file name; the last row (no suffix) takes every other name.
+// The plug-in formats by name; the last row takes every other name.
 struct TFormat {
-    const char* Suffix;
+    bool (*Takes)(const std::string& Path);
     std::unique_ptr<TPluginHost> (*Load)(const std::string& Path, const THostOptions& Options);
 };
 
 constexpr TFormat kFormats[] = {
-    {".clap",
+    {[](const std::string& path) { return EndsWith(path, ".clap"); },
      [](const std::string& path, const THostOptions& options) -> std::unique_ptr<TPluginHost> {
          return std::make_unique<TClapHost>(path, options);
      }},
-    {"",
+    // A bundle folder ("brindle.lv2") or a plug-in URI.
+    {&TLv2Host::Names,
+     [](const std::string& path, const THostOptions& options) -> std::unique_ptr<TPluginHost> {
+         return std::make_unique<TLv2Host>(path, options);
+     }},
+    {[](const std::string&) { return true; },
      [](const std::string& path, const THostOptions& options) -> std::unique_ptr<TPluginHost> {
          return std::make_unique<TVstHost>(path, options);
      }},
@@ -65,7 +71,7 @@ void* TPluginHost::OpenLibrary(const std::string& Path) {
 
 std::unique_ptr<TPluginHost> LoadPlugin(const std::string& Path, const THostOptions& Options) {
     for (const TFormat& format : kFormats)
-        if (EndsWith(Path, format.Suffix))
+        if (format.Takes(Path))
             return format.Load(Path, Options);
     return nullptr; // not reached: the last row takes every name
 }

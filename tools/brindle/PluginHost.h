@@ -1,8 +1,8 @@
 #pragma once
 // The command's host, format-neutral: what the verbs need of a loaded plug-in (a session,
 // blocks of audio with MIDI, parameters by position, state, latency, identity), with one
-// implementation per plug-in format, chosen by the file name (LoadPlugin). A new format is one
-// more implementation and one more row of the format table in PluginHost.cpp.
+// implementation per plug-in format, chosen by the name (LoadPlugin). A new format is one more
+// implementation and one more row of the format table in PluginHost.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -80,8 +80,8 @@ private:
     std::string LibraryPath;
 };
 
-// Loads Path with the format its name says (".clap": CLAP; anything else: VST 2.x) and creates
-// one instance; throws THostError as the format's host does.
+// Loads Path with the format its name says (".clap": CLAP; a ".lv2" bundle folder or a URI: LV2;
+// anything else: VST 2.x) and creates one instance; throws THostError as the format's host does.
 std::unique_ptr<TPluginHost> LoadPlugin(const std::string& Path, const THostOptions& Options);
 
 class TVstHost;

@@ -6,6 +6,8 @@
 #include "tools/brindle/ClapHost.h"
 #include "tools/brindle/VstHost.h"
 
+#include "host/FormatCompare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,25 +21,8 @@ namespace brindle::test {
 namespace {
 
 using cli::TClapHost;
-using cli::THostOptions;
 using cli::TPluginHost;
 using cli::TVstHost;
-
-THostOptions Options(float rate = 44100.0f, int block = 512) {
-    THostOptions options;
-    options.SampleRate = rate;
-    options.BlockSize = block;
-    return options;
-}
-
-// The position of the parameter named Name (positions differ between the formats).
-int PositionOf(TPluginHost& host, const std::string& name) {
-    for (int i = 0; i < host.ParamCount(); ++i)
-        if (host.ParamName(i) == name)
-            return i;
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
 
 // A parameter change or a MIDI message at a frame of the render.
 struct TChange {
@@ -123,20 +108,6 @@ std::vector<float> RenderWith(const char* path, const std::vector<TChange>& setu
     for (const TChange& change : setup)
         host->SetParameter(PositionOf(*host, change.Name), change.Value);
     return Render(*host, changes, frames, block);
-}
-
-std::size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return i;
-    return a.size() == b.size() ? std::size_t(-1) : std::min(a.size(), b.size());
-}
-
-double Energy(const std::vector<float>& samples) {
-    double sum = 0.0;
-    for (float s : samples)
-        sum += double(s) * s;
-    return sum;
 }
 
 // ---------------------------------------------------------------------------------------------
