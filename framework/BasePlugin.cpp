@@ -394,9 +394,8 @@ void TDSPBasePlugin::ApplyDeferred() {
     // A load made while the previous block ran, changes written since, then a pending
     // program's values.
     ApplyWaitingLoad();
-    ApplyPendingChanges();
     if (RefreshPending.load() && OnAudioThread() && DeferRefresh())
-        return;
+        return; // the queued changes wait with it, to reach the engine in the same order
     ApplyRefresh();
 }
 

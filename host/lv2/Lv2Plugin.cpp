@@ -207,11 +207,17 @@ bool TLv2Plugin::ApplyControls() {
         if (!port || *port == LastValues[i] || !std::isfinite(*port))
             continue;
         LastValues[i] = *port;
-        changed = true;
         const TParamInfo* info = EngineOwner->GetParamInfo(ParamOfPort[i]);
-        if (info)
-            EngineOwner->setParameter(ParamOfPort[i],
-                                      lv2::NormalizedOf(info->Min, info->Max, *port));
+        if (!info)
+            continue;
+        // A port that moved to the value its parameter already holds (a preset's ports after
+        // the program it selects, written in real units) changes nothing: the program's own
+        // change brings the values, at the moment it reaches the sound.
+        const float normalized = lv2::NormalizedOf(info->Min, info->Max, *port);
+        if (std::fabs(normalized - EngineOwner->getParameter(ParamOfPort[i])) < 1e-6f)
+            continue;
+        changed = true;
+        EngineOwner->setParameter(ParamOfPort[i], normalized);
     }
     if (EnabledPort && *EnabledPort != LastEnabled && std::isfinite(*EnabledPort)) {
         LastEnabled = *EnabledPort;

@@ -93,7 +93,7 @@ xdotool mousemove --window "$editor" 253 21 click 1 # "Menu..."
 menu=$(window_named "Brindle menu")
 plain_menu=$(size "$menu")
 read -r x y < <(origin "$menu")
-xdotool mousemove $((x + 40)) $((y + $(row 14 2))) # "Theme", below two separators
+xdotool mousemove $((x + 40)) $((y + $(row 15 2))) # "Theme", below two separators
 read -r x y < <(origin "$(window_named "Brindle menu" 2)")
 height=$(xdotool getwindowgeometry "$(window_named "Brindle menu" 2)" | sed -n 's/.*Geometry: [0-9]*x//p')
 xdotool mousemove $((x + 40)) $((y + height - 12)) # "Zoom", the last item
