@@ -1,7 +1,5 @@
 #include "editor/Theme.h"
 
-#include "framework/Settings.h"
-
 #include "editor/ThemePaint.h"
 #include "resources/Resources.h"
 
@@ -418,76 +416,6 @@ int ResolveEffectiveTheme(int LocalThemeSetting, int GlobalThemeSetting) {
         return GlobalThemeSetting >= 101 && GlobalThemeSetting <= 105 ? GlobalThemeSetting - 101
                                                                       : kDefaultTheme;
     return LocalThemeSetting >= 2 && LocalThemeSetting <= 6 ? LocalThemeSetting - 2 : kDefaultTheme;
-}
-
-namespace {
-
-// The settings file's global option, read with the other global options once per process.
-class TSettingsThemeStore : public TGlobalThemeStore {
-public:
-    int Read(int /*Default*/) override {
-        ReadGlobalOptionsOnce();
-        return GlobalOptions().Theme.load();
-    }
-    void Write(int Value) override { SetGlobalTheme(Value); }
-};
-
-struct TGlobalThemeState {
-    std::mutex Mutex;
-    TSettingsThemeStore SettingsStore;
-    TGlobalThemeStore* Store = &SettingsStore;
-    std::optional<int> Value;
-};
-
-TGlobalThemeState& GlobalThemeState() {
-    static TGlobalThemeState state;
-    return state;
-}
-
-} // namespace
-
-int TGlobalThemeSetting::Get() {
-    TGlobalThemeState& state = GlobalThemeState();
-    std::lock_guard lock(state.Mutex);
-    // The settings' global option is the value itself: a change made there (another menu, a
-    // test) shows at once.
-    if (!state.Value || state.Store == &state.SettingsStore)
-        state.Value = state.Store->Read(kGlobalThemeDefault);
-    return *state.Value;
-}
-
-bool TGlobalThemeSetting::Set(int Value) {
-    if (Value < 100 || Value > 105)
-        return false;
-    TGlobalThemeState& state = GlobalThemeState();
-    std::lock_guard lock(state.Mutex);
-    state.Value = Value;
-    state.Store->Write(Value);
-    return true;
-}
-
-void TGlobalThemeSetting::UseStore(TGlobalThemeStore* Store) {
-    TGlobalThemeState& state = GlobalThemeState();
-    std::lock_guard lock(state.Mutex);
-    state.Store = Store ? Store : &state.SettingsStore;
-    state.Value.reset();
-}
-
-bool TThemeSelection::Choose(int Value) {
-    bool changed = false;
-    if (Value >= 0 && Value < 7) {
-        LocalThemeSetting = Value;
-        changed = true;
-    } else if (Value >= 100 && Value <= 105) {
-        changed = TGlobalThemeSetting::Set(Value);
-    }
-    Resolve();
-    return changed;
-}
-
-int TThemeSelection::Resolve() {
-    EffectiveTheme = ResolveEffectiveTheme(LocalThemeSetting, TGlobalThemeSetting::Get());
-    return EffectiveTheme;
 }
 
 } // namespace brindle

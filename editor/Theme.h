@@ -255,43 +255,10 @@ TImage& ScratchBitmap();
 // ---- Theme selection ----
 
 inline constexpr int kDefaultTheme = 1;
-inline constexpr int kGlobalThemeDefault = 100;
 
 // The theme number an instance's editor uses for its local setting (0 global, 1 default, 2..6
 // themes 0..4) and the process-wide global setting (100 default, 101..105 themes 0..4).
 int ResolveEffectiveTheme(int LocalThemeSetting, int GlobalThemeSetting);
 
-// Where the process-wide global theme setting is read from and written to (the settings file,
-// section "VST", key "SPGUITHEME").
-class TGlobalThemeStore {
-public:
-    virtual ~TGlobalThemeStore() = default;
-    // The stored value, or Default when there is none.
-    virtual int Read(int Default) = 0;
-    virtual void Write(int Value) = 0;
-};
-
-// The global setting: read once per process through the store (first instance created), kept
-// here afterwards.
-class TGlobalThemeSetting {
-public:
-    static int Get();
-    // Stores a value in 100..105 and writes it at once; other values change nothing.
-    static bool Set(int Value);
-    // Replaces the store (settings file by default) and forgets the value read; tests and the
-    // settings layer use it.
-    static void UseStore(TGlobalThemeStore* Store);
-};
-
-// Per-instance theme choice.
-struct TThemeSelection {
-    int LocalThemeSetting = 0;
-    int EffectiveTheme = kDefaultTheme;
-
-    // Applies a menu choice: below 7 the local setting, 100..105 the global one; anything else
-    // changes nothing. Answers whether a setting changed; EffectiveTheme is resolved again.
-    bool Choose(int Value);
-    int Resolve();
-};
 
 } // namespace brindle

@@ -277,7 +277,6 @@ public:
     std::int32_t UniqueID = 0;
     std::array<char, 4> UniqueIDChars{};
     bool ProgramsAreChunks = true;
-    bool RandomPresetMenu = true;
     // The four options kept per instance in the bank chunk.
     TInstanceOptions Options;
     // The sub-preset groups the plug-in defines, with their lists.

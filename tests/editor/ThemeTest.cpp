@@ -220,13 +220,6 @@ TEST(ThemesTest, StyleUpdatesRebuildTheImageOnce) {
     EXPECT_FALSE(style.HasBitmap());
 }
 
-class TFakeThemeStore : public TGlobalThemeStore {
-public:
-    int Read(int Default) override { return Stored ? Stored : Default; }
-    void Write(int Value) override { Stored = Value; }
-    int Stored = 0;
-};
-
 TEST(ThemeSelectionTest, ResolvesLocalThenGlobal) {
     const struct {
         int Local, Global, Theme;
@@ -234,32 +227,6 @@ TEST(ThemeSelectionTest, ResolvesLocalThenGlobal) {
                  {0, 99, 1},  {1, 103, 1}, {6, 101, 4}, {9, 101, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(ResolveEffectiveTheme(c.Local, c.Global), c.Theme) << c.Local << " " << c.Global;
-}
-
-TEST(ThemeSelectionTest, ChoosingStoresTheGlobalSettingAtOnce) {
-    TFakeThemeStore store;
-    TGlobalThemeSetting::UseStore(&store);
-    TThemeSelection selection;
-    EXPECT_EQ(selection.Resolve(), 1);
-    EXPECT_FALSE(selection.Choose(7));
-    EXPECT_FALSE(selection.Choose(99));
-    EXPECT_EQ(store.Stored, 0);
-    EXPECT_TRUE(selection.Choose(103));
-    EXPECT_EQ(store.Stored, 103);
-    EXPECT_EQ(selection.EffectiveTheme, 2);
-    EXPECT_TRUE(selection.Choose(5));
-    EXPECT_EQ(selection.EffectiveTheme, 3);
-    TGlobalThemeSetting::UseStore(nullptr);
-}
-
-TEST(ThemeSelectionTest, GlobalSettingIsReadOnceFromTheStore) {
-    TFakeThemeStore store;
-    store.Stored = 105;
-    TGlobalThemeSetting::UseStore(&store);
-    EXPECT_EQ(TGlobalThemeSetting::Get(), 105);
-    store.Stored = 101; // later changes of the file are not read again
-    EXPECT_EQ(TGlobalThemeSetting::Get(), 105);
-    TGlobalThemeSetting::UseStore(nullptr);
 }
 
 } // namespace

@@ -209,14 +209,11 @@ TEST_F(StateTest, TheEditorAnswersItsZoomedSizeAndFollowsTheSetting) {
 
 TEST_F(StateTest, TheEditorsGlobalThemeIsTheSettingsOption) {
     OpenSettings();
-    TThemeSelection selection;
-    ASSERT_TRUE(selection.Choose(104));
+    SetGlobalTheme(104);
     EXPECT_EQ(GlobalOptions().Theme, 104);
     EXPECT_EQ(Settings().ReadInteger(settings::kVST, settings::kTheme, 0), 104);
-    // A change made through the settings' own operation reaches the editor's selection.
+    // The settings' own operation reaches the editor's theme.
     SetGlobalTheme(103);
-    EXPECT_EQ(TGlobalThemeSetting::Get(), 103);
-    EXPECT_EQ(selection.Resolve(), 2);
     EXPECT_EQ(MakePlugin()->EditorTree().Theme(), 2);
     SetGlobalTheme(100);
     EXPECT_EQ(MakePlugin()->EditorTree().Theme(), kDefaultTheme);
