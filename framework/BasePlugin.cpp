@@ -394,8 +394,9 @@ void TDSPBasePlugin::ApplyDeferred() {
     // A load made while the previous block ran, changes written since, then a pending
     // program's values.
     ApplyWaitingLoad();
+    ApplyPendingChanges();
     if (RefreshPending.load() && OnAudioThread() && DeferRefresh())
-        return; // the queued changes wait with it, to reach the engine in the same order
+        return;
     ApplyRefresh();
 }
 

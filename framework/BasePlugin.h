@@ -320,9 +320,8 @@ protected:
     // the block, where ApplyRefresh applies it: the engine fades its output out first.
     // Asked on the audio thread at a block's start only; false here.
     virtual bool DeferRefresh() { return false; }
-    // The queued changes and a pending refresh applied now, in that order. Under the lock.
+    // A pending refresh applied now. Under the lock.
     void ApplyRefresh() {
-        ApplyPendingChanges();
         if (RefreshPending.exchange(false))
             ApplyAllParams();
     }
@@ -342,8 +341,8 @@ private:
     // Adds a parsed load (its beside part applied) to the loads waiting for the next block.
     // Under the load lock.
     void QueueLoad(TLoadedState* State) noexcept;
-    // The waiting load, the queued changes and a pending refresh, in that order; the changes
-    // and the refresh wait while DeferRefresh asks them to. Under the lock.
+    // The waiting load, the queued changes and a pending refresh, in that order; the refresh
+    // waits while DeferRefresh asks it to. Under the lock.
     void ApplyDeferred();
     // Puts a load (applied or superseded) on the list of loads to free off the audio thread.
     void RetireLoad(TLoadedState* State) noexcept;
