@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 
-# The Turtle, checked against every LV2 specification installed.
+# The Turtle, checked against every LV2 vocabulary installed (the schema files lv2-dev ships).
 if ! lv2_validate "$bundle"/*.ttl >"$work/validate" 2>&1; then
     cat "$work/validate" >&2
     fail "lv2_validate failed"
