@@ -219,8 +219,9 @@ double* TDSPXXFilter::SlotOutput(int c, int Index) {
 
 // The slot filters all see their channel's input, and a slot's weight only scales its filter's
 // output, so each filter runs over the whole block at once into its own buffer. The plain
-// biquads of both channels run together (their recursions overlap, and they read the input
-// where it is); every other member runs its own block on a copy of the input.
+// biquads of both channels whose settings hold run together (their recursions overlap, and they
+// read the input where it is); every other member, and one whose settings glide, runs its own
+// block on a copy of the input.
 void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int count, int n) {
     TBiquadMember* biquads[2 * kSlotCount];
     const double* biquadInputs[2 * kSlotCount];
@@ -233,7 +234,8 @@ void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int coun
             TDSPMultiFilter& filter = slots[std::size_t(i)].Filter;
             double* out = SlotOutput(c, i);
             TBiquadMember* biquad = filter.Filter() ? filter.Filter()->AsBiquad() : nullptr;
-            if (biquad && biquad->RateInfo->LastMsIndex + 1 == n) {
+            if (biquad && !filter.Gliding() && biquad->RateInfo->LastMsIndex + 1 == n) {
+                filter.HoldSettings();
                 biquads[biquadCount] = biquad;
                 biquadInputs[biquadCount] = input;
                 biquadOutputs[biquadCount] = out;
