@@ -87,6 +87,13 @@ if jackd --version 2>&1 | grep -q '^jackd version 0\.'; then
     echo "JACK1's jackd: the jalv part is skipped (jalv's latency update deadlocks there)"
     exit 0
 fi
+# jalv.gtk3 with the sanitizers' run-time preloaded never gets as far as loading the plug-in
+# under JACK2 (seen with Debian's jackd2 1.9.21: no output, no window, after 45 s); the release
+# bundle runs and shows the editor there.
+if ldd "$bundle/brindle.so" | grep -q 'libasan'; then
+    echo "a sanitized build: the jalv part is skipped (jalv does not start with the sanitizers)"
+    exit 0
+fi
 mkdir "$work/lv2"
 ln -s "$bundle" "$work/lv2/brindle.lv2"
 export LV2_PATH=$work/lv2
@@ -102,7 +109,7 @@ jalv_pid=$!
 size=$(identify -format '%wx%h' "$work/editor.png")
 window=""
 for _ in $(seq 200); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk -v s="${size}+0+0" '$0 ~ s && /has no name/ {print $1; exit}')
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v s="${size}+0+0" 'index($0, s) && /has no name/ {print $1; exit}')
     [ -n "$window" ] && break
     kill -0 "$jalv_pid" 2>/dev/null ||
         { grep -v " = " "$work/jalv.log" "$work/jackd.log" >&2; echo "jalv failed" >&2; exit 1; }
