@@ -56,17 +56,10 @@ double sizeSamples(double samples, std::int32_t lineLength) {
     return lineLength <= size + 1.0 ? lineLength - 1 : size;
 }
 
-// A tenth of the way per millisecond toward a new base delay, and at most a quarter sample per
-// sample, as the delay unit's lines move.
-constexpr double kSizeFollow = 0.1;
-constexpr double kMostSizeGlidePerSample = 0.25;
-constexpr double kSizeSettled = 1e-6;
-
-// The base delay one block later, gliding from `now` toward `size` over m samples.
+// The base delay one block later, gliding from `now` toward `size` over m samples as the delay
+// unit's lines move.
 double followSize(double now, double size, int m) {
-    const double most = kMostSizeGlidePerSample * m;
-    const double next = now + std::clamp((size - now) * kSizeFollow, -most, most);
-    return std::fabs(size - next) < kSizeSettled ? size : next;
+    return glideToward(now, size, kGlideFollowPerMs, kGlideMostPerSample * m);
 }
 
 // Single precision as stored; values beyond its range saturate, NaN stays NaN.

@@ -34,13 +34,6 @@ void forEachStretch(std::int32_t& pos, std::int32_t length, int n, Body body) {
     }
 }
 
-// How a line's read point follows a new length while audio runs: a tenth of the way per
-// millisecond, and never faster than a quarter sample per sample, so the echo's pitch bends by
-// at most about four semitones on the way.
-constexpr double kFollowPerMs = 0.1;
-constexpr double kMostGlidePerSample = 0.25;
-constexpr double kSettled = 1e-6; // samples from the length at which the glide ends on it
-
 // The line's cell Delay samples behind the write point, wrapped into 0 .. Size - 1.
 std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
     const std::int32_t cell = writePos - delay;
@@ -87,14 +80,10 @@ struct TReadPass {
     }
 
     // The echo while the read point glides from `reading` toward `delay`, linearly
-    // interpolated between cells; ends exactly on the length once within kSettled of it.
+    // interpolated between cells; ends exactly on the length once within kGlideSettled of it.
     void Gliding(std::int32_t delay, double& reading, double follow) const {
         for (int k = 0; k < n; ++k) {
-            const double step = std::clamp((double(delay) - reading) * follow,
-                                           -kMostGlidePerSample, kMostGlidePerSample);
-            reading += step;
-            if (std::fabs(double(delay) - reading) < kSettled)
-                reading = double(delay);
+            reading = glideToward(reading, double(delay), follow, kGlideMostPerSample);
             const double whole = std::floor(reading);
             const double fraction = reading - whole;
             // The point sits between the cells `whole` and `whole + 1` behind this sample.
@@ -280,7 +269,7 @@ void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL)
         AllocateLines();
     const int n = RateInfo->MsLength;
-    const double follow = kFollowPerMs / n;
+    const double follow = kGlideFollowPerMs / n;
     const TBlockGains g = BlockGains();
     readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume, FeedbackL, g.WetLeft,
                  g.StepWetLeft, g.DryLeft, g.StepDryLeft, n},
