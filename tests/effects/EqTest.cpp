@@ -141,16 +141,6 @@ TEST(TDSP3BandEQ, DecaysToExactZerosWithoutDenormals) {
     EXPECT_EQ(zerosInARow, 10);
 }
 
-// Magnitude of the Hann-windowed spectrum of x at f Hz (44.1 kHz).
-double magnitudeAt(const std::vector<double>& x, double f) {
-    Complex sum = 0.0, phase = 1.0;
-    const Complex turn = std::polar(1.0, -kTwoPi * f / 44100.0);
-    const double n = double(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i, phase *= turn)
-        sum += (0.5 - 0.5 * std::cos(kTwoPi * double(i) / n)) * x[i] * phase;
-    return std::abs(sum);
-}
-
 // A 440 Hz tone through the section with its centre on the tone and the centre gain swept by a
 // 4 Hz sine over +-12 dB, set once per block as the modulation matrix does. Stepped once a
 // millisecond the sweep puts sidebands at k kHz +-440 Hz; gliding across each block it leaves
@@ -169,14 +159,7 @@ double steppingSidebands() {
         eq.ProcessBlock(x.data());
         y.insert(y.end(), x.begin(), x.end());
     }
-    const std::vector<double> tail(y.begin() + 4410, y.begin() + 4410 + 32768);
-    const double tone = magnitudeAt(tail, 440.0);
-    double strongest = 0.0;
-    for (int k = 1; k <= 4; ++k)
-        for (double side : {-440.0, 440.0})
-            for (double offset = -40.0; offset <= 40.0; offset += 2.0)
-                strongest = std::max(strongest, magnitudeAt(tail, k * 1002.27 + side + offset));
-    return 20.0 * std::log10(strongest / tone);
+    return test::steppingSidebands(y, 4410, 32768, 440.0, 44100.0, 44);
 }
 
 TEST(TDSP3BandEQ, AModulatedGainGlidesAcrossTheBlock) {
