@@ -308,14 +308,21 @@ void TDSPXDistortion::Nonlinear(double* x, int n, std::uint8_t type, double d) c
 }
 
 void TDSPXDistortion::ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type,
-                                   double d) noexcept {
+                                   TBlockRamp drive, double scale) noexcept {
     const int n = RateInfo->MsLength;
     double* fast = channel.Over.Up(x, n);
-    if (!fast) {
-        Nonlinear(x, n, type, d); // at the sample rate: exactly as the curves were first run
-        return;
+    const int factor = fast ? channel.Over.Factor() : 1;
+    double* at = fast ? fast : x; // at the sample rate: exactly as the curves were first run
+    if (drive.Step == 0.0) {
+        Nonlinear(at, n * factor, type, drive.From * scale);
+    } else {
+        for (int i = 0; i < n; i += kDriveStep) {
+            const int count = std::min(kDriveStep, n - i);
+            Nonlinear(at + i * factor, count * factor, type, drive.At(i + count - 1) * scale);
+        }
     }
-    Nonlinear(fast, n * channel.Over.Factor(), type, d);
+    if (!fast)
+        return;
     channel.Over.Down(x, n);
     channel.Blocker.Process(x, n);
 }
@@ -327,15 +334,17 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
         return; // no rate set yet
     const int n = RateInfo->MsLength;
 
+    // Pre gains, drives and the surround move across the block they change in while the rack
+    // plays; held, each is its setting throughout.
     const double gL = driveGain(DriveL), gR = driveGain(DriveR);
-    const double pL = InputVolume * (Flip ? -gL : gL);
-    const double pR = InputVolume * (Flip ? -gR : gR);
+    const TBlockRamp pL = BlockRamp(LastPreL, InputVolume * (Flip ? -gL : gL));
+    const TBlockRamp pR = BlockRamp(LastPreR, InputVolume * (Flip ? -gR : gR));
     double sumL = 0.0, sumR = 0.0;
     for (int i = 0; i < n; ++i) {
         const double aL = Left[i] + DenormalNoise[i];
         const double aR = Right[i] + DenormalNoise[i];
-        xL[i] = aL * pL;
-        xR[i] = aR * pR;
+        xL[i] = aL * pL.At(i);
+        xR[i] = aR * pR.At(i);
         sumL += std::fabs(aL);
         sumR += std::fabs(aR);
     }
@@ -345,19 +354,19 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
         tL = TrackLevel(LevelL, sumL);
         tR = TrackLevel(LevelR, sumR);
     }
-    double dL = DriveL, dR = DriveR;
+    double scaleL = 1.0, scaleR = 1.0; // of the drives
     if (AutoTrackType == TrackSignal || AutoTrackType == TrackSignalUndo) {
         scale(xL, n, tL);
         scale(xR, n, tR);
     } else if (AutoTrackType == TrackDrive) {
-        dL = DriveL * tL;
-        dR = DriveR * tR;
+        scaleL = tL;
+        scaleR = tR;
     }
 
     if (PreFilter)
         RunFilters(xL, xR);
-    ShapeChannel(ShaperL, xL, TypeL, dL);
-    ShapeChannel(ShaperR, xR, TypeR, dR);
+    ShapeChannel(ShaperL, xL, TypeL, BlockRamp(LastDriveL, DriveL), scaleL);
+    ShapeChannel(ShaperR, xR, TypeR, BlockRamp(LastDriveR, DriveR), scaleR);
     if (!PreFilter)
         RunFilters(xL, xR);
     if (AutoTrackType == TrackSignalUndo) {
@@ -365,12 +374,12 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
         scale(xR, n, tR != 0.0 ? 1.0 / tR : 0.0);
     }
 
-    const double surround = Surround;
+    const TBlockRamp surround = BlockRamp(LastSurround, Surround);
     const TBlockGains gains = BlockGains();
     for (int i = 0; i < n; ++i) {
-        const double l = xL[i], r = xR[i];
-        Left[i] = (l + (r - l) * surround) * gains.WetL(i) + Left[i] * gains.DryL(i);
-        Right[i] = (r + (l - r) * surround) * gains.WetR(i) + Right[i] * gains.DryR(i);
+        const double l = xL[i], r = xR[i], mix = surround.At(i);
+        Left[i] = (l + (r - l) * mix) * gains.WetL(i) + Left[i] * gains.DryL(i);
+        Right[i] = (r + (l - r) * mix) * gains.WetR(i) + Right[i] * gains.DryR(i);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "dsp/Oversampler.h"
 #include "effects/StereoEffect.h"
 
+#include <limits>
+
 #include <string_view>
 
 namespace brindle {
@@ -88,14 +90,22 @@ private:
     };
     // Clipper before, curve, clipper after, on n samples at whatever rate they are.
     void Nonlinear(double* x, int n, std::uint8_t type, double d) const;
-    // Nonlinear at the chosen factor, then (oversampled) the DC blocker.
-    void ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type, double d) noexcept;
+    // Nonlinear at the chosen factor, then (oversampled) the DC blocker. The curve's drive
+    // follows the ramp (times scale): held, the whole block takes one drive; moving, it steps
+    // every kDriveStep samples of the block.
+    void ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type, TBlockRamp drive,
+                      double scale) noexcept;
+    static constexpr int kDriveStep = 4;
 
     double TrackLevel(double& level, double sum) const;
     void Clip(double* x, int n, bool twoSided) const;
     void RunFilters(double* xL, double* xR);
 
     TChannelShaper ShaperL, ShaperR;
+    // Settings at the end of the last block, for the ramps of the next (NaN: none yet).
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double LastPreL = kNone, LastPreR = kNone, LastDriveL = kNone, LastDriveR = kNone;
+    double LastSurround = kNone;
 };
 
 } // namespace brindle

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 namespace brindle {
 namespace {
@@ -355,6 +358,36 @@ TEST_F(DistortionUnitTest, FiltersBeforeOrAfterTheShaper) {
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR(signal.left[i], expected[i], 1e-12) << (pre ? "pre " : "post ") << i;
     }
+}
+
+// Drive and surround swept by a 4 Hz sine under a tone, set once per block as the modulation
+// matrix does: while the rack plays the pre gain, the curve's drive and the surround move across
+// the block instead of stepping at its start, so the stepping's sidebands stay far below the
+// tone (stepped: -63 dBc, gliding about -105 dBc). Curve 13 below its knee is d^2 v: a gain that
+// follows the drive.
+TEST(Distortion, ModulatedDriveGlidesAcrossTheBlock) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSPXDistortion unit;
+    unit.SetRateInfo(&info);
+    test::setWetOnly(unit);
+    unit.SetTypeL(13);
+    unit.SetTypeR(13);
+    test::StereoSignal s(44 * 1000);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s.left[n] = s.right[n] = 0.1 * std::sin(test::kTwoPi * 440.0 * double(n) / 44100.0);
+    for (std::size_t b = 0; b < 1000; ++b) {
+        const double sweep = std::sin(test::kTwoPi * 4.0 * double(b) / 1000.0);
+        unit.SetDriveL(0.4 + 0.1 * sweep);
+        unit.SetDriveR(0.4 - 0.1 * sweep);
+        unit.SetSurround(0.3 + 0.2 * sweep);
+        unit.ProcessStereo(s.left.data() + 44 * b, s.right.data() + 44 * b);
+        unit.RackPlaying = true;
+    }
+    const double left = test::steppingSidebands(s.left, 4410, 32768, 440.0, 44100.0, 44);
+    const double right = test::steppingSidebands(s.right, 4410, 32768, 440.0, 44100.0, 44);
+    RecordProperty("stepping_sidebands_dBc", std::to_string(std::max(left, right)));
+    EXPECT_LT(left, -70.0);
+    EXPECT_LT(right, -70.0);
 }
 
 TEST(Distortion, RandomSettingsKeepTheOutputFinite) {
