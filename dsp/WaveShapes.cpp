@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace brindle {
 
@@ -505,23 +508,54 @@ double fade(int i, int n, int fadeIn, int fadeOut) {
     return 1.0;
 }
 
-// Component phase y = wrap1((k mod m) / D + 0.5).
-template <int Id> double detuned(int i, int n) {
+// One component of a detuned pattern over the table: y = wrap1((k mod m) / D + 0.5) with the
+// counter k = i + CounterOffset. Its values repeat every m entries, so the shape is evaluated
+// once per residue and read back in step with the counter.
+class TComponentCycle {
+public:
+    TComponentCycle(const TDetunePattern& Pattern, int Modulus, int Divisor)
+        : Modulus(Modulus), Position(Pattern.CounterOffset % Modulus) {
+        for (int r = 0; r < Modulus; ++r)
+            Values[std::size_t(r)] = Pattern.Shape(wrap1(double(r) / Divisor + 0.5));
+    }
+    // The value at the current entry; moves on to the next.
+    double Next() {
+        const double value = Values[std::size_t(Position)];
+        if (++Position == Modulus)
+            Position = 0;
+        return value;
+    }
+
+private:
+    static constexpr int kLongestCycle = 272; // above every voice modulus
+    std::array<double, kLongestCycle> Values;
+    int Modulus, Position;
+};
+
+constexpr int kMaxVoices = 4;
+static_assert(std::ranges::all_of(kDetunePatterns, [](const TDetunePattern& p) {
+    return p.Voices.size() <= kMaxVoices &&
+           std::ranges::all_of(p.Voices, [](const TVoice& v) { return v.Modulus <= 272; });
+}));
+
+template <int Id> void detuned(double* table, int n) {
     const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
-    const long k = long(i) + p.CounterOffset;
-    auto component = [&](int modulus, int divisor) {
-        return p.Shape(wrap1(double(k % modulus) / divisor + 0.5));
-    };
-    double voices = 0.0;
-    for (const TVoice& v : p.Voices)
-        voices += v.Weight * component(v.Modulus, v.Divisor);
-    return component(256, 256) + fade(i, n, p.FadeIn, p.FadeOut) * voices;
+    TComponentCycle main(p, 256, 256);
+    std::array<std::optional<TComponentCycle>, kMaxVoices> voices;
+    for (std::size_t v = 0; v < p.Voices.size(); ++v)
+        voices[v].emplace(p, p.Voices[v].Modulus, p.Voices[v].Divisor);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (std::size_t v = 0; v < p.Voices.size(); ++v)
+            sum += p.Voices[v].Weight * voices[v]->Next();
+        table[i] = main.Next() + fade(i, n, p.FadeIn, p.FadeOut) * sum;
+    }
 }
 
 // ---- Octave stacks ------------------------------------------------------------------------
 
 // Shape(frac(i / P)) summed over P = n, n/2, ... while P > 64, with weights 0.9, 0.9^2, 0.9^4 ...
-template <double (*Shape)(double)> double octaveStack(int i, int n) {
+template <double (*Shape)(double)> double octaveStackAt(int i, int n) {
     double sum = 0.0;
     double weight = 0.9;
     for (int period = n; period > 64; period /= 2) {
@@ -529,6 +563,28 @@ template <double (*Shape)(double)> double octaveStack(int i, int n) {
         weight *= weight;
     }
     return sum;
+}
+
+// The same sums for any n. For n a power of two every phase i / P is exact in binary and equals
+// (i mod P) 2^j / n for P = n / 2^j, so each octave reads the shape over the whole table,
+// evaluated once per entry.
+template <double (*Shape)(double)> void octaveStack(double* table, int n) {
+    if (n <= 0 || (n & (n - 1)) != 0) {
+        ofIndex<octaveStackAt<Shape>>(table, n);
+        return;
+    }
+    std::vector<double> cycle(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        cycle[std::size_t(i)] = Shape(double(i) / n);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        double weight = 0.9;
+        for (int period = n, octave = 0; period > 64; period /= 2, ++octave) {
+            sum += weight * cycle[std::size_t((i & (period - 1)) << octave)];
+            weight *= weight;
+        }
+        table[i] = sum;
+    }
 }
 
 // ---- The catalogue ------------------------------------------------------------------------
@@ -629,23 +685,23 @@ constexpr TWaveRecipe kCatalogue[kWaveCount] = {
     {256, ofIndex<noiseTableAt<3098>>, 128, Normalize},          // 90 SmRND6
     {256, ofIndex<noiseTableAt<1600>>, 256, Normalize},          // 91 SmRND7
     {256, ofIndex<noiseTableAt<5012>>, 512, Normalize},          // 92 SmRND8
-    {32768, ofIndex<detuned<93>>, 0, Normalize},                 // 93 DTuneSaw1
-    {32768, ofIndex<detuned<94>>, 0, Normalize},                 // 94 DTuneSaw2
-    {32768, ofIndex<detuned<95>>, 0, Normalize},                 // 95 DTuneSaw3
-    {49152, ofIndex<detuned<96>>, 0, Normalize},                 // 96 DTuneSaw4
-    {49152, ofIndex<detuned<97>>, 0, Normalize},                 // 97 DTuneSin1
-    {49152, ofIndex<detuned<98>>, 0, Normalize},                 // 98 DTuneSin2
-    {49152, ofIndex<detuned<99>>, 0, Normalize},                 // 99 DTuneSin3
-    {32768, ofIndex<detuned<100>>, 0, Normalize},                // 100 DTuneTri1
-    {49152, ofIndex<detuned<101>>, 0, Normalize},                // 101 DTuneTri2
-    {49152, ofIndex<detuned<102>>, 0, Normalize},                // 102 DTuneTri3
-    {32768, ofIndex<detuned<103>>, 0, Normalize},                // 103 DTuneSqr1
-    {65536, ofIndex<detuned<104>>, 0, Normalize},                // 104 DTuneSqr2
-    {66048, ofIndex<detuned<105>>, 0, Normalize},                // 105 DTuneSqr3
-    {32768, ofIndex<octaveStack<sineAt>>, 0, Normalize},         // 106 SinHrm+
-    {32768, ofIndex<octaveStack<triangleAt>>, 0, Normalize},     // 107 TriHrm+
-    {32768, ofIndex<octaveStack<squareAt>>, 0, Normalize},       // 108 SqrHrm+
-    {32768, ofIndex<octaveStack<sawAt>>, 0, Normalize},          // 109 SawHrm+
+    {32768, detuned<93>, 0, Normalize},                          // 93 DTuneSaw1
+    {32768, detuned<94>, 0, Normalize},                          // 94 DTuneSaw2
+    {32768, detuned<95>, 0, Normalize},                          // 95 DTuneSaw3
+    {49152, detuned<96>, 0, Normalize},                          // 96 DTuneSaw4
+    {49152, detuned<97>, 0, Normalize},                          // 97 DTuneSin1
+    {49152, detuned<98>, 0, Normalize},                          // 98 DTuneSin2
+    {49152, detuned<99>, 0, Normalize},                          // 99 DTuneSin3
+    {32768, detuned<100>, 0, Normalize},                         // 100 DTuneTri1
+    {49152, detuned<101>, 0, Normalize},                         // 101 DTuneTri2
+    {49152, detuned<102>, 0, Normalize},                         // 102 DTuneTri3
+    {32768, detuned<103>, 0, Normalize},                         // 103 DTuneSqr1
+    {65536, detuned<104>, 0, Normalize},                         // 104 DTuneSqr2
+    {66048, detuned<105>, 0, Normalize},                         // 105 DTuneSqr3
+    {32768, octaveStack<sineAt>, 0, Normalize},                  // 106 SinHrm+
+    {32768, octaveStack<triangleAt>, 0, Normalize},              // 107 TriHrm+
+    {32768, octaveStack<squareAt>, 0, Normalize},                // 108 SqrHrm+
+    {32768, octaveStack<sawAt>, 0, Normalize},                   // 109 SawHrm+
     {65536, ofPhase<saw>, 0, Raw},                               // 110 SawMulti1
     {65536, ofPhase<saw>, 0, Raw},                               // 111 SawMulti2
     {65536, ofPhase<saw>, 0, Raw},                               // 112 SawMulti3

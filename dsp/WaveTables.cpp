@@ -19,11 +19,26 @@ struct TWaveSlot {
     std::atomic<const double*> Table{nullptr};
 };
 
+bool sameRecipe(const TWaveRecipe& a, const TWaveRecipe& b) {
+    return a.Size == b.Size && a.Fill == b.Fill && a.SmoothPasses == b.SmoothPasses &&
+           a.Finish == b.Finish;
+}
+
 // Built by the first request and freed when the library unloads. The lock only guards the
-// generation of a table; a generated table is published once and never changes.
+// generation of a table; a generated table is published once and never changes. Waves of the
+// same recipe share the table of the first of them.
 struct TWaveRegistry {
+    TWaveRegistry() {
+        for (int id = 0; id < kWaveCount; ++id) {
+            int first = 0;
+            while (!sameRecipe(WaveRecipe(first), WaveRecipe(id)))
+                ++first;
+            Owner[std::size_t(id)] = first;
+        }
+    }
     std::mutex GenerateLock;
     std::array<TWaveSlot, kWaveCount> Slots;
+    std::array<int, kWaveCount> Owner; // the id whose slot holds the table of each id
 };
 
 TWaveRegistry& registry() {
@@ -44,6 +59,7 @@ int WaveSize(int Id) {
 const double* WaveTable(int Id, int& Size) {
     Id = servedId(Id);
     Size = WaveRecipe(Id).Size;
+    Id = registry().Owner[std::size_t(Id)];
     TWaveSlot& slot = registry().Slots[std::size_t(Id)];
     if (const double* table = slot.Table.load(std::memory_order_acquire))
         return table;
@@ -89,15 +105,18 @@ void NormalizePeak(double* Table, int N) {
 void SmoothWave(double* Table, int N, int Passes) {
     if (N < 2)
         return;
-    auto blend = [](double& a, double& b) {
-        const double left = a, right = b;
-        a = 0.9 * left + 0.1 * right;
-        b = 0.1 * left + 0.9 * right;
-    };
+    // Each neighbouring pair (left, right) becomes (0.9 left + 0.1 right, 0.1 left + 0.9 right);
+    // the pair's new right entry is the next pair's left, kept in a register.
     for (int pass = 0; pass < Passes; ++pass) {
-        for (int i = 0; i + 1 < N; ++i)
-            blend(Table[i], Table[i + 1]);
-        blend(Table[N - 1], Table[0]);
+        double left = Table[0];
+        for (int i = 0; i + 1 < N; ++i) {
+            const double right = Table[i + 1];
+            Table[i] = 0.9 * left + 0.1 * right;
+            left = 0.1 * left + 0.9 * right;
+        }
+        const double first = Table[0];
+        Table[N - 1] = 0.9 * left + 0.1 * first;
+        Table[0] = 0.1 * left + 0.9 * first;
     }
 }
 
