@@ -1,7 +1,9 @@
 #include "dsp/WaveTables.h"
 
 #include "dsp/DSPControl.h"
+#include "dsp/VectorTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -94,7 +96,7 @@ void GenerateWave(int Id, double* Table) {
 void NormalizePeak(double* Table, int N) {
     double peak = 0.0;
     for (int i = 0; i < N; ++i)
-        peak = std::fmax(peak, std::fabs(Table[i]));
+        peak = std::max(peak, std::fabs(Table[i])); // as fmax: a NaN entry is passed over
     if (peak <= 0.0)
         return;
     const double scale = 1.0 / peak;
@@ -105,18 +107,22 @@ void NormalizePeak(double* Table, int N) {
 void SmoothWave(double* Table, int N, int Passes) {
     if (N < 2)
         return;
-    // Each neighbouring pair (left, right) becomes (0.9 left + 0.1 right, 0.1 left + 0.9 right);
-    // the pair's new right entry is the next pair's left, kept in a register.
+    // Each neighbouring pair (left, right) becomes (0.9 left + 0.1 right, 0.1 left + 0.9 right),
+    // both entries in one two-lane step; the pair's new right entry is the next pair's left.
+    const TDoublePair keep = {0.9, 0.1}, take = {0.1, 0.9};
+    auto blend = [&](double left, double right) {
+        return TDoublePair{left, left} * keep + TDoublePair{right, right} * take;
+    };
     for (int pass = 0; pass < Passes; ++pass) {
         double left = Table[0];
         for (int i = 0; i + 1 < N; ++i) {
-            const double right = Table[i + 1];
-            Table[i] = 0.9 * left + 0.1 * right;
-            left = 0.1 * left + 0.9 * right;
+            const TDoublePair pair = blend(left, Table[i + 1]);
+            Table[i] = pair[0];
+            left = pair[1];
         }
-        const double first = Table[0];
-        Table[N - 1] = 0.9 * left + 0.1 * first;
-        Table[0] = 0.1 * left + 0.9 * first;
+        const TDoublePair last = blend(left, Table[0]);
+        Table[N - 1] = last[0];
+        Table[0] = last[1];
     }
 }
 
