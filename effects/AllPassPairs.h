@@ -39,7 +39,7 @@ inline void StorePairs(const double* pairs, int count, double* stateL, double* s
 inline constexpr int kMaxAllPassStages = 128;
 
 // One stage with coefficient c and k = (1 - c)(1 + c): memory m, x in and out.
-inline void AllPassStage(double& m, double c, double k, double& x) {
+[[gnu::always_inline]] inline void AllPassStage(double& m, double c, double k, double& x) {
     const double scaled = k * m;
     const double t = m;
     m = c * t + x;
@@ -48,12 +48,15 @@ inline void AllPassStage(double& m, double c, double k, double& x) {
 
 // One sample through `count` (at most kMaxAllPassStages) paired stages: x = {left, right} in and
 // out, c = {cL, cR}.
-inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c, TDoublePair x) {
+[[gnu::always_inline]] inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c,
+                                                       TDoublePair x) {
     auto* memory = reinterpret_cast<TDoublePair*>(pairs);
     const TDoublePair k = (1.0 - c) * (1.0 + c);
     TDoublePair scaled[kMaxAllPassStages];
+#pragma GCC unroll 4
     for (int n = 0; n < count; ++n)
         scaled[n] = k * memory[n];
+#pragma GCC unroll 2
     for (int n = 0; n < count; ++n) {
         const TDoublePair t = memory[n];
         memory[n] = c * t + x;
