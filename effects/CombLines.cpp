@@ -141,8 +141,10 @@ void RunCombLines(TCombLine* combs, int count, const double* input, double* out,
     runCombs<1>(channels, count, input, outs, n, damp);
 }
 
-void RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input,
-                      double* outLeft, double* outRight, int n, double damp) {
+// Built also for processors with wider vectors (three-operand forms, fewer moves); never fused.
+__attribute__((target_clones("avx2", "default"), flatten)) void
+RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input, double* outLeft,
+                 double* outRight, int n, double damp) {
     TCombLine* const channels[2] = {left, right};
     double* const outs[2] = {outLeft, outRight};
     runCombs<2>(channels, count, input, outs, n, damp);
