@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -510,46 +509,53 @@ double fade(int i, int n, int fadeIn, int fadeOut) {
 
 // One component of a detuned pattern over the table: y = wrap1((k mod m) / D + 0.5) with the
 // counter k = i + CounterOffset. Its values repeat every m entries, so the shape is evaluated
-// once per residue and read back in step with the counter.
+// once per residue and read back in stretches of whole cycles.
 class TComponentCycle {
 public:
     TComponentCycle(const TDetunePattern& Pattern, int Modulus, int Divisor)
-        : Modulus(Modulus), Position(Pattern.CounterOffset % Modulus) {
+        : Modulus(Modulus), Start(Pattern.CounterOffset % Modulus) {
         for (int r = 0; r < Modulus; ++r)
             Values[std::size_t(r)] = Pattern.Shape(wrap1(double(r) / Divisor + 0.5));
     }
-    // The value at the current entry; moves on to the next.
-    double Next() {
-        const double value = Values[std::size_t(Position)];
-        if (++Position == Modulus)
-            Position = 0;
-        return value;
+    // Table[i] = Combine(component at entry i, Table[i]) for i < n.
+    template <class F> void Combine(double* Table, int N, F&& Combine) const {
+        int position = Start;
+        for (int i = 0; i < N;) {
+            const int stretch = std::min(N - i, Modulus - position);
+            const double* values = Values.data() + position;
+            double* entries = Table + i;
+            for (int k = 0; k < stretch; ++k)
+                entries[k] = Combine(values[k], entries[k]);
+            i += stretch;
+            position = 0;
+        }
     }
 
 private:
     static constexpr int kLongestCycle = 272; // above every voice modulus
     std::array<double, kLongestCycle> Values;
-    int Modulus, Position;
+    int Modulus, Start;
 };
 
-constexpr int kMaxVoices = 4;
 static_assert(std::ranges::all_of(kDetunePatterns, [](const TDetunePattern& p) {
-    return p.Voices.size() <= kMaxVoices &&
-           std::ranges::all_of(p.Voices, [](const TVoice& v) { return v.Modulus <= 272; });
+    return std::ranges::all_of(p.Voices, [](const TVoice& v) { return v.Modulus <= 272; });
 }));
 
+// Entry i is main(i) + fade(i) (w1 v1(i) + w2 v2(i) + ...): the voices' weighted sum is built in
+// the table voice by voice (each entry adds in voice order, from 0), then faded, then the main
+// component added.
 template <int Id> void detuned(double* table, int n) {
     const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
-    TComponentCycle main(p, 256, 256);
-    std::array<std::optional<TComponentCycle>, kMaxVoices> voices;
-    for (std::size_t v = 0; v < p.Voices.size(); ++v)
-        voices[v].emplace(p, p.Voices[v].Modulus, p.Voices[v].Divisor);
-    for (int i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (std::size_t v = 0; v < p.Voices.size(); ++v)
-            sum += p.Voices[v].Weight * voices[v]->Next();
-        table[i] = main.Next() + fade(i, n, p.FadeIn, p.FadeOut) * sum;
-    }
+    std::fill_n(table, n, 0.0);
+    for (const TVoice& v : p.Voices)
+        TComponentCycle(p, v.Modulus, v.Divisor)
+            .Combine(table, n,
+                     [w = v.Weight](double value, double sum) { return sum + w * value; });
+    for (int i = 0; i < n; ++i)
+        table[i] *= fade(i, n, p.FadeIn, p.FadeOut);
+    TComponentCycle(p, 256, 256).Combine(table, n, [](double value, double faded) {
+        return value + faded;
+    });
 }
 
 // ---- Octave stacks ------------------------------------------------------------------------
