@@ -390,6 +390,20 @@ TEST(GenerateWave, EveryTableKeepsItsValuesBitForBit) {
     }
 }
 
+// The registry makes the smoothed tables together, two at a time; each must be the table its
+// own generation gives, to the last bit, whichever wave is asked for first.
+TEST(WaveTable, RegistryTablesAreTheGeneratedOnes) {
+    std::vector<double> expected(66048);
+    for (int id = kWaveCount - 1; id >= 0; --id) {
+        int size = 0;
+        const double* table = WaveTable(id, size);
+        GenerateWave(id, expected.data());
+        ASSERT_EQ(size, WaveSize(id));
+        EXPECT_EQ(std::memcmp(table, expected.data(), std::size_t(size) * sizeof(double)), 0)
+            << "wave " << id;
+    }
+}
+
 TEST(WaveTable, WavesOfOneRecipeShareTheirTableAndOthersDoNot) {
     const std::pair<int, int> same[] = {{6, 36},  {6, 46},    {30, 47},
                                         {75, 76}, {110, 117}, {118, 119}};
