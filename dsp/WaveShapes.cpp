@@ -582,14 +582,16 @@ template <double (*Shape)(double)> void octaveStack(double* table, int n) {
     std::vector<double> cycle(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         cycle[std::size_t(i)] = Shape(double(i) / n);
-    for (int i = 0; i < n; ++i) {
-        double sum = 0.0;
-        double weight = 0.9;
-        for (int period = n, octave = 0; period > 64; period /= 2, ++octave) {
-            sum += weight * cycle[std::size_t((i & (period - 1)) << octave)];
-            weight *= weight;
+    // Octave by octave over the whole table: each entry still adds its terms in octave order.
+    std::fill_n(table, n, 0.0);
+    double weight = 0.9;
+    for (int period = n, octave = 0; period > 64; period /= 2, ++octave) {
+        for (int start = 0; start < n; start += period) {
+            double* entries = table + start;
+            for (int r = 0; r < period; ++r)
+                entries[r] += weight * cycle[std::size_t(r) << octave];
         }
-        table[i] = sum;
+        weight *= weight;
     }
 }
 
