@@ -50,9 +50,8 @@ template <int C> TLanes<C> fromCombs(TCombLine* const* channels, int g, double T
         return TDoublePair{channels[0][g].*field, channels[1][g].*field};
 }
 
-// channels[c] points to G combs of channel c; out[c] is that channel's output.
-// The kernels below are forced inline: the clones of the entry points then carry their own
-// builds of them.
+// channels[c] points to G combs of channel c; out[c] is that channel's output. This kernel and
+// the two below are forced inline: each clone of the entry points then carries its own build.
 template <int C, int G>
 [[gnu::always_inline]] inline void runGroup(TCombLine* const* channels, const double* input,
                                             double* const* out, int n, double damp) {
