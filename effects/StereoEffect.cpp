@@ -181,8 +181,8 @@ void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
 
 TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
     TBlockGains g{WetLeft, WetRight, DryLeft, DryRight, 0.0, 0.0, 0.0, 0.0, DryNegligible};
-    const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight || EndDryLeft != DryLeft ||
-                       EndDryRight != DryRight;
+    const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight ||
+                       EndDryLeft != DryLeft || EndDryRight != DryRight;
     if (RackPlaying && moved) {
         g.WetLeft = EndWetLeft, g.WetRight = EndWetRight;
         g.DryLeft = EndDryLeft, g.DryRight = EndDryRight;
@@ -196,27 +196,13 @@ TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
     return g;
 }
 
-namespace {
-
-// One channel of MixOutput: out[i] = out[i] * dry(i) + wet[i] * wet gain(i), the gains as
-// TBlockGains computes them. The wet block is never the output (the units mix from buffers of
-// their own), so the samples run side by side.
-void mixChannel(double* __restrict out, const double* __restrict wet, int n, double dry,
-                double dryStep, double wetGain, double wetStep) {
-    for (int i = 0; i < n; ++i)
-        out[i] =
-            out[i] * (dry + double(i + 1) * dryStep) + wet[i] * (wetGain + double(i + 1) * wetStep);
-}
-
-} // namespace
-
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,
                                  const double* wetRight, const TBlockGains& Gains) const {
     const int n = RateInfo->MsLength;
-    mixChannel(Left, wetLeft, n, Gains.DryLeft, Gains.StepDryLeft, Gains.WetLeft,
-               Gains.StepWetLeft);
-    mixChannel(Right, wetRight, n, Gains.DryRight, Gains.StepDryRight, Gains.WetRight,
-               Gains.StepWetRight);
+    for (int i = 0; i < n; ++i) {
+        Left[i] = Left[i] * Gains.DryL(i) + wetLeft[i] * Gains.WetL(i);
+        Right[i] = Right[i] * Gains.DryR(i) + wetRight[i] * Gains.WetR(i);
+    }
 }
 
 } // namespace brindle
