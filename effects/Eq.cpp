@@ -3,7 +3,6 @@
 #include "effects/EffectMath.h"
 
 #include "dsp/Filter.h"
-#include "dsp/VectorTypes.h"
 
 #include <bit>
 #include <cmath>
@@ -93,36 +92,6 @@ double sectionStep(const TSectionCoefs& c, TSectionState& s, double x) {
     return y;
 }
 
-// Both channels' sections side by side, lane 0 left, lane 1 right: each lane performs exactly
-// sectionStep's operations in its order, so the results are its results to the last bit.
-void runSectionPair(TDSP3BandEQ& L, TDSP3BandEQ& R, double* bufferL, double* bufferR, int n) {
-    const TDoublePair b0{L.B0, R.B0}, b1{L.B1, R.B1}, b2{L.B2, R.B2}, a1{L.A1, R.A1},
-        a2{L.A2, R.A2};
-    TDoublePair x1{L.X1, R.X1}, x2{L.X2, R.X2}, y1{L.Y1, R.Y1}, y2{L.Y2, R.Y2};
-    const TInt64Pair exponentTop = {0x7F80000000000000ll, 0x7F80000000000000ll};
-    for (int i = 0; i < n; ++i) {
-        const TDoublePair x{bufferL[i], bufferR[i]};
-        TDoublePair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
-        y = reinterpret_cast<TDoublePair>(bits & ~((bits & exponentTop) == 0)); // isTiny: 0
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        bufferL[i] = y[0];
-        bufferR[i] = y[1];
-    }
-    TDSP3BandEQ* sections[2] = {&L, &R};
-    for (int c = 0; c < 2; ++c) {
-        TSectionState s{x1[c], x2[c], y1[c], y2[c]};
-        // As ProcessBlock: held to the filters' bound, cleared when not finite.
-        GuardState(s, kFilterStateLimit);
-        TDSP3BandEQ& eq = *sections[c];
-        eq.X0 = s.x1;
-        eq.X1 = s.x1, eq.X2 = s.x2, eq.Y1 = s.y1, eq.Y2 = s.y2;
-    }
-}
-
 } // namespace
 
 void TDSP3BandEQ::Process() {
@@ -183,7 +152,8 @@ void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {
         wL[i] = (Left[i] + DenormalNoise[i]) * InputVolume;
         wR[i] = (Right[i] + DenormalNoise[i]) * InputVolume;
     }
-    runSectionPair(EqL, EqR, wL, wR, n);
+    EqL.ProcessBlock(wL);
+    EqR.ProcessBlock(wR);
     const TBlockGains gains = BlockGains();
     if (gains.DryNegligible) {
         for (int i = 0; i < n; ++i) {
