@@ -166,10 +166,10 @@ void Phaser(benchmark::State& state) {
 BENCHMARK(Phaser)->Arg(6)->Arg(64);
 
 // The floor of a phaser with feedback: nothing but its all-pass stages, both channels paired,
-// each sample's input depending on the previous sample's output. Every stage is an add, a
-// multiply and a subtract in a row, and with feedback no stage of a sample can start before the
-// last stage of the sample before it, so no reordering shortens this chain without changing
-// the results. The Phaser figures above it show what the unit adds to it.
+// each sample's input depending on the previous sample's output. With feedback no stage of a
+// sample can start before the last stage of the sample before it; each stage adds one
+// multiply-add to that chain (fused in the phaser's own loop where the processor has it; this
+// benchmark's build has none). The Phaser figures above it show what the unit adds to it.
 void AllPassChainFloor(benchmark::State& state) {
     Signal signal;
     const int stages = int(state.range(0));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Realtime factor of `brindle render` on a 60 s stereo file, with the full rack at its heaviest
-# and with typical settings, against a sox effect chain measured in the same run.
+# Realtime factor of `brindle render` on a 60 s stereo file, file I/O included, with the heavy
+# and the typical rack of racks.sh, against a sox effect chain measured in the same run.
 # Usage: bench/render_vs_sox.sh [BUILD_DIR]   (a Release build; default build/)
 set -euo pipefail
 build=${1:-build}
@@ -27,9 +27,9 @@ typical_time=$(seconds "$build/brindle" render --plugin "$build/brindle.so" --ta
     "${typical[@]}" "$work/in.wav" "$work/typical.wav")
 
 report() { # name, seconds
-    printf "%-28s %7.2f s  %7.1fx realtime  %5.2fx the sox chain's time\n" "$1" "$2" \
-        "$(echo "60 / $2" | bc -l)" "$(echo "$2 / $sox_time" | bc -l)"
+    printf "%-24s %7.2f s  %7.1fx realtime  %5.2fx the sox chain's speed\n" "$1" "$2" \
+        "$(echo "60 / $2" | bc -l)" "$(echo "$sox_time / $2" | bc -l)"
 }
 report "sox chain" "$sox_time"
-report "brindle, full rack heaviest" "$heavy_time"
-report "brindle, typical settings" "$typical_time"
+report "brindle, heavy rack" "$heavy_time"
+report "brindle, typical rack" "$typical_time"

@@ -34,30 +34,39 @@ std::string pluginPath;
 
 using TSettings = std::vector<std::pair<std::string, double>>; // name, real value
 
-// The racks of bench/render_vs_sox.sh.
+// The racks of bench/racks.sh. typical: the units the sox chain has; heavy: the typical rack
+// with the costlier settings and the instance units on.
+TSettings typicalRack() {
+    return {
+        {"FxPower", 1},       {"Reverb On", 1},       {"Reverb Mode", 2}, {"Dist Power Switch", 1},
+        {"PhsOn", 1},         {"DlyOn", 1},           {"ChrsOn", 1},      {"XFilter On/Off", 1},
+        {"XFilter Count", 2}, {"EQ Power Switch", 1}, {"Volume", 127}};
+}
+
 TSettings heavyRack() {
-    TSettings s = {{"FxPower", 1},        {"Reverb On", 1},       {"Dist Power Switch", 1},
-                   {"PhsOn", 1},          {"DlyOn", 1},           {"ChrsOn", 1},
-                   {"XFilter On/Off", 1}, {"EQ Power Switch", 1}, {"Reverb Depth 1", 8},
-                   {"Reverb Depth 2", 4}, {"PhsStrL", 64},        {"PhsStrR", 64},
-                   {"XFilter Count", 4},  {"FXMod On/Off", 1},    {"Limiter Enabled", 1},
-                   {"Out Filter On", 1},  {"Volume", 127}};
+    TSettings s = typicalRack();
+    s.insert(s.end(), {{"Dist Type Left", 3},
+                       {"Dist Type Right", 5},
+                       {"DstLF1On", 1},
+                       {"PhsStrL", 64},
+                       {"PhsStrR", 64},
+                       {"XFilter Count", 4},
+                       {"FXMod On/Off", 1},
+                       {"Limiter Enabled", 1},
+                       {"Out Filter On", 1}});
     for (int slot = 1; slot <= 16; ++slot) {
         s.push_back({"FXMod Src" + std::to_string(slot), (slot - 1) % 6 + 1});
-        s.push_back({"FX Mod Dst" + std::to_string(slot), slot * 7});
+        s.push_back({"FX Mod Dst" + std::to_string(slot), 1 + 8 * (slot - 1) % 120});
     }
     return s;
 }
 
-TSettings typicalRack() {
-    return {{"FxPower", 1}, {"Reverb On", 1},       {"ChrsOn", 1},
-            {"DlyOn", 1},   {"EQ Power Switch", 1}, {"Volume", 127}};
-}
-
-// The reverb with the longest lines ("Big2" at the largest room) at its longest pre-delay, for
-// the memory figures.
+// The reverb with the longest lines ("Big2" at the largest room, the deepest lines) at its
+// longest pre-delay, for the memory figures.
 TSettings largestReverb() {
     TSettings s = heavyRack();
+    s.push_back({"Reverb Depth 1", 8});
+    s.push_back({"Reverb Depth 2", 4});
     s.push_back({"Reverb Mode", 1});
     s.push_back({"Reverb Size", 1270});
     s.push_back({"Reverb Delay", 1270});

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -147,7 +148,11 @@ public:
     std::size_t Capacity() const { return RawBytes; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> Raw;
+    struct TFreeBytes {
+        void operator()(std::uint8_t* Bytes) const noexcept { std::free(Bytes); }
+    };
+    using TRawBytes = std::unique_ptr<std::uint8_t[], TFreeBytes>;
+    TRawBytes Raw;
     std::size_t RawBytes = 0;
     bool Reserved = false;
     double* Aligned = nullptr;

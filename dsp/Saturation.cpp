@@ -6,22 +6,42 @@
 #include <limits>
 namespace brindle {
 
-double SumOfMagnitudes(const double* samples, int n) {
-    const TInt64Pair magnitudeBits = {std::numeric_limits<std::int64_t>::max(),
-                                      std::numeric_limits<std::int64_t>::max()};
-    TDoublePair a = {0.0, 0.0}, b = {0.0, 0.0};
+namespace {
+
+// Four lanes: (a0, a1, b0, b1) of the two-lane form, so the sums are the same to the last bit;
+// one instruction per step where the processor has wide vectors, two otherwise.
+using TDoubleQuad = double __attribute__((vector_size(32)));
+using TInt64Quad = std::int64_t __attribute__((vector_size(32)));
+
+constexpr std::int64_t kMagnitudeBits = std::numeric_limits<std::int64_t>::max();
+
+// Lanes 0 and 1 sum samples 4k and 4k + 1, lanes 2 and 3 samples 4k + 2 and 4k + 3; the tail
+// of fewer than four samples is added in order after the lanes.
+[[gnu::always_inline]] inline double sumOf(const double* samples, int n) {
+    const TInt64Quad magnitude = {kMagnitudeBits, kMagnitudeBits, kMagnitudeBits, kMagnitudeBits};
+    TDoubleQuad lanes = {0.0, 0.0, 0.0, 0.0};
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        TDoublePair x, y;
+        TDoubleQuad x;
         std::memcpy(&x, samples + i, sizeof x);
-        std::memcpy(&y, samples + i + 2, sizeof y);
-        a += reinterpret_cast<TDoublePair>(reinterpret_cast<TInt64Pair>(x) & magnitudeBits);
-        b += reinterpret_cast<TDoublePair>(reinterpret_cast<TInt64Pair>(y) & magnitudeBits);
+        lanes += reinterpret_cast<TDoubleQuad>(reinterpret_cast<TInt64Quad>(x) & magnitude);
     }
-    double sum = (a[0] + a[1]) + (b[0] + b[1]);
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     for (; i < n; ++i)
         sum += std::fabs(samples[i]);
     return sum;
+}
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) double SumOfMagnitudes(const double* samples,
+                                                                         int n) {
+    return sumOf(samples, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) double
+SumOfMagnitudes(const double* left, const double* right, int n) {
+    return sumOf(left, n) + sumOf(right, n);
 }
 
 void SaturateState(double* values, std::size_t count, double limit) {

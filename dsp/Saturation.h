@@ -47,9 +47,11 @@ inline bool StateWithin(const double* values, std::size_t count, double limit) {
 }
 
 // Sum of the magnitudes of n samples: at least the largest magnitude, and not finite as soon as
-// one sample is not. Two lanes at a time without branches: a block check that costs about one
-// instruction per sample.
+// one sample is not. Four lanes at a time without branches (one wide step where the processor
+// has wide vectors): a block check that costs less than an instruction per sample.
 double SumOfMagnitudes(const double* samples, int n);
+// SumOfMagnitudes(left, n) + SumOfMagnitudes(right, n), to the last bit, in one call.
+double SumOfMagnitudes(const double* left, const double* right, int n);
 
 // Brings count state values back with the loops' rule scaled to limit; all of them become 0 when
 // one is not finite. Called only once StateWithin failed.

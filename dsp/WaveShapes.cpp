@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <span>
+#include <vector>
 
 namespace brindle {
 
@@ -505,23 +507,61 @@ double fade(int i, int n, int fadeIn, int fadeOut) {
     return 1.0;
 }
 
-// Component phase y = wrap1((k mod m) / D + 0.5).
-template <int Id> double detuned(int i, int n) {
+// One component of a detuned pattern over the table: y = wrap1((k mod m) / D + 0.5) with the
+// counter k = i + CounterOffset. Its values repeat every m entries, so the shape is evaluated
+// once per residue and read back in stretches of whole cycles.
+class TComponentCycle {
+public:
+    TComponentCycle(const TDetunePattern& Pattern, int Modulus, int Divisor)
+        : Modulus(Modulus), Start(Pattern.CounterOffset % Modulus) {
+        for (int r = 0; r < Modulus; ++r)
+            Values[std::size_t(r)] = Pattern.Shape(wrap1(double(r) / Divisor + 0.5));
+    }
+    // Table[i] = Combine(component at entry i, Table[i]) for i < n.
+    template <class F> void Combine(double* Table, int N, F&& Combine) const {
+        int position = Start;
+        for (int i = 0; i < N;) {
+            const int stretch = std::min(N - i, Modulus - position);
+            const double* values = Values.data() + position;
+            double* entries = Table + i;
+            for (int k = 0; k < stretch; ++k)
+                entries[k] = Combine(values[k], entries[k]);
+            i += stretch;
+            position = 0;
+        }
+    }
+
+private:
+    static constexpr int kLongestCycle = 272; // above every voice modulus
+    std::array<double, kLongestCycle> Values;
+    int Modulus, Start;
+};
+
+static_assert(std::ranges::all_of(kDetunePatterns, [](const TDetunePattern& p) {
+    return std::ranges::all_of(p.Voices, [](const TVoice& v) { return v.Modulus <= 272; });
+}));
+
+// Entry i is main(i) + fade(i) (w1 v1(i) + w2 v2(i) + ...): the voices' weighted sum is built in
+// the table voice by voice (each entry adds in voice order, from 0), then faded, then the main
+// component added.
+template <int Id> void detuned(double* table, int n) {
     const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
-    const long k = long(i) + p.CounterOffset;
-    auto component = [&](int modulus, int divisor) {
-        return p.Shape(wrap1(double(k % modulus) / divisor + 0.5));
-    };
-    double voices = 0.0;
+    std::fill_n(table, n, 0.0);
     for (const TVoice& v : p.Voices)
-        voices += v.Weight * component(v.Modulus, v.Divisor);
-    return component(256, 256) + fade(i, n, p.FadeIn, p.FadeOut) * voices;
+        TComponentCycle(p, v.Modulus, v.Divisor)
+            .Combine(table, n,
+                     [w = v.Weight](double value, double sum) { return sum + w * value; });
+    for (int i = 0; i < n; ++i)
+        table[i] *= fade(i, n, p.FadeIn, p.FadeOut);
+    TComponentCycle(p, 256, 256).Combine(table, n, [](double value, double faded) {
+        return value + faded;
+    });
 }
 
 // ---- Octave stacks ------------------------------------------------------------------------
 
 // Shape(frac(i / P)) summed over P = n, n/2, ... while P > 64, with weights 0.9, 0.9^2, 0.9^4 ...
-template <double (*Shape)(double)> double octaveStack(int i, int n) {
+template <double (*Shape)(double)> double octaveStackAt(int i, int n) {
     double sum = 0.0;
     double weight = 0.9;
     for (int period = n; period > 64; period /= 2) {
@@ -529,6 +569,30 @@ template <double (*Shape)(double)> double octaveStack(int i, int n) {
         weight *= weight;
     }
     return sum;
+}
+
+// The same sums for any n. For n a power of two every phase i / P is exact in binary and equals
+// (i mod P) 2^j / n for P = n / 2^j, so each octave reads the shape over the whole table,
+// evaluated once per entry.
+template <double (*Shape)(double)> void octaveStack(double* table, int n) {
+    if (n <= 0 || (n & (n - 1)) != 0) {
+        ofIndex<octaveStackAt<Shape>>(table, n);
+        return;
+    }
+    std::vector<double> cycle(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        cycle[std::size_t(i)] = Shape(double(i) / n);
+    // Octave by octave over the whole table: each entry still adds its terms in octave order.
+    std::fill_n(table, n, 0.0);
+    double weight = 0.9;
+    for (int period = n, octave = 0; period > 64; period /= 2, ++octave) {
+        for (int start = 0; start < n; start += period) {
+            double* entries = table + start;
+            for (int r = 0; r < period; ++r)
+                entries[r] += weight * cycle[std::size_t(r) << octave];
+        }
+        weight *= weight;
+    }
 }
 
 // ---- The catalogue ------------------------------------------------------------------------
@@ -629,23 +693,23 @@ constexpr TWaveRecipe kCatalogue[kWaveCount] = {
     {256, ofIndex<noiseTableAt<3098>>, 128, Normalize},          // 90 SmRND6
     {256, ofIndex<noiseTableAt<1600>>, 256, Normalize},          // 91 SmRND7
     {256, ofIndex<noiseTableAt<5012>>, 512, Normalize},          // 92 SmRND8
-    {32768, ofIndex<detuned<93>>, 0, Normalize},                 // 93 DTuneSaw1
-    {32768, ofIndex<detuned<94>>, 0, Normalize},                 // 94 DTuneSaw2
-    {32768, ofIndex<detuned<95>>, 0, Normalize},                 // 95 DTuneSaw3
-    {49152, ofIndex<detuned<96>>, 0, Normalize},                 // 96 DTuneSaw4
-    {49152, ofIndex<detuned<97>>, 0, Normalize},                 // 97 DTuneSin1
-    {49152, ofIndex<detuned<98>>, 0, Normalize},                 // 98 DTuneSin2
-    {49152, ofIndex<detuned<99>>, 0, Normalize},                 // 99 DTuneSin3
-    {32768, ofIndex<detuned<100>>, 0, Normalize},                // 100 DTuneTri1
-    {49152, ofIndex<detuned<101>>, 0, Normalize},                // 101 DTuneTri2
-    {49152, ofIndex<detuned<102>>, 0, Normalize},                // 102 DTuneTri3
-    {32768, ofIndex<detuned<103>>, 0, Normalize},                // 103 DTuneSqr1
-    {65536, ofIndex<detuned<104>>, 0, Normalize},                // 104 DTuneSqr2
-    {66048, ofIndex<detuned<105>>, 0, Normalize},                // 105 DTuneSqr3
-    {32768, ofIndex<octaveStack<sineAt>>, 0, Normalize},         // 106 SinHrm+
-    {32768, ofIndex<octaveStack<triangleAt>>, 0, Normalize},     // 107 TriHrm+
-    {32768, ofIndex<octaveStack<squareAt>>, 0, Normalize},       // 108 SqrHrm+
-    {32768, ofIndex<octaveStack<sawAt>>, 0, Normalize},          // 109 SawHrm+
+    {32768, detuned<93>, 0, Normalize},                          // 93 DTuneSaw1
+    {32768, detuned<94>, 0, Normalize},                          // 94 DTuneSaw2
+    {32768, detuned<95>, 0, Normalize},                          // 95 DTuneSaw3
+    {49152, detuned<96>, 0, Normalize},                          // 96 DTuneSaw4
+    {49152, detuned<97>, 0, Normalize},                          // 97 DTuneSin1
+    {49152, detuned<98>, 0, Normalize},                          // 98 DTuneSin2
+    {49152, detuned<99>, 0, Normalize},                          // 99 DTuneSin3
+    {32768, detuned<100>, 0, Normalize},                         // 100 DTuneTri1
+    {49152, detuned<101>, 0, Normalize},                         // 101 DTuneTri2
+    {49152, detuned<102>, 0, Normalize},                         // 102 DTuneTri3
+    {32768, detuned<103>, 0, Normalize},                         // 103 DTuneSqr1
+    {65536, detuned<104>, 0, Normalize},                         // 104 DTuneSqr2
+    {66048, detuned<105>, 0, Normalize},                         // 105 DTuneSqr3
+    {32768, octaveStack<sineAt>, 0, Normalize},                  // 106 SinHrm+
+    {32768, octaveStack<triangleAt>, 0, Normalize},              // 107 TriHrm+
+    {32768, octaveStack<squareAt>, 0, Normalize},                // 108 SqrHrm+
+    {32768, octaveStack<sawAt>, 0, Normalize},                   // 109 SawHrm+
     {65536, ofPhase<saw>, 0, Raw},                               // 110 SawMulti1
     {65536, ofPhase<saw>, 0, Raw},                               // 111 SawMulti2
     {65536, ofPhase<saw>, 0, Raw},                               // 112 SawMulti3

@@ -1,11 +1,15 @@
 #include "dsp/WaveTables.h"
 
 #include "dsp/DSPControl.h"
+#include "dsp/VectorTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace brindle {
 
@@ -19,11 +23,110 @@ struct TWaveSlot {
     std::atomic<const double*> Table{nullptr};
 };
 
+// SmoothWave's passes on entries of type T: double, or a pair of doubles for two tables at once,
+// each lane doing exactly the operations of the single table. Each neighbouring pair (left,
+// right) becomes (0.9 left + 0.1 right, 0.1 left + 0.9 right); the new right entry is the next
+// pair's left, kept in a register.
+template <class T> void smoothPasses(T* Table, int N, int Passes) {
+    if (N < 2)
+        return;
+    for (int pass = 0; pass < Passes; ++pass) {
+        T left = Table[0];
+        for (int i = 0; i + 1 < N; ++i) {
+            const T right = Table[i + 1];
+            Table[i] = 0.9 * left + 0.1 * right;
+            left = 0.1 * left + 0.9 * right;
+        }
+        const T first = Table[0];
+        Table[N - 1] = 0.9 * left + 0.1 * first;
+        Table[0] = 0.1 * left + 0.9 * first;
+    }
+}
+
+// Passes smoothing passes over two tables of N entries at once, interleaved in two lanes.
+void smoothPair(double* A, double* B, int N, int Passes) {
+    std::vector<TDoublePair> lanes(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i)
+        lanes[std::size_t(i)] = TDoublePair{A[i], B[i]};
+    smoothPasses(lanes.data(), N, Passes);
+    for (int i = 0; i < N; ++i) {
+        A[i] = lanes[std::size_t(i)][0];
+        B[i] = lanes[std::size_t(i)][1];
+    }
+}
+
+void finishWave(const TWaveRecipe& Recipe, double* Table) {
+    switch (Recipe.Finish) {
+    case TWaveFinish::Normalize:
+        NormalizePeak(Table, Recipe.Size);
+        break;
+    case TWaveFinish::Scale13:
+        for (int i = 0; i < Recipe.Size; ++i)
+            Table[i] *= 1.3;
+        break;
+    case TWaveFinish::Raw:
+        break;
+    }
+}
+
+bool sameRecipe(const TWaveRecipe& a, const TWaveRecipe& b) {
+    return a.Size == b.Size && a.Fill == b.Fill && a.SmoothPasses == b.SmoothPasses &&
+           a.Finish == b.Finish;
+}
+
 // Built by the first request and freed when the library unloads. The lock only guards the
-// generation of a table; a generated table is published once and never changes.
+// generation of a table; a generated table is published once and never changes. Waves of the
+// same recipe share the table of the first of them.
 struct TWaveRegistry {
+    TWaveRegistry() {
+        for (int id = 0; id < kWaveCount; ++id) {
+            int first = 0;
+            while (!sameRecipe(WaveRecipe(first), WaveRecipe(id)))
+                ++first;
+            Owner[std::size_t(id)] = first;
+        }
+    }
+    // Every missing table whose recipe smooths, all at once (the first request for one of them
+    // comes with the others' soon after): the smoothing, most of their cost, runs two tables
+    // at a time, paired by their numbers of passes. Under GenerateLock.
+    void GenerateSmoothed() {
+        std::vector<int> ids;
+        for (int id = 0; id < kWaveCount; ++id)
+            if (Owner[std::size_t(id)] == id && WaveRecipe(id).SmoothPasses > 0 &&
+                !Slots[std::size_t(id)].Table.load(std::memory_order_relaxed))
+                ids.push_back(id);
+        std::ranges::sort(ids, std::greater{}, [](int id) { return WaveRecipe(id).SmoothPasses; });
+        for (int id : ids) {
+            const TWaveRecipe& recipe = WaveRecipe(id);
+            TAlignedBuffer& buffer = Slots[std::size_t(id)].Buffer;
+            buffer.Allocate(std::size_t(recipe.Size + kSpareEntries) * sizeof(double));
+            recipe.Fill(buffer.Data(), recipe.Size);
+        }
+        for (std::size_t k = 0; k < ids.size(); k += 2) {
+            const TWaveRecipe& first = WaveRecipe(ids[k]);
+            double* table = Slots[std::size_t(ids[k])].Buffer.Data();
+            int done = 0; // passes the first table has had
+            if (k + 1 < ids.size() && WaveRecipe(ids[k + 1]).Size == first.Size) {
+                const TWaveRecipe& second = WaveRecipe(ids[k + 1]);
+                done = second.SmoothPasses; // no more than the first's: sorted
+                smoothPair(table, Slots[std::size_t(ids[k + 1])].Buffer.Data(), first.Size, done);
+            } else if (k + 1 < ids.size()) {
+                const TWaveRecipe& second = WaveRecipe(ids[k + 1]);
+                SmoothWave(Slots[std::size_t(ids[k + 1])].Buffer.Data(), second.Size,
+                           second.SmoothPasses);
+            }
+            SmoothWave(table, first.Size, first.SmoothPasses - done);
+        }
+        for (int id : ids) {
+            TWaveSlot& slot = Slots[std::size_t(id)];
+            finishWave(WaveRecipe(id), slot.Buffer.Data());
+            slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
+        }
+    }
+
     std::mutex GenerateLock;
     std::array<TWaveSlot, kWaveCount> Slots;
+    std::array<int, kWaveCount> Owner; // the id whose slot holds the table of each id
 };
 
 TWaveRegistry& registry() {
@@ -44,6 +147,7 @@ int WaveSize(int Id) {
 const double* WaveTable(int Id, int& Size) {
     Id = servedId(Id);
     Size = WaveRecipe(Id).Size;
+    Id = registry().Owner[std::size_t(Id)];
     TWaveSlot& slot = registry().Slots[std::size_t(Id)];
     if (const double* table = slot.Table.load(std::memory_order_acquire))
         return table;
@@ -51,6 +155,10 @@ const double* WaveTable(int Id, int& Size) {
     std::lock_guard<std::mutex> guard(registry().GenerateLock);
     if (const double* table = slot.Table.load(std::memory_order_relaxed))
         return table;
+    if (WaveRecipe(Id).SmoothPasses > 0) {
+        registry().GenerateSmoothed();
+        return slot.Table.load(std::memory_order_relaxed);
+    }
     slot.Buffer.Allocate(std::size_t(Size + kSpareEntries) * sizeof(double));
     GenerateWave(Id, slot.Buffer.Data());
     slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
@@ -60,25 +168,14 @@ const double* WaveTable(int Id, int& Size) {
 void GenerateWave(int Id, double* Table) {
     const TWaveRecipe& recipe = WaveRecipe(servedId(Id));
     recipe.Fill(Table, recipe.Size);
-    if (recipe.SmoothPasses > 0)
-        SmoothWave(Table, recipe.Size, recipe.SmoothPasses);
-    switch (recipe.Finish) {
-    case TWaveFinish::Normalize:
-        NormalizePeak(Table, recipe.Size);
-        break;
-    case TWaveFinish::Scale13:
-        for (int i = 0; i < recipe.Size; ++i)
-            Table[i] *= 1.3;
-        break;
-    case TWaveFinish::Raw:
-        break;
-    }
+    SmoothWave(Table, recipe.Size, recipe.SmoothPasses);
+    finishWave(recipe, Table);
 }
 
 void NormalizePeak(double* Table, int N) {
     double peak = 0.0;
     for (int i = 0; i < N; ++i)
-        peak = std::fmax(peak, std::fabs(Table[i]));
+        peak = std::max(peak, std::fabs(Table[i])); // as fmax: a NaN entry is passed over
     if (peak <= 0.0)
         return;
     const double scale = 1.0 / peak;
@@ -87,18 +184,7 @@ void NormalizePeak(double* Table, int N) {
 }
 
 void SmoothWave(double* Table, int N, int Passes) {
-    if (N < 2)
-        return;
-    auto blend = [](double& a, double& b) {
-        const double left = a, right = b;
-        a = 0.9 * left + 0.1 * right;
-        b = 0.1 * left + 0.9 * right;
-    };
-    for (int pass = 0; pass < Passes; ++pass) {
-        for (int i = 0; i + 1 < N; ++i)
-            blend(Table[i], Table[i + 1]);
-        blend(Table[N - 1], Table[0]);
-    }
+    smoothPasses(Table, N, Passes);
 }
 
 } // namespace brindle

@@ -1,11 +1,17 @@
 #pragma once
 // The phaser's all-pass stages, both channels side by side.
 //
-// Each first-order stage with coefficient c and memory m does t = m; m = c t + x; x = t - c m.
+// A first-order stage with coefficient c and memory m takes x to x' and m to m':
+//   m' = c m + x,   x' = m - c m' = (1 - c^2) m - c x.
+// Written as the second form, the only operation on the chain from one stage's output to the
+// next is x' = s - c x with s = (1 - c)(1 + c) m prepared beforehand for every stage: one
+// multiply-add per stage (fused where the caller is built for it) instead of an add, a multiply
+// and a subtract in a row. The memories' updates hang off the chain.
+//
 // The left and the right chain do not depend on each other within a sample, so their common
 // stages run as pairs in one two-lane vector: lane 0 left, lane 1 right. Each lane performs
-// exactly the scalar operations in the scalar order (multiply, then add; multiply, then
-// subtract; no fused multiply-add), so the results are the scalar results to the last bit.
+// exactly the operations of the scalar stage below in the same order, so a caller built without
+// fused multiply-add gets the scalar results to the last bit.
 //
 // The pairs live interleaved (left, right, left, right ...) in a block-local buffer: LoadPairs at
 // the start of a block, StorePairs at its end.
@@ -29,25 +35,32 @@ inline void StorePairs(const double* pairs, int count, double* stateL, double* s
     }
 }
 
-// One sample through `count` paired stages: x = {left, right} in and out, c = {cL, cR}.
-inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c, TDoublePair x) {
+// Longest chain the kernels take.
+inline constexpr int kMaxAllPassStages = 128;
+
+// One stage with coefficient c and k = (1 - c)(1 + c): memory m, x in and out.
+[[gnu::always_inline]] inline void AllPassStage(double& m, double c, double k, double& x) {
+    const double scaled = k * m;
+    const double t = m;
+    m = c * t + x;
+    x = scaled - c * x;
+}
+
+// One sample through `count` (at most kMaxAllPassStages) paired stages: x = {left, right} in and
+// out, c = {cL, cR}.
+[[gnu::always_inline]] inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c,
+                                                       TDoublePair x) {
     auto* memory = reinterpret_cast<TDoublePair*>(pairs);
-    int n = 0;
-    // Two stages per round: half the loop's bookkeeping (chains have an even length).
-    for (; n + 2 <= count; n += 2) {
-        const TDoublePair t0 = memory[n], t1 = memory[n + 1];
-        const TDoublePair m0 = c * t0 + x;
-        memory[n] = m0;
-        x = t0 - c * m0;
-        const TDoublePair m1 = c * t1 + x;
-        memory[n + 1] = m1;
-        x = t1 - c * m1;
-    }
-    if (n < count) {
+    const TDoublePair k = (1.0 - c) * (1.0 + c);
+    TDoublePair scaled[kMaxAllPassStages];
+#pragma GCC unroll 4
+    for (int n = 0; n < count; ++n)
+        scaled[n] = k * memory[n];
+#pragma GCC unroll 2
+    for (int n = 0; n < count; ++n) {
         const TDoublePair t = memory[n];
-        const TDoublePair m = c * t + x;
-        memory[n] = m;
-        x = t - c * m;
+        memory[n] = c * t + x;
+        x = scaled[n] - c * x;
     }
     return x;
 }

@@ -50,10 +50,11 @@ template <int C> TLanes<C> fromCombs(TCombLine* const* channels, int g, double T
         return TDoublePair{channels[0][g].*field, channels[1][g].*field};
 }
 
-// channels[c] points to G combs of channel c; out[c] is that channel's output.
+// channels[c] points to G combs of channel c; out[c] is that channel's output. This kernel and
+// the two below are forced inline: each clone of the entry points then carries its own build.
 template <int C, int G>
-void runGroup(TCombLine* const* channels, const double* input, double* const* out, int n,
-              double damp) {
+[[gnu::always_inline]] inline void runGroup(TCombLine* const* channels, const double* input,
+                                            double* const* out, int n, double damp) {
     using T = TLanes<C>;
     T lowpass[G], feedback[G];
     for (int g = 0; g < G; ++g) {
@@ -105,8 +106,9 @@ void runGroup(TCombLine* const* channels, const double* input, double* const* ou
 
 // The last `rest` (< G) combs of each channel in one group of their own.
 template <int C, int G>
-void runRest(int rest, TCombLine* const* channels, const double* input, double* const* out, int n,
-             double damp) {
+[[gnu::always_inline]] inline void runRest(int rest, TCombLine* const* channels,
+                                           const double* input, double* const* out, int n,
+                                           double damp) {
     if constexpr (G > 0) {
         if (rest == G)
             runGroup<C, G>(channels, input, out, n, damp);
@@ -117,8 +119,9 @@ void runRest(int rest, TCombLine* const* channels, const double* input, double* 
 
 // Groups of kGroup combs per channel, then the rest in one smaller group.
 template <int C>
-void runCombs(TCombLine* const* channels, int count, const double* input, double* const* out, int n,
-              double damp) {
+[[gnu::always_inline]] inline void runCombs(TCombLine* const* channels, int count,
+                                            const double* input, double* const* out, int n,
+                                            double damp) {
     constexpr int kGroup = 4;
     TCombLine* group[C];
     const auto at = [&](int first) {
@@ -141,8 +144,10 @@ void RunCombLines(TCombLine* combs, int count, const double* input, double* out,
     runCombs<1>(channels, count, input, outs, n, damp);
 }
 
-void RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input,
-                      double* outLeft, double* outRight, int n, double damp) {
+// Built also for processors with wider vectors (three-operand forms, fewer moves); never fused.
+__attribute__((target_clones("avx2", "default"))) void
+RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input, double* outLeft,
+                 double* outRight, int n, double damp) {
     TCombLine* const channels[2] = {left, right};
     double* const outs[2] = {outLeft, outRight};
     runCombs<2>(channels, count, input, outs, n, damp);

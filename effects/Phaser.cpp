@@ -18,14 +18,6 @@ constexpr double kAlignedShift = 0.05; // ms; shorter shifts leave both channels
 // Bound of the shaped LFO value: exp(2v) stays finite and the clamp to 0 .. 1 decides anyway.
 constexpr double kMaxSweep = 300.0;
 
-// One first-order all-pass stage with coefficient c and memory m:
-// H(z) = (z^-1 - c) / (1 - c z^-1).
-inline void allPassStage(double& m, double c, double& x) {
-    const double t = m;
-    m = c * t + x;
-    x = t - c * m;
-}
-
 // Writes this sample's output into the shift line and returns what the line held.
 double throughShiftLine(double* line, std::int32_t& position, std::int32_t length, double value) {
     const double out = line[position];
@@ -34,10 +26,51 @@ double throughShiftLine(double* line, std::int32_t& position, std::int32_t lengt
     return out;
 }
 
+// The all-pass coefficients of a block: where they start and their per-sample steps.
+struct TPhaserRamps {
+    double StartL, StartR, StepL, StepR;
+};
+
 void setShiftLength(std::int32_t& length, std::int32_t& position, std::int32_t newLength) {
     length = newLength;
     if (position >= length)
         position = 0;
+}
+
+// One block's samples: the coefficients' ramps, both chains (the common stages paired in
+// Pairs), the mix, the loop and the shift lines. Built with fused multiply-add for processors
+// that have it and without for the others; the choice is made once, when the library loads.
+__attribute__((target_clones("fma", "default"))) void
+RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps, double* Pairs,
+           int Common, const TDSPStereoEffect::TBlockGains& Out, int Frames) noexcept {
+    double cL = Ramps.StartL, cR = Ramps.StartR;
+    for (int j = 0; j < Frames; ++j) {
+        cL += Ramps.StepL;
+        cR += Ramps.StepR;
+        double apL = limitFeedback(Left[j] * P.InputVolume + P.FbStateL) + DenormalNoise[j];
+        double apR = limitFeedback(Right[j] * P.InputVolume + P.FbStateR) + DenormalNoise[j];
+        const TDoublePair x =
+            AllPassPairs(Pairs, Common, TDoublePair{cL, cR}, TDoublePair{apL, apR});
+        apL = x[0];
+        apR = x[1];
+        const double kL = (1.0 - cL) * (1.0 + cL), kR = (1.0 - cR) * (1.0 + cR);
+        for (int n = Common; n < P.StagesL; ++n)
+            AllPassStage(P.StateL[n], cL, kL, apL);
+        for (int n = Common; n < P.StagesR; ++n)
+            AllPassStage(P.StateR[n], cR, kR, apR);
+        // The mixed signals feed both the output and the loop: a loop that runs away settles
+        // at the saturation's ceiling.
+        const double xL = saturateLoop(apL + apR * P.CrossRL);
+        const double xR = saturateLoop(apR + apL * P.CrossLR);
+        P.FbStateL = xL * P.FeedbackL;
+        P.FbStateR = xR * P.FeedbackR;
+        const double outL =
+            Out.DryNegligible ? xL * Out.WetL(j) : Left[j] * Out.DryL(j) + xL * Out.WetL(j);
+        const double outR =
+            Out.DryNegligible ? xR * Out.WetR(j) : Right[j] * Out.DryR(j) + xR * Out.WetR(j);
+        Left[j] = throughShiftLine(P.ShiftLineL, P.ShiftPosL, P.ShiftLenL, outL);
+        Right[j] = throughShiftLine(P.ShiftLineR, P.ShiftPosR, P.ShiftLenR, outR);
+    }
 }
 
 } // namespace
@@ -211,7 +244,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     const double gainR = GainTarget(Lfo[1], PhaseR, DepthR);
     const double stepL = (gainL - PrevGainL) * RampStep;
     const double stepR = (gainR - PrevGainR) * RampStep;
-    double cL = PrevGainL, cR = PrevGainR;
+    const double cL = PrevGainL, cR = PrevGainR;
 
     // The stages both channels have run as pairs; the longer chain finishes alone.
     const int common = std::min(StagesL, StagesR);
@@ -219,33 +252,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     LoadPairs(StateL, StateR, common, pairs);
 
     const TBlockGains out = BlockGains();
-    const int m = RateInfo->MsLength;
-    for (int j = 0; j < m; ++j) {
-        cL += stepL;
-        cR += stepR;
-        double apL = limitFeedback(Left[j] * InputVolume + FbStateL) + DenormalNoise[j];
-        double apR = limitFeedback(Right[j] * InputVolume + FbStateR) + DenormalNoise[j];
-        const TDoublePair x =
-            AllPassPairs(pairs, common, TDoublePair{cL, cR}, TDoublePair{apL, apR});
-        apL = x[0];
-        apR = x[1];
-        for (int n = common; n < StagesL; ++n)
-            allPassStage(StateL[n], cL, apL);
-        for (int n = common; n < StagesR; ++n)
-            allPassStage(StateR[n], cR, apR);
-        // The mixed signals feed both the output and the loop: a loop that runs away settles
-        // at the saturation's ceiling.
-        const double xL = saturateLoop(apL + apR * CrossRL);
-        const double xR = saturateLoop(apR + apL * CrossLR);
-        FbStateL = xL * FeedbackL;
-        FbStateR = xR * FeedbackR;
-        const double outL = out.DryNegligible ? xL * out.WetL(j)
-                                              : Left[j] * out.DryL(j) + xL * out.WetL(j);
-        const double outR = out.DryNegligible ? xR * out.WetR(j)
-                                              : Right[j] * out.DryR(j) + xR * out.WetR(j);
-        Left[j] = throughShiftLine(ShiftLineL, ShiftPosL, ShiftLenL, outL);
-        Right[j] = throughShiftLine(ShiftLineR, ShiftPosR, ShiftLenR, outR);
-    }
+    RunSamples(*this, Left, Right, {cL, cR, stepL, stepR}, pairs, common, out, RateInfo->MsLength);
     StorePairs(pairs, common, StateL, StateR);
     GuardStages();
     PrevGainL = gainL;

@@ -20,6 +20,20 @@ constexpr double kLog2Of0001 = -9.965784;  // log2(0.001)
 constexpr double kDampScale = 0.007874016; // 1 / 127
 constexpr std::int32_t kSilentBlockLimit = 380;
 
+// One all-pass over n samples whose cells lie in one unbroken stretch of its line. A sample
+// reads the cell written a line length ago and writes it anew, so the samples of a stretch do
+// not depend on each other and run side by side, in wider vectors where the processor has them
+// (never fused: every lane does the plain multiply, then the add).
+__attribute__((target_clones("avx2", "default"))) void
+allpassStretch(double* __restrict cell, double* __restrict io, int n) {
+    for (int k = 0; k < n; ++k) {
+        const double t = cell[k];
+        const double m = kAllpassGain * t + io[k];
+        cell[k] = m;
+        io[k] = t - kAllpassGain * m;
+    }
+}
+
 // Line lengths at 44100 Hz and room size 64. A tuning without lengths draws random ones.
 struct TReverbTuning {
     std::string_view Name;
@@ -300,14 +314,7 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
         // In stretches that end where the line wraps.
         for (int i = 0; i < n;) {
             const int stretch = std::min(n - i, length - pos);
-            double* cell = line + pos;
-            double* io = out + i;
-            for (int k = 0; k < stretch; ++k) {
-                const double t = cell[k];
-                const double m = kAllpassGain * t + io[k];
-                cell[k] = m;
-                io[k] = t - kAllpassGain * m;
-            }
+            allpassStretch(line + pos, out + i, stretch);
             pos += stretch;
             if (pos >= length)
                 pos = 0;

@@ -166,12 +166,12 @@ void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
     // a filter without reaching this block's output (gains that let nothing out, a loop that
     // maps it to silence on its way in, a shift line still playing older samples), and the unit
     // must restart all the same.
-    const double input = SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n);
+    const double input = SumOfMagnitudes(Left, Right, n);
     ProcessStereo(Left, Right);
     // Beyond the ceiling or not finite: a NaN makes the comparison false too. 0 * input is 0
     // for a finite input and NaN otherwise, so one comparison judges both blocks and a finite
     // input leaves the output's sum exactly as it is.
-    const double output = SumOfMagnitudes(Left, n) + SumOfMagnitudes(Right, n);
+    const double output = SumOfMagnitudes(Left, Right, n);
     if (output + 0.0 * input <= kUnitOutputCeiling) [[likely]]
         return;
     ResetSignal();

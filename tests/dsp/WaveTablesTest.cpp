@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -321,6 +324,97 @@ TEST(WaveTable, RowsMatchIndependentRenderings) {
         for (int i = 0; i < n; ++i)
             ASSERT_NEAR(t[std::size_t(i)], expected[std::size_t(i)], 1e-6) << "entry " << i;
     }
+}
+
+// FNV-1a digests of the bits of every table, ids 0 .. 119, as generated when the generators
+// evaluated every entry on its own. Fills that reuse repeated values and the tighter smoothing
+// loop must give the same tables to the last bit.
+constexpr std::uint64_t kTableDigests[kWaveCount] = {
+    0x562cbc1df8560f83, 0xeac1b072125d114c, 0xfc74a2d54d651b93, // 0
+    0xf92f3c1df8560f83, 0xf92f3c1df8560f83, 0x49853c1df8560f83, // 3
+    0x7247f0f8202ec134, 0x43633c1df8560f83, 0xd194d528aedfe508, // 6
+    0x915ee76c9031e170, 0xfd1f80c595e6b7b1, 0xa40212036f2a6e2b, // 9
+    0xbb1e736745af4d95, 0xddd386d130fa3b75, 0xf8853c1df8560f83, // 12
+    0xbc6cb079563a3c32, 0xf4261797d83cebd5, 0xe613c104c54e4a2c, // 15
+    0x3f08de78fdfae3c3, 0x74c6060e36250354, 0x827671b701056e91, // 18
+    0x67413d9331929644, 0xb9d17b05842e9714, 0x11f835a678bfd4d1, // 21
+    0xa5ecf7a4ab05acbd, 0x155dfcda5b3a0102, 0x5e7c268f68f9a18d, // 24
+    0xbb6b5d87cdecb19b, 0x0724d6cc73e6ede7, 0xec8237d29f61e6bb, // 27
+    0x45571acbc47d0f33, 0x3d50a4226be385f3, 0x1621d8454a0314bb, // 30
+    0xfa6f8f512899d6c1, 0x95b72605f3c28f88, 0x7e26be2fe8e9f356, // 33
+    0x7247f0f8202ec134, 0xc2660dd99180e9b7, 0x16d1a6cc5c1e9cd2, // 36
+    0xeccecc90e02ab025, 0x1cddfcbb36e53916, 0xb483195e59ba9ec2, // 39
+    0x3cb4b62fdf997d61, 0x919c835aa76c7e0d, 0x1d862e7e6cefd7c1, // 42
+    0x6464601df8560f83, 0x7247f0f8202ec134, 0x45571acbc47d0f33, // 45
+    0x030bd9c5e310447e, 0xd42fe3c6331897f2, 0x2446e6beac4f46fb, // 48
+    0xcd6cca204e3f81ee, 0x9be59b57c8a154f9, 0x2b0eae7f9987f416, // 51
+    0x3be12c1afdfa8ad5, 0x819a36c4aa9f80af, 0xa43c77cb43453c46, // 54
+    0x0e5d3db48ddd7a42, 0xea6e09d36eeec4e9, 0x1097ea6399a2e5d4, // 57
+    0x018afe62c1366751, 0xbafc3aa7a6a876c5, 0x7632b9134c31dc70, // 60
+    0xaca4380b89bb0bd2, 0xf146f55fc78b79fd, 0x00e85cf394f2d946, // 63
+    0xf035052f8610cb00, 0xea3c1501c5802718, 0x41aac5391391d1ac, // 66
+    0x05867d292704d9b5, 0x685049af431135b6, 0x835e0d683703410b, // 69
+    0xfa4840bbd976c94b, 0xd2c4ccc69aff5e82, 0x0e325e18be4b40cb, // 72
+    0x760251029b1dce7e, 0x760251029b1dce7e, 0x58a6ffc893425b13, // 75
+    0xd26690345def42ee, 0x69f70f7b6896cdb4, 0x274573c9282b2d7e, // 78
+    0x412b9613820d2571, 0x6a0fab144c995f29, 0x516a1618b83d18ff, // 81
+    0xc13bef3925c04451, 0x732b594a60e33f1e, 0x0bdb76a0d9673fa0, // 84
+    0xd7fb00f896f98d00, 0x6ad9a944cbce927b, 0x31ab87014deafc1c, // 87
+    0x03c105d11e5457d9, 0x77d4e78690737d1b, 0xb86b1b4f11a0b304, // 90
+    0xe9314e38856c2a74, 0x9ddf7d1070cc2efa, 0x0e4960d361b6bb1b, // 93
+    0x147e3ba110d5c547, 0x93112b0ab06770d1, 0xee034779d6228979, // 96
+    0xb599f7ffe5a4bcf3, 0xeb61675f6610238f, 0xd6f35a09596154e0, // 99
+    0xf77992df36ff4f7c, 0xec59ab6ffa1075cf, 0x7763598634486f4b, // 102
+    0x94959024d31a58a6, 0x9ccf6c0b23f4b0b0, 0x87c04a62f744936b, // 105
+    0xf018c21066191610, 0x6015cbe9010e3f51, 0x2b7c9b4514a90383, // 108
+    0x2b7c9b4514a90383, 0x2b7c9b4514a90383, 0x2b7c9b4514a90383, // 111
+    0x2b7c9b4514a90383, 0x2b7c9b4514a90383, 0x2b7c9b4514a90383, // 114
+    0x2b7c9b4514a90383, 0x01038e47e6698a63, 0x01038e47e6698a63, // 117
+};
+
+std::uint64_t digestOf(const double* table, int n) {
+    std::uint64_t hash = 1469598103934665603u;
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &table[i], sizeof bits);
+        hash = (hash ^ bits) * 1099511628211u;
+    }
+    return hash;
+}
+
+TEST(GenerateWave, EveryTableKeepsItsValuesBitForBit) {
+    std::vector<double> table(66048);
+    for (int id = 0; id < kWaveCount; ++id) {
+        GenerateWave(id, table.data());
+        EXPECT_EQ(digestOf(table.data(), WaveSize(id)), kTableDigests[id]) << "wave " << id;
+    }
+}
+
+// The registry makes the smoothed tables together, two at a time; each must be the table its
+// own generation gives, to the last bit, whichever wave is asked for first.
+TEST(WaveTable, RegistryTablesAreTheGeneratedOnes) {
+    std::vector<double> expected(66048);
+    for (int id = kWaveCount - 1; id >= 0; --id) {
+        int size = 0;
+        const double* table = WaveTable(id, size);
+        GenerateWave(id, expected.data());
+        ASSERT_EQ(size, WaveSize(id));
+        EXPECT_EQ(std::memcmp(table, expected.data(), std::size_t(size) * sizeof(double)), 0)
+            << "wave " << id;
+    }
+}
+
+TEST(WaveTable, WavesOfOneRecipeShareTheirTableAndOthersDoNot) {
+    const std::pair<int, int> same[] = {{6, 36},  {6, 46},    {30, 47},
+                                        {75, 76}, {110, 117}, {118, 119}};
+    for (const auto& [a, b] : same) {
+        int sizeA = 0, sizeB = 0;
+        EXPECT_EQ(WaveTable(a, sizeA), WaveTable(b, sizeB)) << a << " " << b;
+        EXPECT_EQ(sizeA, sizeB);
+    }
+    int size = 0;
+    EXPECT_NE(WaveTable(73, size), WaveTable(74, size));
+    EXPECT_NE(WaveTable(110, size), WaveTable(118, size));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -9,15 +11,19 @@
 namespace brindle {
 namespace {
 
-// The plain stage the pairs replace: t = m; m = c t + x; x = t - c m.
-void plainStage(double& m, double c, double& x) {
+// The all-pass stage as its difference equation reads: t = m; m = c t + x; x = t - c m.
+void textbookStage(double& m, double c, double& x) {
     const double t = m;
     m = c * t + x;
     x = t - c * m;
 }
 
+void plainStage(double& m, double c, double& x) {
+    AllPassStage(m, c, (1.0 - c) * (1.0 + c), x);
+}
+
 // Random memories, coefficients and inputs through chains of awkward lengths, sample after
-// sample: the paired kernel gives the plain stages' outputs and memories bit for bit.
+// sample: the paired kernel gives the scalar stages' outputs and memories bit for bit.
 TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
     std::mt19937 generator(7);
     std::uniform_real_distribution<double> value(-1.5, 1.5), coefficient(-0.2, 1.0);
@@ -46,6 +52,33 @@ TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
         EXPECT_EQ(storedL, plainL) << count;
         EXPECT_EQ(storedR, plainR) << count;
     }
+}
+
+// The stage's output is rearranged so that one multiply-add separates a stage from the next;
+// through 64 stages and many samples it stays the difference equation's output to rounding.
+TEST(AllPassPairs, FollowTheDifferenceEquation) {
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0), coefficient(0.0, 0.999);
+    constexpr int kStages = 64;
+    std::vector<double> textbookL(kStages, 0.0), textbookR(kStages, 0.0);
+    alignas(16) double pairs[2 * kStages] = {};
+    double largestError = 0.0;
+    double fedBackL = 0.0, fedBackR = 0.0;
+    for (int sample = 0; sample < 4000; ++sample) {
+        const double cL = coefficient(generator), cR = coefficient(generator);
+        double xL = value(generator) + 0.5 * fedBackL, xR = value(generator) + 0.5 * fedBackR;
+        const TDoublePair x =
+            AllPassPairs(pairs, kStages, TDoublePair{cL, cR}, TDoublePair{xL, xR});
+        for (int n = 0; n < kStages; ++n) {
+            textbookStage(textbookL[std::size_t(n)], cL, xL);
+            textbookStage(textbookR[std::size_t(n)], cR, xR);
+        }
+        largestError = std::max({largestError, std::fabs(x[0] - xL), std::fabs(x[1] - xR)});
+        fedBackL = x[0];
+        fedBackR = x[1];
+    }
+    EXPECT_LT(largestError, 1e-11);
+    EXPECT_GT(largestError, 0.0); // the rearranged form does round differently
 }
 
 } // namespace

@@ -79,6 +79,44 @@ TEST(HostRings, AccumulatingAddsToTheHostBuffer) {
     EXPECT_EQ(left[3], 13.0f);
 }
 
+// Input is active when any sample is non-zero; output when any sample exceeds 0.00001 in
+// magnitude, judged for the floats right around that level, across the rings' wrap.
+TEST(HostRings, ActivityFollowsTheThresholds) {
+    const float level = float(0.00001);
+    const float below = std::nextafter(level, 0.0f), above = std::nextafter(level, 1.0f);
+    const struct {
+        float Sample;
+        bool InputActive, OutputActive;
+    } cases[] = {{0.0f, false, false},
+                 {-0.0f, false, false},
+                 {1e-30f, true, false},
+                 {below, true, false},
+                 {level, true, double(level) > 0.00001},
+                 {above, true, true},
+                 {-above, true, true},
+                 {0.5f, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sample);
+        THostRings rings;
+        rings.Allocate(1);
+        std::vector<float> silence(THostRings::kRingLength - 3, 0.0f), out(silence.size());
+        const float* quiet[2] = {silence.data(), silence.data()};
+        float* outputs[2] = {out.data(), out.data()};
+        std::vector<double> frames(2 * silence.size());
+        // Most of a ring of silence first, so that the sample lands across the wrap.
+        ASSERT_FALSE(rings.WriteInput(quiet, int(silence.size())));
+        rings.ReadSubBlock(frames.data(), int(silence.size()));
+        rings.WriteSubBlock(frames.data(), int(silence.size()));
+        rings.ReadOutput(outputs, int(silence.size()) - 1, false);
+        float block[8] = {0, 0, 0, 0, 0, c.Sample, 0, 0};
+        const float* inputs[2] = {silence.data(), block};
+        EXPECT_EQ(rings.WriteInput(inputs, 8), c.InputActive);
+        rings.ReadSubBlock(frames.data(), 8);
+        rings.WriteSubBlock(frames.data(), 8);
+        EXPECT_EQ(rings.ReadOutput(outputs, 9, false), c.OutputActive);
+    }
+}
+
 TEST(ShiftLine, DelaysAnImpulseByItsLength) {
     struct Case {
         int length, expectedDelay;
