@@ -4,9 +4,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 
 namespace brindle {
@@ -90,22 +88,13 @@ double* alignedStart(std::uint8_t* raw) {
     return reinterpret_cast<double*>((address & ~std::uintptr_t(15)) + 16);
 }
 
-// n bytes from the C heap, zeroed when asked: calloc hands a large block over as fresh pages
-// the system zeroes when they are first touched, so long lines cost nothing until they are used.
-std::uint8_t* heapBytes(std::size_t n, bool zeroed) {
-    void* bytes = zeroed ? std::calloc(n, 1) : std::malloc(n);
-    if (!bytes)
-        throw std::bad_alloc();
-    return static_cast<std::uint8_t*>(bytes);
-}
-
 } // namespace
 
 void TAlignedBuffer::Allocate(std::size_t bytes) {
     if (Reserved && bytes + 32 <= RawBytes) {
         std::memset(Raw.get(), 0, bytes + 32);
     } else {
-        Raw.reset(heapBytes(bytes + 32, true));
+        Raw = std::make_unique<std::uint8_t[]>(bytes + 32);
         RawBytes = bytes + 32;
     }
     Aligned = alignedStart(Raw.get());
@@ -123,7 +112,7 @@ void TAlignedBuffer::Reserve(std::size_t bytes) {
     Reserved = true;
     if (bytes + 32 <= RawBytes)
         return;
-    TRawBytes raw(heapBytes(bytes + 32, false));
+    auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 32);
     if (Aligned) // a block in use moves over with its contents
         std::memcpy(alignedStart(raw.get()), Aligned, RawBytes - 32);
     Raw = std::move(raw);

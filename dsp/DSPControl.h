@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -148,11 +147,7 @@ public:
     std::size_t Capacity() const { return RawBytes; }
 
 private:
-    struct TFreeBytes {
-        void operator()(std::uint8_t* Bytes) const noexcept { std::free(Bytes); }
-    };
-    using TRawBytes = std::unique_ptr<std::uint8_t[], TFreeBytes>;
-    TRawBytes Raw;
+    std::unique_ptr<std::uint8_t[]> Raw;
     std::size_t RawBytes = 0;
     bool Reserved = false;
     double* Aligned = nullptr;
