@@ -229,6 +229,11 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     }
 
     const TBlockGains gains = BlockGains();
+    // Feedback and cross-feed move across the block they change in while the rack plays.
+    const TBlockRamp feedbackL = BlockRamp(LastFeedbackL, FeedbackL);
+    const TBlockRamp feedbackR = BlockRamp(LastFeedbackR, FeedbackR);
+    const TBlockRamp crossLR = BlockRamp(LastCrossLR, CrossLR);
+    const TBlockRamp crossRL = BlockRamp(LastCrossRL, CrossRL);
     for (int j = 0; j < m; ++j) {
         const double inL = Left[j] * InputVolume + DenormalNoise[j];
         const double inR = Right[j] * InputVolume + DenormalNoise[j];
@@ -242,10 +247,10 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
             (readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[2]) +
              readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[3])) *
             0.5;
-        const double wL = wetL * FeedbackL + inL;
-        const double wR = wetR * FeedbackR + inR;
-        LineL[WritePos] = saturateLoop(wL + wR * CrossRL);
-        LineR[WritePos] = saturateLoop(wR + wL * CrossLR);
+        const double wL = wetL * feedbackL.At(j) + inL;
+        const double wR = wetR * feedbackR.At(j) + inR;
+        LineL[WritePos] = saturateLoop(wL + wR * crossRL.At(j));
+        LineR[WritePos] = saturateLoop(wR + wL * crossLR.At(j));
         if (gains.DryNegligible) {
             Left[j] = wetL * gains.WetL(j);
             Right[j] = wetR * gains.WetR(j);

@@ -47,6 +47,9 @@ public:
     double CrossRL = 0.1;   // share of the right line input added into the left line
     double FeedbackL = 0.1; // left wet signal back into the left line
     double FeedbackR = 0.1;
+    // Feedback and cross-feed at the end of the last block, for the next block's ramps.
+    double LastFeedbackL = kNoRamp, LastFeedbackR = kNoRamp;
+    double LastCrossLR = kNoRamp, LastCrossRL = kNoRamp;
     double PrevTarget[4] = {}; // tap centre delays of the previous block, ms
     double LfoOut[4] = {};     // last LFO outputs
     float LengthL = 5.0f, LengthR = 5.0f;

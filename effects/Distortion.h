@@ -11,8 +11,6 @@
 #include "dsp/Oversampler.h"
 #include "effects/StereoEffect.h"
 
-#include <limits>
-
 #include <string_view>
 
 namespace brindle {
@@ -103,9 +101,8 @@ private:
 
     TChannelShaper ShaperL, ShaperR;
     // Settings at the end of the last block, for the ramps of the next (NaN: none yet).
-    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    double LastPreL = kNone, LastPreR = kNone, LastDriveL = kNone, LastDriveR = kNone;
-    double LastSurround = kNone;
+    double LastPreL = kNoRamp, LastPreR = kNoRamp, LastDriveL = kNoRamp, LastDriveR = kNoRamp;
+    double LastSurround = kNoRamp;
 };
 
 } // namespace brindle

@@ -26,9 +26,11 @@ double throughShiftLine(double* line, std::int32_t& position, std::int32_t lengt
     return out;
 }
 
-// The all-pass coefficients of a block: where they start and their per-sample steps.
+// The all-pass coefficients of a block: where they start and their per-sample steps; and the
+// loop's feedback and cross-feed gains across the block.
 struct TPhaserRamps {
     double StartL, StartR, StepL, StepR;
+    TDSPStereoEffect::TBlockRamp FeedbackL, FeedbackR, CrossLR, CrossRL;
 };
 
 void setShiftLength(std::int32_t& length, std::int32_t& position, std::int32_t newLength) {
@@ -60,10 +62,10 @@ RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramp
             AllPassStage(P.StateR[n], cR, kR, apR);
         // The mixed signals feed both the output and the loop: a loop that runs away settles
         // at the saturation's ceiling.
-        const double xL = saturateLoop(apL + apR * P.CrossRL);
-        const double xR = saturateLoop(apR + apL * P.CrossLR);
-        P.FbStateL = xL * P.FeedbackL;
-        P.FbStateR = xR * P.FeedbackR;
+        const double xL = saturateLoop(apL + apR * Ramps.CrossRL.At(j));
+        const double xR = saturateLoop(apR + apL * Ramps.CrossLR.At(j));
+        P.FbStateL = xL * Ramps.FeedbackL.At(j);
+        P.FbStateR = xR * Ramps.FeedbackR.At(j);
         const double outL =
             Out.DryNegligible ? xL * Out.WetL(j) : Left[j] * Out.DryL(j) + xL * Out.WetL(j);
         const double outR =
@@ -252,7 +254,16 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
     LoadPairs(StateL, StateR, common, pairs);
 
     const TBlockGains out = BlockGains();
-    RunSamples(*this, Left, Right, {cL, cR, stepL, stepR}, pairs, common, out, RateInfo->MsLength);
+    // Feedback and cross-feed move across the block they change in while the rack plays.
+    const TPhaserRamps ramps{cL,
+                             cR,
+                             stepL,
+                             stepR,
+                             BlockRamp(LastFeedbackL, FeedbackL),
+                             BlockRamp(LastFeedbackR, FeedbackR),
+                             BlockRamp(LastCrossLR, CrossLR),
+                             BlockRamp(LastCrossRL, CrossRL)};
+    RunSamples(*this, Left, Right, ramps, pairs, common, out, RateInfo->MsLength);
     StorePairs(pairs, common, StateL, StateR);
     GuardStages();
     PrevGainL = gainL;

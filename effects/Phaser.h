@@ -54,6 +54,10 @@ public:
     double CrossLR = 0.1;                    // share of the left result added to the right
     double CrossRL = 0.1;                    // share of the right result added to the left
     double FeedbackL = 0.1, FeedbackR = 0.1;
+    // Feedback and cross-feed at the end of the last block, for the next block's ramps (NaN:
+    // none yet).
+    double LastFeedbackL = kNoRamp, LastFeedbackR = kNoRamp;
+    double LastCrossLR = kNoRamp, LastCrossRL = kNoRamp;
     std::int32_t MaxStages = 64;
     std::int32_t StagesL = 4, StagesR = 4;
     double StateL[kStateLength] = {};

@@ -346,13 +346,15 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     }
 
     double* preDelay = PreDelayBuffer.Data();
-    const double volume = InputVolume * 0.5, feedback = PreDelayFeedback;
+    const double volume = InputVolume * 0.5;
+    // The pre-delay's feedback moves across the block it changes in while the rack plays.
+    const TBlockRamp feedback = BlockRamp(LastPreDelayFeedback, PreDelayFeedback);
     std::int32_t pos = PreDelayPos;
     for (int i = 0; i < n; ++i) {
         const double v = (Left[i] + Right[i]) * volume + DenormalNoise[i];
         const double d = preDelay[pos];
         input[i] = d;
-        preDelay[pos] = d * feedback + v + DenormalNoise[i];
+        preDelay[pos] = d * feedback.At(i) + v + DenormalNoise[i];
         pos = advanceRing(pos, PreDelayLength);
     }
     PreDelayPos = pos;

@@ -62,6 +62,7 @@ public:
     double Time = 0.0;                                // reverb time, 0..127
     double PreDelay = 0.0;                            // 0..127
     double PreDelayFeedback = 0.0;                    // -0.985..0.985
+    double LastPreDelayFeedback = kNoRamp; // at the end of the last block, for the next's ramp
     double Damp = 0.0;                                // high damping, 0..127
     double RoomSizeValue = 0.0;                       // 0..127, 0 counts as 64
     std::int32_t PreDelayLength = 2;                  // samples, at least 2

@@ -6,6 +6,7 @@
 #include "dsp/DSPControl.h"
 
 #include <cmath>
+#include <limits>
 
 namespace brindle {
 
@@ -82,6 +83,8 @@ public:
         double From, Step;
         double At(int i) const { return From + double(i + 1) * Step; }
     };
+    // A Last value that starts no ramp: the setting's first block takes it at once.
+    static constexpr double kNoRamp = std::numeric_limits<double>::quiet_NaN();
     // This block's ramp of a setting that stands at Now and stood at Last at the end of the last
     // block (Last then takes Now): from Last to Now across the block while the rack plays,
     // otherwise Now throughout. Audio path.
