@@ -9,8 +9,6 @@ namespace brindle {
 
 namespace {
 
-using tool::kRowHeight;
-
 // Buttons laid side by side across [Left, Right), Gap pixels apart: each as wide as its caption
 // plus an equal share of the room left.
 void ButtonRow(TToolCanvas& Canvas, int Left, int Right, int Top,
@@ -55,9 +53,12 @@ bool TControllersWindow::ShowOnScreen(std::string& Error) {
         return true;
     int left = 0, top = 0;
     const bool placed = State.RestorePosition(left, top);
-    Shell = TToolWindow::Open(*this, placed, left, top, true, Error);
-    if (!Shell)
+    Shell = MakeToolWindow(*this, placed, left, top);
+    if (!Shell->Open()) {
+        Error = Shell->Error;
+        Shell.reset();
         return false;
+    }
     Shell->OnMove = [this](int Left, int Top) { State.StorePosition(Left, Top); };
     State.KeepOnTop = [this](bool Above) {
         if (Shell)
@@ -66,13 +67,9 @@ bool TControllersWindow::ShowOnScreen(std::string& Error) {
     State.RunTargetDialog = [this](TTargetDialog& Dialog) {
         TTargetDialogWindow content(Dialog);
         content.OnHelp = [this] { State.ShowHelp(); };
-        std::string error;
-        auto window =
-            TToolWindow::Open(content, Dialog.HasPosition, Dialog.Left, Dialog.Top, true, error);
-        if (!window)
-            return false;
+        auto window = MakeToolWindow(content, Dialog.HasPosition, Dialog.Left, Dialog.Top);
         window->OnMove = [&Dialog](int Left, int Top) { Dialog.StorePosition(Left, Top); };
-        window->RunModal();
+        window->ShowModal();
         return content.Accepted;
     };
     return true;
@@ -85,23 +82,18 @@ void TControllersWindow::Idle() {
     // Edits made from elsewhere (a mapping picked in the editor) show at once.
     if (Shell && State.RefreshCount() != ShownRefresh) {
         ShownRefresh = State.RefreshCount();
-        Shell->Invalidate();
+        Shell->RequestPaint();
     }
-    if (Shell) {
-        Shell->Idle();
-        if (Shell->Closed())
-            ClosedByUser = true;
-    }
+    if (Shell && !Shell->Pump())
+        ClosedByUser = true;
     if (State.CalculatorShown && Shell && !CalculatorShell) {
-        std::string error;
-        CalculatorShell = TToolWindow::Open(Calculator, false, 0, 0, true, error);
-    }
-    if (CalculatorShell) {
-        CalculatorShell->Idle();
-        if (CalculatorShell->Closed()) {
+        CalculatorShell = MakeToolWindow(Calculator);
+        if (!CalculatorShell->Open())
             CalculatorShell.reset();
-            State.CalculatorShown = false;
-        }
+    }
+    if (CalculatorShell && !CalculatorShell->Pump()) {
+        CalculatorShell.reset();
+        State.CalculatorShown = false;
     }
 }
 
@@ -131,7 +123,7 @@ void TControllersWindow::ScrollToSelection() {
 }
 
 void TControllersWindow::Paint(TToolCanvas& Canvas) {
-    Canvas.Surface.FillVerticalGradient({0, 0, kWidth, kHeight}, tool::kBackground, 1.0, -0.0006);
+    Canvas.Surface.FillVerticalGradient({0, 0, kWidth, kHeight}, Canvas.Colors.Face, 1.0, -0.0006);
     PaintControllers(Canvas);
     PaintTargets(Canvas);
     PaintCurve(Canvas);
@@ -268,7 +260,7 @@ void TControllersWindow::PaintCurve(TToolCanvas& Canvas) {
 
 void TTargetDialogWindow::Paint(TToolCanvas& Canvas) {
     constexpr int kW = 420, kH = 470;
-    Canvas.Surface.FillVerticalGradient({0, 0, kW, kH}, tool::kBackground, 1.0, -0.0006);
+    Canvas.Surface.FillVerticalGradient({0, 0, kW, kH}, Canvas.Colors.Face, 1.0, -0.0006);
     std::vector<std::string> types;
     for (const TSourceChoice& choice : kSourceChoices)
         types.push_back(choice.Caption);
@@ -313,7 +305,7 @@ void TTargetDialogWindow::Paint(TToolCanvas& Canvas) {
     const TRect focusRects[] = {typeCombo,           numberCombo,         kindCombo,
                                 {10, 112, 410, 374}, {10, 436, 130, 460}, {150, 436, 270, 460},
                                 {290, 436, 410, 460}};
-    Canvas.Surface.FrameRect(focusRects[int(Focus)].Inflated(2), tool::kSelection);
+    Canvas.Surface.FrameRect(focusRects[int(Focus)].Inflated(2), Canvas.Colors.Selection);
     Drop.Paint(Canvas, kW, kH);
 }
 
@@ -424,7 +416,7 @@ bool TCalculatorWindow::Key(TKey Pressed, const std::string& Text) {
 }
 
 void TCalculatorWindow::Paint(TToolCanvas& Canvas) {
-    Canvas.Surface.FillVerticalGradient({0, 0, 360, 190}, tool::kBackground, 1.0, -0.001);
+    Canvas.Surface.FillVerticalGradient({0, 0, 360, 190}, Canvas.Colors.Face, 1.0, -0.001);
     Canvas.WrappedText({10, 8, 350, 64}, kCalculatorNote);
     Canvas.Label(10, 72, "Encoded Coarse/Fine Value (0..16383)", true);
     Canvas.TextField({10, 88, 150, 108}, Calculator.Encoded, Focus == 0, [this] { Focus = 0; });

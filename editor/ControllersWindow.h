@@ -7,7 +7,7 @@
 // screen and in headless tests. User-interface thread.
 
 #include "editor/ControllersModel.h"
-#include "editor/ToolWindow.h"
+#include "editor/ToolContent.h"
 
 #include <memory>
 #include <string>
@@ -90,7 +90,7 @@ public:
     void BringToFront();
     // The user closed the window: the owner frees it.
     bool Closed() const { return ClosedByUser; }
-    TToolWindow* Window() const { return Shell.get(); }
+    TModalWindow* Window() const { return Shell.get(); }
     TCalculatorWindow& CalculatorContent() { return Calculator; }
 
     int ClientWidth() const override { return kWidth; }
@@ -116,9 +116,9 @@ private:
     int ShownRow = -1;
     unsigned ShownRefresh = 0;
     bool ClosedByUser = false;
-    std::unique_ptr<TToolWindow> Shell;
+    std::unique_ptr<TModalWindow> Shell;
     TCalculatorWindow Calculator;
-    std::unique_ptr<TToolWindow> CalculatorShell;
+    std::unique_ptr<TModalWindow> CalculatorShell;
 };
 
 } // namespace brindle

@@ -1,9 +1,11 @@
 #pragma once
-// Double presses of the left button, as every window of the editor tells them: a second press
+// Double presses of the left button, as every window's shell tells them: a second press
 // within the double-click time and a few pixels of the first, with no drag away in between
-// (two quick drags of one knob are not a double click). X server times are in
-// milliseconds (and wrap; the unsigned difference stays right across the wrap).
+// (two quick drags of one knob are not a double click). X server times are 32-bit milliseconds
+// that wrap after 49.7 days; the difference is taken in 32 bits so it stays right across the
+// wrap (held in a 64-bit unsigned long, a press just after the wrap looked ages later).
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace brindle {
@@ -16,8 +18,8 @@ public:
     // A press at window pixel (X, Y) at server time TimeMs: true when it completes a double
     // press (the next press then starts a new one).
     bool Press(unsigned long TimeMs, int X, int Y) {
-        const bool twice = Armed && TimeMs - LastTime < kTimeMs && std::abs(X - LastX) <= kSlop &&
-                           std::abs(Y - LastY) <= kSlop;
+        const bool twice = Armed && std::uint32_t(TimeMs - LastTime) < kTimeMs &&
+                           std::abs(X - LastX) <= kSlop && std::abs(Y - LastY) <= kSlop;
         Armed = !twice;
         LastTime = TimeMs;
         LastX = X, LastY = Y;

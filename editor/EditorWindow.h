@@ -1,16 +1,16 @@
 #pragma once
 // The editor's platform window on X11: a borderless child of the window the host hands to the
-// editor-open call, on a display connection of its own (opened only then, so a plug-in scan
-// needs no X server). It shows the control tree's composite image through cairo and feeds it
+// editor-open call, on a window shell of its own (WindowShell.h; opened only then, so a plug-in
+// scan needs no X server). It shows the control tree's composite image through cairo and feeds it
 // the pointer events; the host's idle call pumps the connection and delivers the postback
 // channel. At a zoom other than 100 % the window is that much larger: it shows the body's
 // zoomed images as they are and hands the tree pointer positions in editor pixels, so a drag
 // moves a control by the same editor distance at every zoom. User-interface thread.
 
-#include "editor/DoublePress.h"
 #include "editor/EditKeys.h"
 #include "editor/PopupWindow.h"
 #include "editor/ThemeGUI.h"
+#include "editor/WindowShell.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@
 
 namespace brindle {
 
-class TEditorWindow : public TGUIWindow {
+class TEditorWindow : public TGUIWindow, private TShellClient {
 public:
     // Opens the window in Parent (an X11 window id) for Body; nullptr with Error set when the
     // display or the parent cannot be reached.
@@ -34,7 +34,7 @@ public:
     // Follows a change of the body's zoom: resizes the window and shows the tree again.
     void FollowZoom();
     int Zoom() const { return ShownZoom; }
-    unsigned long WindowId() const { return Window; }
+    unsigned long WindowId() const { return Shell->WindowId(); }
     // The file descriptor of the window's own display connection: readable when X events wait
     // for Idle.
     int EventFd() const;
@@ -52,10 +52,17 @@ public:
     std::function<void(int X, int Y, int Delta, bool Fine)> OnWheel;
 
 private:
-    struct TConnection;
-    TEditorWindow(TSPThemeGUIBody& Body, std::unique_ptr<TConnection> Connection,
-                  unsigned long Window);
-    void HandleEvent(const void* Event);
+    TEditorWindow(TSPThemeGUIBody& Body, std::unique_ptr<TWindowShell> Shell);
+
+    void Exposed(unsigned long Window) override;
+    void PointerPressed(const TShellPointer& Pointer) override;
+    void PointerMoved(const TShellPointer& Pointer) override;
+    void PointerReleased(const TShellPointer& Pointer) override;
+    void WheelTurned(const TShellPointer& Pointer, int Steps) override;
+    void KeyPressed(const TKeyPress& Key) override;
+    void PointerLeft() override;
+    void Destroyed() override;
+
     // Shows the body's popup menu or list picker until a choice or dismissal.
     void RunPopups();
     // The tree's screen points count editor pixels from the window's origin: the screen point
@@ -69,14 +76,13 @@ private:
     void RestHint();
 
     TSPThemeGUIBody& Body;
-    std::unique_ptr<TConnection> Connection;
-    unsigned long Window = 0;
+    std::unique_ptr<TWindowShell> Shell;
+    unsigned long BlankCursor = 0;
     THintWindow Hint;
     std::unique_ptr<THintPopup> HintPopup;
     int PointerScreenX = 0, PointerScreenY = 0; // where the pointer last moved
-    TDoublePress Presses;
-    bool SwallowRelease = false; // the release of a double click's second press
-    bool ButtonHeld = false;     // no hint while a button is down
+    bool SwallowRelease = false;                // the release of a double click's second press
+    bool ButtonHeld = false;                    // no hint while a button is down
     int ShownZoom = 100;
     bool ClosedByServer = false;
     bool PointerHidden = false;

@@ -1,15 +1,5 @@
 #include "editor/ModalWindow.h"
 
-#include "editor/XlibSurface.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
-#include <poll.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,23 +10,21 @@ namespace brindle {
 namespace {
 
 constexpr int kTextPadding = 3;
-constexpr long kDoubleClickMs = 400;
-constexpr int kIdleMs = 20;
 
 // A sunken frame: dark top and left, light bottom and right.
-void SunkenFrame(TSurface& Surface, const TRect& R) {
-    Surface.BevelRing(R, kShadow, kLight);
-    Surface.BevelRing(R.Inflated(-1), kDarkShadow, kSilver);
+void SunkenFrame(const TPalette& P, TSurface& Surface, const TRect& R) {
+    Surface.BevelRing(R, P.Shadow, P.Light);
+    Surface.BevelRing(R.Inflated(-1), P.DarkShadow, P.Face);
 }
 
-void RaisedFrame(TSurface& Surface, const TRect& R, bool Down) {
+void RaisedFrame(const TPalette& P, TSurface& Surface, const TRect& R, bool Down) {
     if (Down) {
-        Surface.FrameRect(R, kDarkShadow);
-        Surface.FrameRect(R.Inflated(-1), kShadow);
+        Surface.FrameRect(R, P.DarkShadow);
+        Surface.FrameRect(R.Inflated(-1), P.Shadow);
         return;
     }
-    Surface.BevelRing(R, kLight, kDarkShadow);
-    Surface.BevelRing(R.Inflated(-1), kSilver, kShadow);
+    Surface.BevelRing(R, P.Light, P.DarkShadow);
+    Surface.BevelRing(R.Inflated(-1), P.Face, P.Shadow);
 }
 
 void DrawTextIn(TSurface& Surface, const TFont& Font, TColor Color, int X, int Y,
@@ -48,14 +36,14 @@ void DrawTextIn(TSurface& Surface, const TFont& Font, TColor Color, int X, int Y
     Surface.DrawText(X, Y, Text);
 }
 
-void FocusMark(TSurface& Surface, const TRect& R) {
+void FocusMark(const TPalette& P, TSurface& Surface, const TRect& R) {
     for (int x = R.Left; x < R.Right; x += 2) {
-        Surface.FillRect({x, R.Top, x + 1, R.Top + 1}, kWindowText);
-        Surface.FillRect({x, R.Bottom - 1, x + 1, R.Bottom}, kWindowText);
+        Surface.FillRect({x, R.Top, x + 1, R.Top + 1}, P.Text);
+        Surface.FillRect({x, R.Bottom - 1, x + 1, R.Bottom}, P.Text);
     }
     for (int y = R.Top; y < R.Bottom; y += 2) {
-        Surface.FillRect({R.Left, y, R.Left + 1, y + 1}, kWindowText);
-        Surface.FillRect({R.Right - 1, y, R.Right, y + 1}, kWindowText);
+        Surface.FillRect({R.Left, y, R.Left + 1, y + 1}, P.Text);
+        Surface.FillRect({R.Right - 1, y, R.Right, y + 1}, P.Text);
     }
 }
 
@@ -106,7 +94,7 @@ TFont DialogFont(bool Bold) {
     font.Name = "Arial";
     font.Size = 8;
     font.Style = Bold ? kFontBold : 0;
-    font.Color = kWindowText;
+    font.Color = kDialogPalette.Text;
     return font;
 }
 
@@ -142,13 +130,18 @@ std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, in
 
 // ---- TWidget ----
 
+const TPalette& TWidget::Colors() const {
+    return Owner ? Owner->Colors : kDialogPalette;
+}
+
 void TWidget::Invalidate() {
     if (Owner)
         Owner->RequestPaint();
 }
 
 void TLabel::Paint(TSurface& Surface, bool) {
-    const TColor color = Enabled ? Font.Color : kGrayText;
+    const TPalette& P = Colors();
+    const TColor color = Enabled ? Font.Color : P.GrayText;
     if (!WordWrap) {
         DrawTextIn(Surface, Font, color, Bounds.Left, Bounds.Top, Text);
         return;
@@ -166,21 +159,22 @@ void TLabel::Paint(TSurface& Surface, bool) {
 // ---- TButton ----
 
 void TButton::Paint(TSurface& Surface, bool Focused) {
-    Surface.FillRect(Bounds, kSilver);
+    const TPalette& P = Colors();
+    Surface.FillRect(Bounds, P.Face);
     TRect frame = Bounds;
     if (Default || Focused) {
-        Surface.FrameRect(frame, kWindowText);
+        Surface.FrameRect(frame, P.Text);
         frame = frame.Inflated(-1);
     }
-    RaisedFrame(Surface, frame, Down);
+    RaisedFrame(P, Surface, frame, Down);
     const int width = TextWidth(Font, Caption);
     const int height = TextHeight(Font);
     const int shift = Down ? 1 : 0;
-    DrawTextIn(Surface, Font, Enabled ? Font.Color : kGrayText,
+    DrawTextIn(Surface, Font, Enabled ? Font.Color : P.GrayText,
                Bounds.Left + (Bounds.Width() - width) / 2 + shift,
                Bounds.Top + (Bounds.Height() - height) / 2 + shift, Caption);
     if (Focused)
-        FocusMark(Surface, Bounds.Inflated(-4));
+        FocusMark(P, Surface, Bounds.Inflated(-4));
 }
 
 void TButton::MouseDown(int, int, bool) {
@@ -216,24 +210,23 @@ void TButton::Click() {
 // ---- TCheckBox ----
 
 void TCheckBox::Paint(TSurface& Surface, bool Focused) {
+    const TPalette& P = Colors();
     const int box = 13;
     const int top = Bounds.Top + (Bounds.Height() - box) / 2;
     const TRect square{Bounds.Left, top, Bounds.Left + box, top + box};
-    Surface.FillRect(square, Enabled ? kWindowWhite : kSilver);
-    SunkenFrame(Surface, square);
+    Surface.FillRect(square, Enabled ? P.Field : P.Face);
+    SunkenFrame(P, Surface, square);
     if (Checked) {
-        Surface.Line(square.Left + 3, square.Top + 6, square.Left + 5, square.Top + 8, kWindowText,
-                     2);
-        Surface.Line(square.Left + 5, square.Top + 8, square.Left + 10, square.Top + 3, kWindowText,
-                     2);
+        Surface.Line(square.Left + 3, square.Top + 6, square.Left + 5, square.Top + 8, P.Text, 2);
+        Surface.Line(square.Left + 5, square.Top + 8, square.Left + 10, square.Top + 3, P.Text, 2);
     }
     const TFont font = DialogFont();
     const int height = TextHeight(font);
     const int x = square.Right + 5;
     const int y = Bounds.Top + (Bounds.Height() - height) / 2;
-    DrawTextIn(Surface, font, Enabled ? kWindowText : kGrayText, x, y, Caption);
+    DrawTextIn(Surface, font, Enabled ? P.Text : P.GrayText, x, y, Caption);
     if (Focused)
-        FocusMark(Surface, {x - 2, y - 1, x + TextWidth(font, Caption) + 2, y + height + 1});
+        FocusMark(P, Surface, {x - 2, y - 1, x + TextWidth(font, Caption) + 2, y + height + 1});
 }
 
 void TCheckBox::MouseDown(int, int, bool) {
@@ -268,8 +261,9 @@ void TTextField::SetText(std::string NewText) {
 }
 
 void TTextField::Paint(TSurface& Surface, bool Focused) {
-    Surface.FillRect(Bounds, Enabled ? kWindowWhite : kSilver);
-    SunkenFrame(Surface, Bounds);
+    const TPalette& P = Colors();
+    Surface.FillRect(Bounds, Enabled ? P.Field : P.Face);
+    SunkenFrame(P, Surface, Bounds);
     const TFont font = DialogFont();
     const TRect inner = Bounds.Inflated(-2);
     const int height = TextHeight(font);
@@ -279,11 +273,11 @@ void TTextField::Paint(TSurface& Surface, bool Focused) {
     const int room = inner.Width() - 2 * kTextPadding;
     const int offset = std::max(0, cursorX - room);
     Surface.PushClip(inner);
-    DrawTextIn(Surface, font, Enabled ? kWindowText : kGrayText, inner.Left + kTextPadding - offset,
-               y, Text);
+    DrawTextIn(Surface, font, Enabled ? P.Text : P.GrayText, inner.Left + kTextPadding - offset, y,
+               Text);
     if (Focused) {
         const int x = inner.Left + kTextPadding - offset + cursorX;
-        Surface.FillRect({x, y, x + 1, y + height}, kWindowText);
+        Surface.FillRect({x, y, x + 1, y + height}, P.Text);
     }
     Surface.PopClip();
 }
@@ -372,7 +366,7 @@ void TScrollLines::ScrollTo(int Line) {
     }
 }
 
-void TScrollLines::Wheel(int Count) {
+void TScrollLines::Wheel(int, int, int Count) {
     ScrollTo(TopLine + Count);
 }
 
@@ -400,28 +394,28 @@ TRect TScrollLines::ThumbRect() const {
 }
 
 void TScrollLines::PaintFrameAndBar(TSurface& Surface) {
-    Surface.FillRect(Bounds, Enabled ? Color : kSilver);
-    SunkenFrame(Surface, Bounds);
+    const TPalette& P = Colors();
+    Surface.FillRect(Bounds, Enabled ? Color : P.Face);
+    SunkenFrame(P, Surface, Bounds);
     if (!ScrollBarShown())
         return;
     const TRect bar = BarArea();
-    Surface.FillRect(bar, TColor{224, 224, 224});
+    Surface.FillRect(bar, P.ScrollTrack);
     const TRect up{bar.Left, bar.Top, bar.Right, bar.Top + kScrollBarWidth};
     const TRect down{bar.Left, bar.Bottom - kScrollBarWidth, bar.Right, bar.Bottom};
     for (const TRect& arrow : {up, down}) {
-        Surface.FillRect(arrow, kSilver);
-        RaisedFrame(Surface, arrow, false);
+        Surface.FillRect(arrow, P.Face);
+        RaisedFrame(P, Surface, arrow, false);
     }
     // Arrow heads: small triangles of lines.
     const int cx = bar.Left + kScrollBarWidth / 2;
     for (int i = 0; i < 4; ++i) {
-        Surface.FillRect({cx - i, up.Top + 6 + i, cx + i + 1, up.Top + 7 + i}, kWindowText);
-        Surface.FillRect({cx - i, down.Bottom - 7 - i, cx + i + 1, down.Bottom - 6 - i},
-                         kWindowText);
+        Surface.FillRect({cx - i, up.Top + 6 + i, cx + i + 1, up.Top + 7 + i}, P.Text);
+        Surface.FillRect({cx - i, down.Bottom - 7 - i, cx + i + 1, down.Bottom - 6 - i}, P.Text);
     }
     const TRect thumb = ThumbRect();
-    Surface.FillRect(thumb, kSilver);
-    RaisedFrame(Surface, thumb, false);
+    Surface.FillRect(thumb, P.Face);
+    RaisedFrame(P, Surface, thumb, false);
 }
 
 void TScrollLines::MouseDown(int X, int Y, bool Double) {
@@ -478,6 +472,7 @@ void TListBox::Select(int Index) {
 }
 
 void TListBox::Paint(TSurface& Surface, bool Focused) {
+    const TPalette& P = Colors();
     PaintFrameAndBar(Surface);
     const TRect area = TextArea();
     const TFont font = DialogFont();
@@ -487,12 +482,12 @@ void TListBox::Paint(TSurface& Surface, bool Focused) {
         const int y = area.Top + (i - TopLine) * height;
         if (y >= area.Bottom)
             break;
-        TColor text = Enabled ? kWindowText : kGrayText;
+        TColor text = Enabled ? P.Text : P.GrayText;
         if (i == Selected) {
-            Surface.FillRect({area.Left, y, area.Right, y + height}, kHighlight);
-            text = kHighlightText;
+            Surface.FillRect({area.Left, y, area.Right, y + height}, P.Selection);
+            text = P.SelectionText;
             if (Focused)
-                FocusMark(Surface, {area.Left, y, area.Right, y + height});
+                FocusMark(P, Surface, {area.Left, y, area.Right, y + height});
         }
         DrawTextIn(Surface, font, text, area.Left + 2, y, Lines[std::size_t(i)]);
     }
@@ -556,6 +551,7 @@ void TMemo::SetLines(std::vector<std::string> NewLines) {
 }
 
 void TMemo::Paint(TSurface& Surface, bool) {
+    const TPalette& P = Colors();
     PaintFrameAndBar(Surface);
     const TRect area = TextArea();
     const TFont font = DialogFont();
@@ -565,7 +561,7 @@ void TMemo::Paint(TSurface& Surface, bool) {
         const int y = area.Top + 1 + (i - TopLine) * height;
         if (y >= area.Bottom)
             break;
-        DrawTextIn(Surface, font, kWindowText, area.Left + 2, y, Lines[std::size_t(i)]);
+        DrawTextIn(Surface, font, P.Text, area.Left + 2, y, Lines[std::size_t(i)]);
     }
     Surface.PopClip();
 }
@@ -615,20 +611,6 @@ void TPaintBox::MouseUp(int X, int Y) {
 }
 
 // ---- TModalWindow ----
-
-struct TModalWindow::TX11 : TXlibConnection {
-    ::Window Id = 0;
-    Atom DeleteAtom = 0;
-    int Zoom = 100; // the window shows the client area this much larger
-    Time LastPress = 0;
-    TWidget* LastPressed = nullptr;
-
-    ~TX11() {
-        ReleaseSurface();
-        if (Dpy && Id)
-            XDestroyWindow(Dpy, Id);
-    }
-};
 
 TModalWindow::TModalWindow(std::string Caption, int ClientWidth, int ClientHeight)
     : Title(std::move(Caption)), Width(ClientWidth), Height(ClientHeight) {}
@@ -693,7 +675,7 @@ void TModalWindow::Close(int CloseWith) {
 TImage TModalWindow::Render(int ZoomPercent) {
     TImage image(Zoomed(Width, ZoomPercent), Zoomed(Height, ZoomPercent));
     TSurface surface(image, ZoomPercent);
-    surface.FillRect({0, 0, Width, Height}, Color);
+    surface.FillRect({0, 0, Width, Height}, Colors.Face);
     for (const auto& widget : List)
         if (widget->Visible)
             widget->Paint(surface, widget.get() == Focused);
@@ -730,7 +712,7 @@ void TModalWindow::PointerUp(int X, int Y) {
 
 void TModalWindow::WheelAt(int X, int Y, int Lines) {
     if (TWidget* widget = WidgetAt(X, Y))
-        widget->Wheel(Lines);
+        widget->Wheel(X, Y, Lines);
 }
 
 void TModalWindow::FocusNext(bool Backward) {
@@ -748,12 +730,13 @@ void TModalWindow::FocusNext(bool Backward) {
 }
 
 void TModalWindow::PressKey(TKey Key, const std::string& Text) {
+    // The focused widget first: a widget with parts of its own moves among them with Tab.
+    if (Focused && Focused->Key(Key, Text))
+        return;
     if (Key == TKey::Tab || Key == TKey::BackTab) {
         FocusNext(Key == TKey::BackTab);
         return;
     }
-    if (Focused && Focused->Key(Key, Text))
-        return;
     if (Key == TKey::Enter || Key == TKey::Escape) {
         for (const auto& widget : List) {
             auto* button = dynamic_cast<TButton*>(widget.get());
@@ -784,7 +767,19 @@ bool TModalWindow::PressAccelerator(char Letter) {
             return true;
         }
     }
+    for (const auto& widget : List)
+        if (widget->Enabled && widget->Visible && widget->Accelerator(lower(Letter)))
+            return true;
     return false;
+}
+
+void TModalWindow::Press(const TKeyPress& Key) {
+    if (Key.Edit != TEditKey::Other && OnEditKey)
+        OnEditKey(Key.Edit);
+    else if (Key.Accelerator)
+        PressAccelerator(Key.Accelerator);
+    else if (Key.Key != TKey::Unknown)
+        PressKey(Key.Key, Key.Text);
 }
 
 bool TModalWindow::ClickButton(const std::string& Caption) {
@@ -801,201 +796,56 @@ bool TModalWindow::ClickButton(const std::string& Caption) {
     return false;
 }
 
-// ---- X11 ----
-
-TKey KeyOfSym(unsigned long Sym, unsigned State) {
-    switch (Sym) {
-    case XK_Return:
-    case XK_KP_Enter:
-        return TKey::Enter;
-    case XK_Escape:
-        return TKey::Escape;
-    case XK_Tab:
-        return State & ShiftMask ? TKey::BackTab : TKey::Tab;
-    case XK_ISO_Left_Tab:
-        return TKey::BackTab;
-    case XK_BackSpace:
-        return TKey::Backspace;
-    case XK_Delete:
-    case XK_KP_Delete:
-        return TKey::Delete;
-    case XK_Left:
-    case XK_KP_Left:
-        return TKey::Left;
-    case XK_Right:
-    case XK_KP_Right:
-        return TKey::Right;
-    case XK_Up:
-    case XK_KP_Up:
-        return TKey::Up;
-    case XK_Down:
-    case XK_KP_Down:
-        return TKey::Down;
-    case XK_Home:
-        return TKey::Home;
-    case XK_End:
-        return TKey::End;
-    case XK_Page_Up:
-        return TKey::PageUp;
-    case XK_Page_Down:
-        return TKey::PageDown;
-    default:
-        return TKey::Unknown;
-    }
-}
-
-TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text) {
-    const TKey key = KeyOfSym(Sym, State);
-    if (key != TKey::Unknown)
-        return key;
-    const bool printable =
-        !Text.empty() && static_cast<unsigned char>(Text[0]) >= 32 && Text[0] != 127;
-    return printable ? TKey::Char : TKey::Unknown;
-}
-
-namespace {
-
-void SetAtomProperty(Display* Dpy, ::Window Id, const char* Property, const char* Value) {
-    const Atom value = XInternAtom(Dpy, Value, False);
-    XChangeProperty(Dpy, Id, XInternAtom(Dpy, Property, False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&value), 1);
-}
-
-} // namespace
+// ---- On the screen ----
 
 unsigned long TModalWindow::WindowId() const {
-    return X ? X->Id : 0;
+    return Shell ? Shell->WindowId() : 0;
+}
+
+int TModalWindow::Zoom() const {
+    return Shell ? Shell->Zoom() : 100;
+}
+
+void TModalWindow::Raise() {
+    if (Shell)
+        Shell->Raise();
+}
+
+void TModalWindow::SetKeepAbove(bool KeepAbove) {
+    if (Shell)
+        Shell->SetKeepAbove(KeepAbove);
 }
 
 bool TModalWindow::Open() {
-    if (X)
+    if (Shell)
         return true;
-    auto x = std::make_unique<TX11>();
-    if (!x->OpenDisplay(Error))
-        return false;
-    Display* dpy = x->Dpy;
-    const int screen = DefaultScreen(dpy);
-    x->Zoom = IsEditorZoom(OwnerZoom()) ? OwnerZoom() : 100;
-    const int width = Zoomed(Width, x->Zoom), height = Zoomed(Height, x->Zoom);
-    int left = Left, top = Top;
-    if (left < 0 || top < 0) {
-        left = std::max(0, (DisplayWidth(dpy, screen) - width) / 2);
-        top = std::max(0, (DisplayHeight(dpy, screen) - height) / 2);
-    }
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = WhitePixel(dpy, screen);
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | StructureNotifyMask;
-    x->Id = XCreateWindow(dpy, RootWindow(dpy, screen), left, top, unsigned(width),
-                          unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                          CWBackPixel | CWEventMask, &attributes);
-    XStoreName(dpy, x->Id, Title.c_str());
-    XChangeProperty(dpy, x->Id, XInternAtom(dpy, "_NET_WM_NAME", False),
-                    XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(Title.data()), int(Title.size()));
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize | PPosition | USPosition;
-    hints->x = left, hints->y = top;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(dpy, x->Id, hints);
-    XFree(hints);
-    XClassHint classHint{const_cast<char*>("brindle"), const_cast<char*>("Brindle")};
-    XSetClassHint(dpy, x->Id, &classHint);
-    SetAtomProperty(dpy, x->Id, "_NET_WM_WINDOW_TYPE",
-                    ToolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_DIALOG");
-    if (AlwaysOnTop)
-        SetAtomProperty(dpy, x->Id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
-    if (OwnerWindow() != 0)
-        XSetTransientForHint(dpy, x->Id, OwnerWindow());
-    x->DeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(dpy, x->Id, &x->DeleteAtom, 1);
-    x->Surface = cairo_xlib_surface_create(dpy, x->Id, DefaultVisual(dpy, screen), width, height);
-    XMapRaised(dpy, x->Id);
-    XFlush(dpy);
-    X = std::move(x);
+    TShellOptions options;
+    options.Title = Title;
+    options.Width = Width, options.Height = Height;
+    options.Zoom = OwnerZoom();
+    options.Placed = Placed;
+    options.Left = Left, options.Top = Top;
+    options.Owner = OwnerWindow();
+    options.BesideOwner = BesideOwner;
+    options.KeepAbove = AlwaysOnTop;
+    options.Utility = ToolWindow;
+    Shell = TWindowShell::Open(options, Error);
     PaintPending = true;
-    return true;
+    return Shell != nullptr;
 }
 
 void TModalWindow::Present() {
-    if (!X || !X->Surface)
-        return;
-    const TImage image = Render(X->Zoom);
-    X->ShowPicture(image.Handle());
+    if (Shell && PaintPending && !Closed)
+        Shell->Show(Render(Shell->Zoom()));
 }
 
 bool TModalWindow::Pump() {
-    if (!X)
+    if (!Shell)
         return !Closed;
-    Display* dpy = X->Dpy;
-    // Window pixels to client pixels.
-    const auto client = [this](int Pixel) { return Unzoomed(Pixel, X->Zoom); };
-    while (!Closed && XPending(dpy) > 0) {
-        XEvent event;
-        XNextEvent(dpy, &event);
-        switch (event.type) {
-        case Expose:
-            if (event.xexpose.count == 0)
-                PaintPending = true;
-            break;
-        case MapNotify:
-            XSetInputFocus(dpy, X->Id, RevertToParent, CurrentTime);
-            break;
-        case ButtonPress: {
-            const int px = client(event.xbutton.x), py = client(event.xbutton.y);
-            if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
-                WheelAt(px, py, event.xbutton.button == Button4 ? -3 : 3);
-                break;
-            }
-            if (event.xbutton.button != Button1)
-                break;
-            TWidget* target = WidgetAt(px, py);
-            const bool twice = target && target == X->LastPressed &&
-                               event.xbutton.time - X->LastPress < Time(kDoubleClickMs);
-            X->LastPress = event.xbutton.time;
-            X->LastPressed = twice ? nullptr : target;
-            PointerDown(px, py, twice);
-            break;
-        }
-        case ButtonRelease:
-            if (event.xbutton.button == Button1)
-                PointerUp(client(event.xbutton.x), client(event.xbutton.y));
-            break;
-        case MotionNotify:
-            PointerMove(client(event.xmotion.x), client(event.xmotion.y));
-            break;
-        case KeyPress: {
-            char text[16] = {};
-            KeySym sym = 0;
-            const int length =
-                XLookupString(&event.xkey, text, int(sizeof(text)) - 1, &sym, nullptr);
-            const std::string typed(text, std::size_t(std::max(length, 0)));
-            const TKey key = TypedKey(sym, event.xkey.state, typed);
-            if ((event.xkey.state & Mod1Mask) && length == 1 && std::isalpha(text[0]))
-                PressAccelerator(text[0]);
-            else if (key != TKey::Unknown)
-                PressKey(key, key == TKey::Char ? typed : std::string());
-            break;
-        }
-        case ClientMessage:
-            if (Atom(event.xclient.data.l[0]) == X->DeleteAtom)
-                Close(CloseResult);
-            break;
-        case DestroyNotify:
-            if (event.xdestroywindow.window == X->Id) {
-                X->Id = 0;
-                Close(CloseResult);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (!Closed && PaintPending)
-        Present();
+    Shell->Pump(*this);
+    Present();
     if (Closed) {
-        X.reset();
+        Shell.reset();
         return false;
     }
     return true;
@@ -1006,13 +856,54 @@ int TModalWindow::ShowModal() {
         Close(CloseResult);
         return Result;
     }
-    while (Pump()) {
-        if (ModalIdle())
-            ModalIdle()();
-        pollfd descriptor{ConnectionNumber(X->Dpy), POLLIN, 0};
-        poll(&descriptor, 1, kIdleMs);
-    }
+    Shell->RunModal(
+        *this, [this] { return Closed; },
+        [this] {
+            Present();
+            if (ModalIdle())
+                ModalIdle()();
+        });
+    Shell.reset();
     return Result;
+}
+
+void TModalWindow::Exposed(unsigned long) {
+    PaintPending = true;
+}
+
+void TModalWindow::PointerPressed(const TShellPointer& Pointer) {
+    if (Pointer.Button == 1)
+        PointerDown(Pointer.X, Pointer.Y, Pointer.Double);
+}
+
+void TModalWindow::PointerMoved(const TShellPointer& Pointer) {
+    PointerMove(Pointer.X, Pointer.Y);
+}
+
+void TModalWindow::PointerReleased(const TShellPointer& Pointer) {
+    if (Pointer.Button == 1)
+        PointerUp(Pointer.X, Pointer.Y);
+}
+
+void TModalWindow::WheelTurned(const TShellPointer& Pointer, int Steps) {
+    WheelAt(Pointer.X, Pointer.Y, Steps);
+}
+
+void TModalWindow::KeyPressed(const TKeyPress& Key) {
+    Press(Key);
+}
+
+void TModalWindow::Moved(int NewLeft, int NewTop) {
+    if (OnMove)
+        OnMove(NewLeft, NewTop);
+}
+
+void TModalWindow::CloseRequested() {
+    Close(CloseResult);
+}
+
+void TModalWindow::Destroyed() {
+    Close(CloseResult);
 }
 
 } // namespace brindle

@@ -4,12 +4,14 @@
 // buttons, check boxes, text fields, list boxes with a scroll bar, read-only multi-line text
 // and free-drawn boxes), painted with the editor's drawing layer. The same window paints into an
 // image and takes injected pointer and key input without any X server (tests, screenshots); on
-// X11 it shows as a top-level window on a display connection of its own, either modally
-// (ShowModal runs its own event loop) or pumped by its owner (Open, then Pump from an idle call).
+// X11 it shows as a top-level window of its own window shell (WindowShell.h), either modally
+// (ShowModal runs the shell's loop) or pumped by its owner (Open, then Pump from an idle call).
 // User-interface thread.
 
 #include "editor/EditKeys.h"
+#include "editor/Palette.h"
 #include "editor/Surface.h"
+#include "editor/WindowShell.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,17 +27,6 @@ class TModalWindow;
 // Results a window closes with (the numbers the Windows dialogs use).
 inline constexpr int kResultNone = 0, kResultOK = 1, kResultCancel = 2, kResultYes = 6,
                      kResultNo = 7;
-
-// Colours of the windows' own look.
-inline constexpr TColor kSilver{192, 192, 192};
-inline constexpr TColor kWindowWhite{255, 255, 255};
-inline constexpr TColor kWindowText{0, 0, 0};
-inline constexpr TColor kGrayText{128, 128, 128};
-inline constexpr TColor kHighlight{10, 36, 106};
-inline constexpr TColor kHighlightText{255, 255, 255};
-inline constexpr TColor kLight{255, 255, 255};
-inline constexpr TColor kShadow{128, 128, 128};
-inline constexpr TColor kDarkShadow{64, 64, 64};
 
 // The face of every widget unless it sets its own: "Arial" 8 points, black.
 TFont DialogFont(bool Bold = false);
@@ -56,12 +47,16 @@ public:
     virtual void MouseDown(int /*X*/, int /*Y*/, bool /*Double*/) {}
     virtual void MouseDrag(int /*X*/, int /*Y*/) {}
     virtual void MouseUp(int /*X*/, int /*Y*/) {}
-    // Positive: towards the end of the content.
-    virtual void Wheel(int /*Lines*/) {}
+    // A wheel turn over the widget at (X, Y), in lines; positive: towards the end of the content.
+    virtual void Wheel(int /*X*/, int /*Y*/, int /*Lines*/) {}
     // True when the widget used the key.
     virtual bool Key(TKey /*Key*/, const std::string& /*Text*/) { return false; }
+    // Alt with a letter no button of the window has; true when the widget used it.
+    virtual bool Accelerator(char /*Letter*/) { return false; }
     // Asks the window to paint again.
     void Invalidate();
+    // The palette of the window the widget is in.
+    const TPalette& Colors() const;
 };
 
 class TLabel : public TWidget {
@@ -129,14 +124,14 @@ public:
 
     std::vector<std::string> Lines;
     int TopLine = 0;
-    TColor Color = kWindowWhite;
+    TColor Color = kDialogPalette.Field;
 
     void SetLines(std::vector<std::string> NewLines);
     int LineHeight() const;
     int VisibleLines() const;
     bool ScrollBarShown() const { return int(Lines.size()) > VisibleLines(); }
     void ScrollTo(int Line);
-    void Wheel(int Lines) override;
+    void Wheel(int X, int Y, int Lines) override;
     void MouseDown(int X, int Y, bool Double) override;
     void MouseDrag(int X, int Y) override;
     void MouseUp(int X, int Y) override;
@@ -198,7 +193,7 @@ public:
     void MouseUp(int X, int Y) override;
 };
 
-class TModalWindow {
+class TModalWindow : private TShellClient {
 public:
     TModalWindow(std::string Caption, int ClientWidth, int ClientHeight);
     virtual ~TModalWindow();
@@ -207,19 +202,27 @@ public:
 
     std::string Title;
     int Width, Height;
-    TColor Color = kSilver;
-    // Screen position of the client area; negative: centred on the screen.
-    int Left = -1, Top = -1;
+    // The window's colours; its face is the background of the client area.
+    TPalette Colors = kDialogPalette;
+    // Screen position of the client area when Placed; else beside the editor whose events open
+    // the window when BesideOwner and it fits there, else centred on the screen.
+    bool Placed = false;
+    int Left = 0, Top = 0;
+    bool BesideOwner = false;
     bool AlwaysOnTop = false;
     bool ToolWindow = false;
     // Result of a close through the window manager or Escape without a cancel button.
     int CloseResult = kResultCancel;
     // Called when the window closes, with the result.
     std::function<void(int Result)> OnClose;
+    // Told the client area's new top-left corner on the screen when the window moved.
+    std::function<void(int Left, int Top)> OnMove;
+    // The edit history's keys (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y) go here when set.
+    std::function<void(TEditKey)> OnEditKey;
 
-    // Adds a widget the window owns, at Bounds, in tab order.
-    template <class W> W& Add(const TRect& Bounds) {
-        auto widget = std::make_unique<W>();
+    // Adds a widget the window owns, made from Args, at Bounds, in tab order.
+    template <class W, class... TArgs> W& Add(const TRect& Bounds, TArgs&&... Args) {
+        auto widget = std::make_unique<W>(std::forward<TArgs>(Args)...);
         widget->Bounds = Bounds;
         W& added = *widget;
         AddWidget(std::move(widget));
@@ -245,8 +248,10 @@ public:
     void WheelAt(int X, int Y, int Lines);
     void PressKey(TKey Key, const std::string& Text = {});
     // Alt with a letter: clicks the button the letter stands for (the one after '&' in its
-    // caption, else its first letter); false when no visible, enabled button has it.
+    // caption, else its first letter), else hands it to the widgets; false when none used it.
     bool PressAccelerator(char Letter);
+    // A key as the shell translates it: an edit-history key, an accelerator or a key.
+    void Press(const TKeyPress& Key);
     // Presses and releases the button with this caption; false when there is none.
     bool ClickButton(const std::string& Caption);
 
@@ -258,6 +263,10 @@ public:
     // Handles the window's pending events; false once it is closed.
     bool Pump();
     unsigned long WindowId() const;
+    // The zoom the window shows at (the owner editor's when it opened), 100 before it opens.
+    int Zoom() const;
+    void Raise();
+    void SetKeepAbove(bool KeepAbove);
     std::string Error;
 
     // Called about every 20 ms while a modal window runs (an editor keeps painting with it).
@@ -276,10 +285,19 @@ protected:
     void AddWidget(std::unique_ptr<TWidget> Widget);
 
 private:
-    struct TX11;
     TWidget* WidgetAt(int X, int Y) const;
     void FocusNext(bool Backward);
     void Present();
+
+    void Exposed(unsigned long Window) override;
+    void PointerPressed(const TShellPointer& Pointer) override;
+    void PointerMoved(const TShellPointer& Pointer) override;
+    void PointerReleased(const TShellPointer& Pointer) override;
+    void WheelTurned(const TShellPointer& Pointer, int Steps) override;
+    void KeyPressed(const TKeyPress& Key) override;
+    void Moved(int Left, int Top) override;
+    void CloseRequested() override;
+    void Destroyed() override;
 
     std::vector<std::unique_ptr<TWidget>> List;
     TWidget* Focused = nullptr;
@@ -287,15 +305,8 @@ private:
     bool Closed = false;
     int Result = kResultNone;
     bool PaintPending = true;
-    std::unique_ptr<TX11> X;
+    std::unique_ptr<TWindowShell> Shell;
 };
-
-// The key of an X11 key symbol (Shift in State turns Tab into BackTab); Unknown for keys
-// without a meaning here.
-TKey KeyOfSym(unsigned long Sym, unsigned State);
-// A key as the windows take it: KeyOfSym's key, else TKey::Char when Text (what the key typed)
-// is printable, else TKey::Unknown.
-TKey TypedKey(unsigned long Sym, unsigned State, const std::string& Text);
 
 // Width of Text and height of a line in Font, in pixels.
 int TextWidth(const TFont& Font, std::string_view Text);

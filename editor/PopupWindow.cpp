@@ -1,21 +1,21 @@
 #include "editor/PopupWindow.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
+
+// X headers last: they define names (Status, None) that other headers use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace brindle {
 
 namespace {
 
-constexpr TColor kMenuColor{236, 236, 236};
-constexpr TColor kHintColor{255, 255, 225};
+// Menus and hints have the dialogs' look.
+constexpr const TPalette& P = kDialogPalette;
 // Pointer travel (pixels) after which a release counts as a choice.
 constexpr int kArmDistance = 3;
 constexpr int kHintLineHeight = 16;
@@ -247,26 +247,26 @@ TImage TPopupMenuView::PaintPanel(int Level) const {
     const int width = panel.Area.Width(), height = panel.Area.Height();
     TImage image(panel.Bounds.Width(), panel.Bounds.Height());
     TSurface surface(image, Zoom);
-    surface.FillRect({0, 0, width, height}, kMenuColor);
-    surface.BevelRing({0, 0, width, height}, kLight, kDarkShadow);
-    surface.BevelRing({1, 1, width - 1, height - 1}, kMenuColor, kShadow);
+    surface.FillRect({0, 0, width, height}, P.Menu);
+    surface.BevelRing({0, 0, width, height}, P.Light, P.DarkShadow);
+    surface.BevelRing({1, 1, width - 1, height - 1}, P.Menu, P.Shadow);
     TFont font = DialogFont();
     for (int i = 0; i < panel.Menu->Count(); ++i) {
         const TMenuItem& item = *panel.Menu->Items[std::size_t(i)];
         const TRect r = panel.ItemRects[std::size_t(i)];
         // A vertical line left of every column but the first.
         if (r.Left > kBorder && (i == 0 || panel.ItemRects[std::size_t(i - 1)].Left != r.Left))
-            surface.FillRect({r.Left - 1, kBorder, r.Left, height - kBorder}, kShadow);
+            surface.FillRect({r.Left - 1, kBorder, r.Left, height - kBorder}, P.Shadow);
         if (item.IsSeparator()) {
             const int y = r.Top + kSeparatorHeight / 2 - 1;
-            surface.FillRect({r.Left + 2, y, r.Right - 2, y + 1}, kShadow);
-            surface.FillRect({r.Left + 2, y + 1, r.Right - 2, y + 2}, kLight);
+            surface.FillRect({r.Left + 2, y, r.Right - 2, y + 1}, P.Shadow);
+            surface.FillRect({r.Left + 2, y + 1, r.Right - 2, y + 2}, P.Light);
             continue;
         }
-        TColor text = item.Enabled ? kWindowText : kGrayText;
+        TColor text = item.Enabled ? P.Text : P.GrayText;
         if (i == panel.Highlighted) {
-            surface.FillRect(r, kHighlight);
-            text = kHighlightText;
+            surface.FillRect(r, P.Selection);
+            text = P.SelectionText;
         }
         if (item.Checked) {
             const int cx = r.Left + 6, cy = r.Top + 9;
@@ -332,33 +332,6 @@ TPanelWindow MakeWindow(Display* Dpy, const TRect& Bounds, const char* Name = "B
     return panel;
 }
 
-// A menu that closed on a press keeps its grab until that button is released, so the release
-// does not reach the window under the pointer as a release without its press (an editor control
-// would take it as the end of a click and, with MIDI learn just armed, disarm it). Bounded: a
-// release that never comes (a server that lost it) lets the menu go after two seconds.
-// Other events go where the menu's loop sends them.
-void SwallowRelease(Display* Dpy, const std::function<void(const void* Event)>& Other) {
-    for (int waited = 0; waited < 2000;) {
-        while (XPending(Dpy) > 0) {
-            XEvent event;
-            XNextEvent(Dpy, &event);
-            if (event.type == ButtonRelease)
-                return;
-            if (Other && event.type != ButtonPress && event.type != MotionNotify &&
-                event.type != KeyPress)
-                Other(&event);
-        }
-        pollfd descriptor{ConnectionNumber(Dpy), POLLIN, 0};
-        poll(&descriptor, 1, 20);
-        waited += 20;
-    }
-}
-
-// Space chooses like Enter; the other keys as in every window.
-TKey MenuKey(KeySym Sym) {
-    return Sym == XK_space ? TKey::Enter : KeyOfSym(Sym, 0);
-}
-
 } // namespace
 
 TImage PaintHint(const std::string& Text, int Zoom) {
@@ -378,10 +351,10 @@ TImage PaintHint(const std::string& Text, int Zoom) {
     const int height = int(lines.size()) * kHintLineHeight + 2;
     TImage image(Zoomed(width, Zoom), Zoomed(height, Zoom));
     TSurface surface(image, Zoom);
-    surface.FillRect({0, 0, width, height}, kHintColor);
-    surface.FrameRect({0, 0, width, height}, kWindowText);
+    surface.FillRect({0, 0, width, height}, P.Hint);
+    surface.FrameRect({0, 0, width, height}, P.Text);
     surface.SelectFont(font);
-    surface.SetTextColor(kWindowText);
+    surface.SetTextColor(P.Text);
     for (std::size_t i = 0; i < lines.size(); ++i)
         surface.DrawText(kHintMargin, 2 + int(i) * kHintLineHeight, lines[i]);
     return image;
@@ -412,14 +385,66 @@ void THintPopup::Hide() {
     XFlush(static_cast<Display*>(Dpy));
 }
 
-TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other, int Zoom) {
-    Display* dpy = static_cast<Display*>(DisplayHandle);
-    if (!dpy || Root.Empty())
+namespace {
+
+// The menu's side of the shell's events while it runs: the pointer on the screen and the keys
+// go to the view; exposures of other windows and their end go to the window that opened it.
+class TMenuEvents : public TShellClient {
+public:
+    TMenuEvents(TPopupMenuView& Shown, TShellClient& Opener, const std::vector<TPanelWindow>& Own,
+                const THintPopup& ShownHint)
+        : View(Shown), Other(Opener), Windows(Own), Hint(ShownHint) {}
+
+    // A press reached the menu and its release has not.
+    bool ButtonHeld = false;
+
+    void Exposed(unsigned long Window) override {
+        // The menu's own windows are painted anew after every event.
+        for (const TPanelWindow& w : Windows)
+            if (w.Id == Window)
+                return;
+        if (Window != Hint.Panel().Id)
+            Other.Exposed(Window);
+    }
+    void PointerMoved(const TShellPointer& P) override {
+        if (!View.Done())
+            View.PointerMove(P.ScreenX, P.ScreenY);
+    }
+    void PointerPressed(const TShellPointer& P) override {
+        ButtonHeld = true;
+        if (!View.Done())
+            View.PointerDown(P.ScreenX, P.ScreenY);
+    }
+    void PointerReleased(const TShellPointer& P) override {
+        ButtonHeld = false;
+        if (!View.Done())
+            View.PointerUp(P.ScreenX, P.ScreenY);
+    }
+    void KeyPressed(const TKeyPress& Key) override {
+        // Space chooses like Enter; the other keys as in every window.
+        if (!View.Done())
+            View.PressKey(Key.Key == TKey::Char && Key.Text == " " ? TKey::Enter : Key.Key);
+    }
+    void Destroyed() override { Other.Destroyed(); }
+
+private:
+    TPopupMenuView& View;
+    TShellClient& Other;
+    const std::vector<TPanelWindow>& Windows;
+    const THintPopup& Hint;
+};
+
+// Milliseconds a closed menu waits at most for the release of the press that closed it.
+constexpr int kSwallowMs = 2000;
+
+} // namespace
+
+TMenuItem* RunPopupMenu(TWindowShell& Shell, TMenuItem& Root, int X, int Y, TShellClient& Other,
+                        int Zoom) {
+    Display* dpy = Shell.Connection();
+    if (Root.Empty())
         return nullptr;
-    const int screen = DefaultScreen(dpy);
-    TPopupMenuView view(Root, X, Y, {0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)},
-                        Zoom);
+    TPopupMenuView view(Root, X, Y, Shell.ScreenRect(), Zoom);
     std::vector<TPanelWindow> windows;
     THintPopup hint(dpy);
     // Every panel window matches the view's open panels, painted anew after each event.
@@ -451,69 +476,19 @@ TMenuItem* RunPopupMenu(void* DisplayHandle, TMenuItem& Root, int X, int Y,
         XFlush(dpy);
     };
     sync();
-    const ::Window root = RootWindow(dpy, screen);
-    XSync(dpy, False);
     // The grab sends every press, release, motion and key to the menu, wherever the pointer is.
-    int grabbed = GrabNotViewable;
-    for (int attempt = 0; attempt < 50 && grabbed != GrabSuccess; ++attempt) {
-        grabbed =
-            XGrabPointer(dpy, root, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-        if (grabbed != GrabSuccess)
-            poll(nullptr, 0, 10);
-    }
-    XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    bool buttonHeld = false; // a press reached the menu and its release has not
-    while (!view.Done()) {
-        while (!view.Done() && XPending(dpy) > 0) {
-            XEvent event;
-            XNextEvent(dpy, &event);
-            switch (event.type) {
-            case MotionNotify:
-                view.PointerMove(event.xmotion.x_root, event.xmotion.y_root);
-                break;
-            case ButtonPress:
-                buttonHeld = true;
-                if (event.xbutton.button <= Button3)
-                    view.PointerDown(event.xbutton.x_root, event.xbutton.y_root);
-                break;
-            case ButtonRelease:
-                buttonHeld = false;
-                if (event.xbutton.button <= Button3)
-                    view.PointerUp(event.xbutton.x_root, event.xbutton.y_root);
-                break;
-            case KeyPress: {
-                char text[8];
-                KeySym sym = 0;
-                XLookupString(&event.xkey, text, int(sizeof(text)), &sym, nullptr);
-                view.PressKey(MenuKey(sym));
-                break;
-            }
-            case Expose:
-                break; // repainted below
-            default:
-                if (Other)
-                    Other(&event);
-                break;
-            }
-            if (event.type == Expose) {
-                bool ours = false;
-                for (const TPanelWindow& w : windows)
-                    ours = ours || w.Id == event.xexpose.window;
-                if (!ours && event.xexpose.window != hint.Panel().Id && Other)
-                    Other(&event);
-            }
-        }
-        if (view.Done())
-            break;
-        sync();
-        pollfd descriptor{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&descriptor, 1, 20);
-    }
-    if (buttonHeld)
-        SwallowRelease(dpy, Other);
-    XUngrabKeyboard(dpy, CurrentTime);
-    XUngrabPointer(dpy, CurrentTime);
+    Shell.GrabInput();
+    TMenuEvents events(view, Other, windows, hint);
+    Shell.RunModal(
+        events, [&view] { return view.Done(); }, sync);
+    // A menu that closed on a press keeps its grab until that button is released, so the
+    // release does not reach the window under the pointer as a release without its press (an
+    // editor control would take it as the end of a click and, with MIDI learn just armed,
+    // disarm it). Bounded: a release that never comes (a server that lost it) lets the menu go.
+    int waited = 0;
+    Shell.RunModal(
+        events, [&] { return !events.ButtonHeld || waited >= kSwallowMs; }, [&] { waited += 20; });
+    Shell.UngrabInput();
     for (TPanelWindow& w : windows)
         DestroyPanel(dpy, w);
     hint.Hide();

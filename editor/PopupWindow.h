@@ -4,8 +4,9 @@
 // the next one), check marks, separators, greyed disabled items, the hint of the highlighted
 // item under its panel, pointer and keyboard navigation (arrows, Enter, Escape) and closing on a
 // press outside. TPopupMenuView is the whole behaviour on screen coordinates without a display;
-// RunPopupMenu shows it in override-redirect X11 windows with the pointer and keyboard grabbed
-// until an item is chosen or the menu is dismissed. User-interface thread.
+// RunPopupMenu shows it in override-redirect X11 windows on the editor's window shell, with the
+// pointer and keyboard grabbed until an item is chosen or the menu is dismissed.
+// User-interface thread.
 
 #include "editor/ModalWindow.h"
 #include "framework/MenuItem.h"
@@ -111,10 +112,11 @@ private:
     std::string ShownText;
 };
 
-// Shows Root at (X, Y) on the display (an Xlib Display*), at a zoom, until a choice or
-// dismissal and answers the chosen item (null when dismissed). Events of other windows of the
-// display are handed to Other (the editor keeps painting).
-TMenuItem* RunPopupMenu(void* Display, TMenuItem& Root, int X, int Y,
-                        const std::function<void(const void* Event)>& Other, int Zoom = 100);
+// Shows Root at the screen point (X, Y) on the display of Shell (the editor's), at a zoom, with
+// the pointer and keyboard grabbed until a choice or dismissal, and answers the chosen item
+// (null when dismissed). Exposures of the display's other windows go to Other (the editor keeps
+// painting).
+TMenuItem* RunPopupMenu(TWindowShell& Shell, TMenuItem& Root, int X, int Y, TShellClient& Other,
+                        int Zoom = 100);
 
 } // namespace brindle

@@ -1,11 +1,13 @@
 #pragma once
 // Drawing and hit-testing for the small tool windows (controllers window, target dialog,
-// calculator), in the editor's look: dark grey panels, light value fields, bevelled buttons.
+// calculator), in the editor's look: dark grey panels, light value fields, bevelled buttons
+// (the colours of the canvas's palette, kToolPalette unless given).
 // The windows are drawn anew from their model at every paint; each widget drawn leaves a hit
 // zone with its action, so a press finds what the last paint showed. Nothing here needs a
 // display. User-interface thread.
 
 #include "editor/EditKeys.h"
+#include "editor/Palette.h"
 #include "editor/Surface.h"
 
 #include <functional>
@@ -14,24 +16,6 @@
 #include <vector>
 
 namespace brindle {
-
-namespace tool {
-
-inline constexpr TColor kBackground{72, 72, 72};
-inline constexpr TColor kPanel{88, 88, 88};
-inline constexpr TColor kPanelEdge{40, 40, 40};
-inline constexpr TColor kCaption{224, 224, 224};
-inline constexpr TColor kField{214, 214, 214};
-inline constexpr TColor kFieldText{16, 16, 16};
-inline constexpr TColor kHeading{160, 160, 160};
-inline constexpr TColor kSelection{52, 92, 148};
-inline constexpr TColor kSelectionText{255, 255, 255};
-inline constexpr TColor kButton{200, 200, 200};
-inline constexpr TColor kLight{250, 250, 250};
-inline constexpr TColor kDark{60, 60, 60};
-inline constexpr int kRowHeight = 16;
-
-} // namespace tool
 
 // What a press on a widget does. X and Y are client pixels.
 struct THitZone {
@@ -49,21 +33,25 @@ struct TGridColumn {
 
 class TToolCanvas {
 public:
-    explicit TToolCanvas(TSurface& Target) : Surface(Target) {}
+    static constexpr int kRowHeight = 16; // grid and list rows, pixels
+
+    explicit TToolCanvas(TSurface& Target, const TPalette& Palette = kToolPalette)
+        : Surface(Target), Colors(Palette) {}
 
     TSurface& Surface;
+    const TPalette& Colors;
     std::vector<THitZone> Zones;
 
     // A flat panel with a darker edge, and a caption in bold above its contents.
     void Panel(const TRect& R, std::string_view Caption = {});
     void Label(int X, int Y, std::string_view Text, bool Bold = false,
-               TColor Color = tool::kCaption);
+               TColor Color = kToolPalette.Text);
     // Width in pixels of Text in the widgets' font.
     int TextWidth(std::string_view Text, bool Bold = false);
     // Text cut with "..." to Width pixels.
     void ClippedText(int X, int Y, int Width, std::string_view Text);
     // Text wrapped at blanks into lines of Width pixels; answers the lines drawn.
-    int WrappedText(const TRect& R, std::string_view Text, TColor Color = tool::kCaption);
+    int WrappedText(const TRect& R, std::string_view Text, TColor Color = kToolPalette.Text);
     void Button(const TRect& R, std::string_view Caption, std::function<void()> Click,
                 bool Down = false);
     void CheckBox(int X, int Y, std::string_view Caption, bool Checked,
@@ -85,7 +73,7 @@ public:
               std::function<void(int Row, bool Double)> Select,
               std::function<void(int Top)> Scroll);
     // Rows a grid of height H shows below its heading.
-    static int VisibleRows(int H) { return (H - tool::kRowHeight - 2) / tool::kRowHeight; }
+    static int VisibleRows(int H) { return (H - kRowHeight - 2) / kRowHeight; }
 
     // The zone under a point, the last drawn first (overlays win), or null.
     THitZone* ZoneAt(int X, int Y);

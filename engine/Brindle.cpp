@@ -4,7 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorWindow.h"
 #include "editor/Gallery.h"
-#include "editor/ToolWindow.h"
+#include "editor/ModalWindow.h"
 #include "engine/ControllerMapHost.h"
 #include "engine/EngineParams.h"
 #include "framework/Folders.h"
@@ -256,10 +256,14 @@ void TBrindle::ShowControllersWindow() {
     Controllers = std::make_unique<TControllersWindow>(*MapHost);
     // On the screen only beside an open editor: a host without one has no display to offer.
     if (EditorWindow) {
+        // Beside the editor and at its zoom whoever asks: the menu (inside the editor's own
+        // events, which set the same) or a host's request between them.
+        TDialogOwnerScope owner(EditorWindow->WindowId(), TModalWindow::ModalIdle(),
+                                EditorWindow->Zoom());
         std::string error;
         if (!Controllers->ShowOnScreen(error))
             std::fprintf(stderr, "%s: controllers window: %s\n", kBrindleName, error.c_str());
-        else if (TToolWindow* shell = Controllers->Window())
+        else if (TModalWindow* shell = Controllers->Window())
             shell->OnEditKey = [this](TEditKey Key) { HandleEditKey(Key); };
     }
 }

@@ -34,6 +34,47 @@ start_xvfb() {
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
+# Ends the script as skipped (exit 77) when one of the commands $@ is missing.
+skip_without() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+    done
+}
+
+# The start of a script that drives `brindle edit` on a private server: skips (exit 77) when
+# one of the commands $@ is missing, makes $work (BRINDLE_HOME inside it), stops the editor
+# $edit_pid and the server on exit, and starts the server with a 1280x1024 screen.
+start_editor_session() {
+    skip_without "$@"
+    work=$(mktemp -d)
+    export BRINDLE_HOME=$work/home
+    xvfb_pid=""
+    edit_pid=""
+    trap end_editor_session EXIT
+    start_xvfb 1280x1024
+}
+
+# Stops the editor $edit_pid (the session goes on).
+stop_edit() {
+    stop_process "$edit_pid"
+    edit_pid=""
+}
+
+end_editor_session() {
+    stop_edit
+    finish_xvfb
+}
+
+# Waits until no visible window is named $1; false when one stays.
+window_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Compares the pixels of window $window with the picture $1, retrying while it repaints; on a
 # difference keeps the window's picture as $TMPDIR/$2 and fails. With $3, the top $3 rows are
 # left out of the comparison (the top bar, whose undo buttons a picture made without a history

@@ -13,9 +13,8 @@ cli=$1
 so=$2
 clap=$3
 host=$4
-for tool in Xvfb xdotool import compare convert; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../xvfb_session.sh"
+skip_without Xvfb xdotool import compare convert
 
 work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
@@ -27,7 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../xvfb_session.sh"
 start_xvfb 1600x1024
 
 # Starts the host at zoom $1; its standard input stays open on fd 4 until stop_host.

@@ -188,9 +188,9 @@ TEST(ModalWindowTest, RenderShowsWidgetsOnTheWindowColour) {
     const TImage image = window.Render();
     ASSERT_EQ(image.Width(), 120);
     ASSERT_EQ(image.Height(), 60);
-    EXPECT_EQ(image.PixelAt(2, 2), kSilver);
-    EXPECT_EQ(image.PixelAt(60, 20), kWindowWhite); // the field's inside
-    EXPECT_EQ(image.PixelAt(60, 45), kSilver);
+    EXPECT_EQ(image.PixelAt(2, 2), kDialogPalette.Face);
+    EXPECT_EQ(image.PixelAt(60, 20), kDialogPalette.Field); // the field's inside
+    EXPECT_EQ(image.PixelAt(60, 45), kDialogPalette.Face);
 }
 
 TEST(ModalWindowTest, WrapTextBreaksAtBlanksAndKeepsLineBreaks) {

@@ -169,7 +169,7 @@ TEST(PopupWindowTest, PaintShowsHighlightAndGreysDisabledItems) {
     view.PressKey(TKey::Down);
     const TImage image = view.PaintPanel(0);
     const TRect open = view.Panels()[0].ItemRects[0];
-    EXPECT_EQ(image.PixelAt(open.Right - 3, open.Top + 2), kHighlight);
+    EXPECT_EQ(image.PixelAt(open.Right - 3, open.Top + 2), kDialogPalette.Selection);
     // The disabled caption is drawn (pixels off the menu colour) but never darker than grey;
     // an enabled caption has dark pixels.
     const auto darkest = [&](const TRect& R, bool& Drawn) {
@@ -185,7 +185,7 @@ TEST(PopupWindowTest, PaintShowsHighlightAndGreysDisabledItems) {
         return low;
     };
     bool drawn = false;
-    EXPECT_GE(darkest(view.Panels()[0].ItemRects[3], drawn), 3 * kGrayText.R - 3);
+    EXPECT_GE(darkest(view.Panels()[0].ItemRects[3], drawn), 3 * kDialogPalette.GrayText.R - 3);
     EXPECT_TRUE(drawn);
     EXPECT_LT(darkest(view.Panels()[0].ItemRects[4], drawn), 3 * 60);
 }

@@ -1,7 +1,8 @@
 // The controllers window and the target dialog on a real instance: the grid texts of every view
 // on a prepared map, the targets and panels of a selection, adding, moving and deleting targets
 // as the map, the audio and the saved state see them, the commands with their questions, the
-// map files, and MIDI learn from a click on a knob to a controller that moves the parameter.
+// map files, MIDI learn from a click on a knob to a controller that moves the parameter, and the
+// tool windows taking their input through the window toolkit.
 
 #include "editor/ControllersWindow.h"
 #include "TempFolder.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -856,6 +858,78 @@ TEST_F(Controllers, TheControllersWindowMapsPressesToItsModel) {
     Plugin().Midi().ReadMap([](const TParamCtrlMap& map) {
         EXPECT_EQ(map.FindTarget(kSourceNRPN, 5, 0)->CurveMin, kCurveUnit);
     });
+}
+
+// The tool windows on the screen are TModalWindows holding their content as one widget: the
+// window's input reaches the content as the content's own calls did.
+TEST_F(Controllers, AToolWindowHandsItsInputToItsContent) {
+    TTargetDialog dialog(Plugin());
+    TTargetDialogWindow content(dialog);
+    const auto window = MakeToolWindow(content);
+    window->Render();
+    // Tab moves among the dialog's own parts rather than leaving its only widget.
+    window->PressKey(TKey::Tab);
+    EXPECT_EQ(content.Focused(), TTargetDialogWindow::TFocus::Number);
+    window->PressKey(TKey::BackTab);
+    EXPECT_EQ(content.Focused(), TTargetDialogWindow::TFocus::Type);
+    // A press on "MAP CONTROLLER TO:" and its list's "Internal", a destination row, then Alt+O:
+    // the window closes once the dialog is done.
+    window->PointerDown(100, 78);
+    window->PointerUp(100, 78);
+    window->PointerDown(100, 88 + 1 + 16 + 8);
+    window->PointerUp(100, 88 + 1 + 16 + 8);
+    window->PointerDown(100, 112 + 1 + 16 + 8);
+    window->PointerUp(100, 112 + 1 + 16 + 8);
+    EXPECT_FALSE(window->IsClosed());
+    EXPECT_TRUE(window->PressAccelerator('o'));
+    EXPECT_TRUE(content.Accepted);
+    EXPECT_TRUE(window->IsClosed());
+
+    // Escape, which the controllers window does not use, closes it; the content hears it.
+    Plugin().ShowControllersWindow();
+    TControllersWindow& controllers = *Plugin().ControllersWindow();
+    const auto shown = MakeToolWindow(controllers);
+    shown->Render();
+    shown->PressKey(TKey::Escape);
+    EXPECT_TRUE(shown->IsClosed());
+    EXPECT_TRUE(controllers.Closed());
+}
+
+// One wheel notch moves every list by one row, in the dialogs and in the tool windows alike.
+TEST_F(Controllers, OneWheelNotchMovesEveryListOneRow) {
+    Plugin().ShowControllersWindow();
+    TControllersWindow& controllers = *Plugin().ControllersWindow();
+    TTargetDialog dialog(Plugin());
+    TTargetDialogWindow target(dialog);
+    TModalWindow details("Details", 200, 120);
+    TListBox& list = details.Add<TListBox>({8, 8, 190, 112});
+    list.SetLines(std::vector<std::string>(40, "Line"));
+    const auto controllersWindow = MakeToolWindow(controllers);
+    const auto targetWindow = MakeToolWindow(target);
+    // The first row a window shows after the notch, read the way its user sees it.
+    const int gridRow = 34 + 1 + 16 + 8; // the controllers grid's first row
+    const struct {
+        const char* What;
+        TModalWindow* Window;
+        int X, Y;
+        std::function<int()> TopRow;
+    } windows[] = {
+        {"controllers grid", controllersWindow.get(), 100, gridRow,
+         [&] {
+             controllers.Press(100, gridRow, false);
+             return controllers.Model().SelectedRow();
+         }},
+        {"target dialog grid", targetWindow.get(), 100, 200, [&] { return dialog.TopRow; }},
+        {"dialog list", &details, 40, 40, [&] { return list.TopLine; }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.What);
+        w.Window->Render();
+        w.Window->WheelAt(w.X, w.Y, kWheelStepsPerNotch);
+        EXPECT_EQ(w.TopRow(), 1);
+        w.Window->WheelAt(w.X, w.Y, -kWheelStepsPerNotch);
+        EXPECT_EQ(w.TopRow(), 0);
+    }
 }
 
 } // namespace

@@ -16,9 +16,8 @@ so=$2
 bundle=$(realpath "$3")
 host=$4
 runtime=$(dirname "$0")/with_plugin_runtime.sh
-for tool in Xvfb xdotool import compare convert; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../xvfb_session.sh"
+skip_without Xvfb xdotool import compare convert
 
 work=$(mktemp -d)
 export BRINDLE_HOME=$work/home
@@ -34,7 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../xvfb_session.sh"
 start_xvfb 1600x1024
 
 "$cli" snapshot --plugin "$so" "$work/editor.png" >/dev/null

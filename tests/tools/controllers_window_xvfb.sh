@@ -2,33 +2,32 @@
 # The controllers window as a user meets it: `brindle edit --controllers` under a private Xvfb
 # server, driven with xdotool. The window on the screen must equal the picture `brindle snapshot
 # --controllers` paints without a display, before and after choosing another view in its combo
-# box; "New" opens the target dialog, and its "Cancel" closes it again.
+# box; it opens beside the editor; "New" opens the target dialog, and its "Cancel" closes it.
 # Usage: controllers_window_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb, xdotool or
 # ImageMagick.
 set -euo pipefail
 cli=$1
-for tool in Xvfb xdotool import compare; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
-
-work=$(mktemp -d)
-export BRINDLE_HOME=$work/home
-xvfb_pid=""
-edit_pid=""
-cleanup() {
-    stop_process "$edit_pid"
-    finish_xvfb
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../xvfb_session.sh"
-start_xvfb 1280x1024
+start_editor_session Xvfb xdotool import compare
 
 title="Brindle V 1.01:- Controller Map"
 "$cli" edit --controllers >/dev/null &
 edit_pid=$!
 
 window=$(window_named "$title")
+# A window's rectangle on the screen: "LEFT TOP RIGHT BOTTOM".
+screen_rect() {
+    xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ",") }
+        /Geometry/ { split($2, g, "x") } END { print p[1], p[2], p[1] + g[1], p[2] + g[2] }'
+}
+# Beside the editor (the host's window), not over it, although the command asked for it from
+# outside the editor's own events.
+read -r el et er eb < <(screen_rect "$(window_named "Brindle V 1.01")")
+read -r cl ct cr cb < <(screen_rect "$window")
+if ((cl < er && el < cr && ct < eb && et < cb)); then
+    echo "the controllers window ($cl,$ct)-($cr,$cb) opened over the editor" >&2
+    exit 1
+fi
 "$cli" snapshot --controllers Standard "$work/standard.png" >/dev/null
 same_as "$work/standard.png" controllers_window_shot.png
 
@@ -43,11 +42,7 @@ same_as "$work/all.png" controllers_window_shot.png
 xdotool mousemove --window "$window" 110 399 click 1
 dialog=$(window_named "Map Controller Target...")
 xdotool mousemove --window "$dialog" 210 448 click 1
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Map Controller Target...\$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-if xdotool search --onlyvisible --name "^Map Controller Target...\$" >/dev/null 2>&1; then
+if ! window_gone "Map Controller Target..."; then
     echo "the target dialog did not close on Cancel" >&2
     exit 1
 fi

@@ -7,22 +7,8 @@
 # Usage: editor_mouse_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 cli=$1
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
-
-work=$(mktemp -d)
-export BRINDLE_HOME=$work/home
-edit_pid=""
-xvfb_pid=""
-cleanup() {
-    stop_process "$edit_pid"
-    finish_xvfb
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../xvfb_session.sh"
-start_xvfb 1280x1024
+start_editor_session Xvfb xdotool
 
 fail() {
     echo "$1" >&2
@@ -37,15 +23,6 @@ edits_since() {
 }
 mark() {
     wc -l <"$work/log"
-}
-
-# Waits until no visible window is named $1.
-window_gone() {
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 "$cli" edit --log-host --zoom 100 >"$work/log" 2>&1 &

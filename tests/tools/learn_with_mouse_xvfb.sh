@@ -6,26 +6,8 @@
 # Usage: learn_with_mouse_xvfb.sh BRINDLE_CLI. Exits 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 cli=$1
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
-
-work=$(mktemp -d)
-export BRINDLE_HOME=$work/home
-edit_pid=""
-xvfb_pid=""
-stop_edit() {
-    stop_process "$edit_pid"
-    edit_pid=""
-}
-cleanup() {
-    stop_edit
-    finish_xvfb
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../xvfb_session.sh"
-start_xvfb 1280x1024
+start_editor_session Xvfb xdotool
 
 # The screen position of a window: "X Y".
 origin() {
