@@ -42,10 +42,22 @@ constexpr TOptionItem kTempoSyncItems[] = {{"Use Global Option", 0},
                                            {"Use Own Clock", 6}};
 // Global tempo-sync items carry the option plus 99.
 constexpr int kGlobalTempoSyncTagOffset = 99;
-constexpr TOptionItem kThemeItems[] = {{"Use Global", 0},    {"Default", 1}, {"Gray", 3},
-                                       {"Gray And Blue", 4}, {"Teal", 5},    {"Blue", 6}};
-constexpr TOptionItem kGlobalThemeItems[] = {
-    {"Default", 100}, {"Gray", 102}, {"Gray And Blue", 103}, {"Teal", 104}, {"Blue", 105}};
+// The themes after the default one, by number; the menus offer the default theme on its own.
+constexpr const char* kThemeCaptions[] = {"Gray", "Gray And Blue", "Teal", "Blue"};
+constexpr TOptionItem ThemeItem(int Number, int First) {
+    return {kThemeCaptions[Number - 1], First + Number};
+}
+constexpr TOptionItem kThemeItems[] = {{"Use Global", theme_setting::UseGlobal},
+                                       {"Default", theme_setting::LocalDefault},
+                                       ThemeItem(1, theme_setting::FirstLocal),
+                                       ThemeItem(2, theme_setting::FirstLocal),
+                                       ThemeItem(3, theme_setting::FirstLocal),
+                                       ThemeItem(4, theme_setting::FirstLocal)};
+constexpr TOptionItem kGlobalThemeItems[] = {{"Default", theme_setting::GlobalDefault},
+                                             ThemeItem(1, theme_setting::FirstGlobal),
+                                             ThemeItem(2, theme_setting::FirstGlobal),
+                                             ThemeItem(3, theme_setting::FirstGlobal),
+                                             ThemeItem(4, theme_setting::FirstGlobal)};
 constexpr int kModResolutionSteps = 12;
 constexpr int kZoomSteps[] = {100, 150, 200};
 
