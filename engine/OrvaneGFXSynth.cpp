@@ -4,8 +4,8 @@
 #include "engine/UnitSetters.h"
 
 #include "dsp/AudioThread.h"
+#include "dsp/Rounding.h"
 #include "dsp/Saturation.h"
-#include "dsp/Settings.h"
 
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"

@@ -2,7 +2,7 @@
 // Parameter descriptors, per-instance parameter slots, programs, and the process-wide store that
 // lets every instance of one plug-in class share a single descriptor array.
 
-#include "dsp/Settings.h"
+#include "dsp/Rounding.h"
 
 #include <array>
 #include <cstddef>
