@@ -14,7 +14,9 @@ namespace brindle {
 
 namespace {
 
-std::string ErrnoText(int Error) { return Error ? std::strerror(Error) : std::string(); }
+std::string ErrnoText(int Error) {
+    return Error ? std::strerror(Error) : std::string();
+}
 
 std::string Message(const std::string& Path, const std::string& What, int Error) {
     return Error ? Path + ": " + What + " (" + ErrnoText(Error) + ")" : Path + ": " + What;

@@ -96,12 +96,12 @@ inline constexpr int kLastGlobal = FirstGlobal + kThemeCount - 1;
 // Global options, read by the audio thread without a lock.
 struct TGlobalOptions {
     static constexpr int kForceAllTo1ms = 255;
-    std::atomic<int> ModResolution{1}; // 1..12 ms, or 255
-    std::atomic<int> TempoSync{2};     // 1..6
-    std::atomic<int> ResetMode{1};     // 1..3
+    std::atomic<int> ModResolution{1};                    // 1..12 ms, or 255
+    std::atomic<int> TempoSync{2};                        // 1..6
+    std::atomic<int> ResetMode{1};                        // 1..3
     std::atomic<int> Theme{theme_setting::GlobalDefault}; // 100..105
-    std::atomic<int> EditorZoom{100};  // 100, 150 or 200 (percent)
-    std::atomic<int> Oversample{1};    // 1, 2 or 4
+    std::atomic<int> EditorZoom{100};                     // 100, 150 or 200 (percent)
+    std::atomic<int> Oversample{1};                       // 1, 2 or 4
 };
 TGlobalOptions& GlobalOptions();
 // Reads the "VST" keys of the global options; a value outside its option's range gives the

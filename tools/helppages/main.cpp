@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
         try {
             const std::string page = Generate(entry.path());
             const fs::path target = to / entry.path().filename();
-            WriteFileAtomically(target.string(),
-                                std::span(reinterpret_cast<const std::uint8_t*>(page.data()),
-                                          page.size()));
+            WriteFileAtomically(
+                target.string(),
+                std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
         } catch (const TTemplateError& error) {
             std::fprintf(stderr, "%s:%s\n", entry.path().c_str(), error.what());
             return 1;
