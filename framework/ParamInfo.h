@@ -16,8 +16,6 @@
 
 namespace brindle {
 
-class TSPThemeGUIControl;
-
 // Text of bounded length stored inline. Descriptors are shared by all instances and read from
 // host threads while another instance re-registers them, so they never reallocate.
 template <std::size_t N> class TShortString {
@@ -78,7 +76,6 @@ struct TParamSlot {
     std::int16_t CCNumber = -1;
     std::int16_t RPNNumber = -1;
     std::int16_t NRPNNumber = -1;
-    TSPThemeGUIControl* Control = nullptr; // editor control showing it, owned by the editor
 };
 
 // A program: a name and one normalised value per parameter.
