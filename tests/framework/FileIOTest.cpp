@@ -87,8 +87,9 @@ TEST(FileWriter, FailuresNameFileAndReasonAndLeaveTheFolderAsItWas) {
             EXPECT_NE(std::string(error.what()).find(error.Reason()), std::string::npos);
         }
         EXPECT_EQ(Entries(folder), before);
-        if (existed)
+        if (existed) {
             EXPECT_EQ(ReadFileBytes(path), Bytes("old"));
+        }
     }
 }
 
