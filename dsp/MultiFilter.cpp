@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace brindle {
 namespace {
@@ -130,6 +131,7 @@ void TDSPMultiFilter::ExchangeMember() {
         Retire(std::move(Member), MemberType);
     }
     MemberType = TypeIndex;
+    DropHeldSettings();
     Member = FreshMember();
     Member->Clear();
     if (hadMember) {
@@ -186,8 +188,61 @@ void TDSPMultiFilter::Process() {
 }
 
 void TDSPMultiFilter::ProcessBlock(double* Buffer) noexcept {
-    if (Member)
+    if (!Member)
+        return;
+    if (Gliding())
+        GlideBlock(Buffer);
+    else
         Member->ProcessBlock(Buffer);
+    HoldSettings();
+}
+
+bool TDSPMultiFilter::Gliding() const noexcept {
+    // NaN held settings (none yet) compare unequal too: they are tested first.
+    return Member && !std::isnan(HeldCutoff) &&
+           (Member->Cutoff != HeldCutoff || Member->Resonance != HeldResonance ||
+            Member->Bandwidth != HeldBandwidth);
+}
+
+void TDSPMultiFilter::HoldSettings() noexcept {
+    if (!Member)
+        return;
+    HeldCutoff = Member->Cutoff;
+    HeldResonance = Member->Resonance;
+    HeldBandwidth = Member->Bandwidth;
+}
+
+void TDSPMultiFilter::DropHeldSettings() noexcept {
+    HeldCutoff = HeldResonance = HeldBandwidth = kNoSetting;
+}
+
+void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
+    TDSPFilter& member = *Member;
+    const double cutoff = member.Cutoff, resonance = member.Resonance;
+    const double bandwidth = member.Bandwidth;
+    const bool geometric = HeldCutoff > 0.0 && cutoff > 0.0;
+    const double ratio = geometric ? cutoff / HeldCutoff : 0.0;
+    const int n = RateInfo->LastMsIndex + 1;
+    const int steps = (n + kGlideStep - 1) / kGlideStep;
+    for (int step = 1, i = 0; step <= steps; ++step) {
+        if (step < steps) {
+            const double t = double(step) / double(steps);
+            member.SetCutoff(geometric ? HeldCutoff * std::pow(ratio, t)
+                                       : HeldCutoff + (cutoff - HeldCutoff) * t);
+            member.SetResonance(HeldResonance + (resonance - HeldResonance) * t);
+            member.SetBandwidth(HeldBandwidth + (bandwidth - HeldBandwidth) * t);
+        } else {
+            member.SetCutoff(cutoff);
+            member.SetResonance(resonance);
+            member.SetBandwidth(bandwidth);
+        }
+        for (const int end = std::min(n, i + kGlideStep); i < end; ++i) {
+            member.In = Buffer[i];
+            member.Process();
+            Buffer[i] = member.Out;
+        }
+    }
+    member.GuardState();
 }
 
 void TDSPMultiFilter::ProcessBuffer() noexcept {
@@ -209,6 +264,7 @@ void TDSPMultiFilter::SetUseBuffers(bool Value) {
 
 void TDSPMultiFilter::SetRateInfo(TDSPRateInfo* Info) {
     TDSPControl::SetRateInfo(Info);
+    DropHeldSettings();
     if (Member)
         Member->SetRateInfo(RateInfo);
     DropStandby();
@@ -216,11 +272,13 @@ void TDSPMultiFilter::SetRateInfo(TDSPRateInfo* Info) {
 
 void TDSPMultiFilter::Clear() {
     TDSPControl::Clear();
+    DropHeldSettings();
     if (Member)
         Member->Clear();
 }
 
 void TDSPMultiFilter::UpdateCoefficients() {
+    DropHeldSettings();
     if (Member)
         Attach(*Member);
 }

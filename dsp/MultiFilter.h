@@ -10,11 +10,19 @@
 // engine's block does); ProcessBuffer also checks Ready. An exchange on the audio thread takes a
 // fresh member that Upkeep prepared and puts the old one aside, so it neither allocates nor
 // frees; elsewhere it makes and frees members itself.
+//
+// Glides: when cutoff, resonance or bandwidth changed since the last block (automation, the
+// modulation matrix), ProcessBlock moves the member from the settings it ran with to the new ones
+// across the block, a step every kGlideStep samples (cutoff geometrically, the other two
+// linearly), ending on exactly the new settings: a moving filter sweeps instead of jumping once
+// a millisecond, and a held one runs exactly the coefficients it always did. The first block,
+// and the first after a clear, a type or a rate change, takes the settings at once.
 
 #include "dsp/Filter.h"
 #include "dsp/StandbyPool.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +47,11 @@ public:
     // sample: once per block. Audio thread.
     bool GuardState() noexcept { return Member && Member->GuardState(); }
     void ProcessBlock(double* Buffer) noexcept override;
+    // True when the next ProcessBlock glides: the member's settings moved since the last block.
+    bool Gliding() const noexcept;
+    // For callers that run the member's block themselves (the biquad group): the member runs its
+    // present settings over this block, so the next glide starts from them.
+    void HoldSettings() noexcept;
     void ProcessBuffer() noexcept override;
     void SetUseBuffers(bool Value) override;
     void SetRateInfo(TDSPRateInfo* Info) override;
@@ -48,6 +61,8 @@ public:
 
     // Display name of a type index ("BW LP" .. "LPLow4"); empty outside 0..50.
     static std::string_view TypeName(int Index);
+    // Samples between coefficient updates while the settings glide.
+    static constexpr int kGlideStep = 4;
     // A fresh member of the given type index, not yet attached (any other index gives type 0).
     static std::unique_ptr<TDSPFilter> CreateFilter(int Index);
 
@@ -64,6 +79,11 @@ public:
 
 private:
     void ExchangeMember();
+    // The block in steps of kGlideStep samples, the settings moving from the held ones to the
+    // member's present ones.
+    void GlideBlock(double* Buffer) noexcept;
+    // Forgets the held settings: the next block takes the member's at once.
+    void DropHeldSettings() noexcept;
     void Attach(TDSPFilter& member);
     // A fresh attached member of TypeIndex: a ready one on the audio thread, else a new one.
     std::unique_ptr<TDSPFilter> FreshMember();
@@ -74,6 +94,9 @@ private:
 
     std::unique_ptr<TDSPFilter> Member;
     std::int32_t MemberType = 0; // the type index Member was made for
+    // The settings the member ran the last block with; NaN when there is none to glide from.
+    double HeldCutoff = kNoSetting, HeldResonance = kNoSetting, HeldBandwidth = kNoSetting;
+    static constexpr double kNoSetting = std::numeric_limits<double>::quiet_NaN();
     TStandbyPool<TDSPFilter, kFilterTypeCount> Standby;
 };
 

@@ -13,10 +13,16 @@ namespace {
 
 constexpr int kLineMs = 1050; // each line holds a little over one second
 
-// A line reads at r samples, any real r: brought into 0 .. length, then linearly interpolated
-// between entry floor(r) and the next one around the ring. A tap delay longer than the line
-// wraps round it; NaN reads entry 0.
-[[gnu::always_inline]] inline double readTap(const double* line, std::int32_t length, double r) {
+// A tap of a line of `length` entries whose entry `pos` is the next to be written, read at r
+// samples, any real r: r is brought into 0 .. length, then linearly interpolated between entry
+// floor(r) and the next one around the line. A tap delay longer than the line wraps round it;
+// NaN reads entry 0. The entries are kept in a ring over the whole memory (`ringLength` cells,
+// the next to be written at `write`) and found there by their age, so the line's length only
+// decides which entries a tap reads: a length change moves no sample, and a tap within both the
+// old and the new length reads on without a jump.
+[[gnu::always_inline]] inline double readTap(const double* ring, std::int32_t ringLength,
+                                             std::int32_t write, std::int32_t length,
+                                             std::int32_t pos, double r) {
     if (r < 0.0)
         r += length;
     if (!(r >= 0.0 && r < length)) [[unlikely]] {
@@ -25,8 +31,18 @@ constexpr int kLineMs = 1050; // each line holds a little over one second
             r = 0.0;
     }
     const std::int32_t a = std::int32_t(r);
-    const std::int32_t b = a + 1 == length ? 0 : a + 1;
-    return line[a] + (line[b] - line[a]) * (r - a);
+    // Entry a was written ageA samples ago, 1 .. length; the entry after it one sample later,
+    // except that the entry after the newest is the oldest.
+    std::int32_t ageA = pos - a;
+    if (ageA <= 0)
+        ageA += length;
+    const std::int32_t ageB = ageA == 1 ? length : ageA - 1;
+    std::int32_t cellA = write - ageA, cellB = write - ageB;
+    if (cellA < 0)
+        cellA += ringLength;
+    if (cellB < 0)
+        cellB += ringLength;
+    return ring[cellA] + (ring[cellB] - ring[cellA]) * (r - a);
 }
 
 // Line length in samples for a length in ms: at least one sample, at most the buffer less one.
@@ -40,17 +56,10 @@ double sizeSamples(double samples, std::int32_t lineLength) {
     return lineLength <= size + 1.0 ? lineLength - 1 : size;
 }
 
-// A tenth of the way per millisecond toward a new base delay, and at most a quarter sample per
-// sample, as the delay unit's lines move.
-constexpr double kSizeFollow = 0.1;
-constexpr double kMostSizeGlidePerSample = 0.25;
-constexpr double kSizeSettled = 1e-6;
-
-// The base delay one block later, gliding from `now` toward `size` over m samples.
+// The base delay one block later, gliding from `now` toward `size` over m samples as the delay
+// unit's lines move.
 double followSize(double now, double size, int m) {
-    const double most = kMostSizeGlidePerSample * m;
-    const double next = now + std::clamp((size - now) * kSizeFollow, -most, most);
-    return std::fabs(size - next) < kSizeSettled ? size : next;
+    return glideToward(now, size, kGlideFollowPerMs, kGlideMostPerSample * m);
 }
 
 // Single precision as stored; values beyond its range saturate, NaN stays NaN.
@@ -145,6 +154,7 @@ void TDSPXChorus::Allocate() {
 
 void TDSPXChorus::AllocateLines() {
     Lines.Allocate(std::size_t(BufferLength));
+    WritePos = 0;
     LineL = Lines.Left();
     LineR = Lines.Right();
 }
@@ -164,7 +174,7 @@ void TDSPXChorus::ClearState() {
     Lines.Clear();
     // Silent lines start from their first cell: where a ring stands must not colour the taps'
     // interpolation of what is written next.
-    PosL = PosR = 0;
+    PosL = PosR = WritePos = 0;
 }
 
 void TDSPXChorus::UpdateCoefficients() {
@@ -224,16 +234,18 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
         const double inR = Right[j] * InputVolume + DenormalNoise[j];
         for (int i = 0; i < 4; ++i)
             delay[i] += step[i];
-        const double wetL = (readTap(LineL, LineLengthL, PosL - delay[0]) +
-                             readTap(LineL, LineLengthL, PosL - delay[1])) *
-                            0.5;
-        const double wetR = (readTap(LineR, LineLengthR, PosR - delay[2]) +
-                             readTap(LineR, LineLengthR, PosR - delay[3])) *
-                            0.5;
+        const double wetL =
+            (readTap(LineL, BufferLength, WritePos, LineLengthL, PosL, PosL - delay[0]) +
+             readTap(LineL, BufferLength, WritePos, LineLengthL, PosL, PosL - delay[1])) *
+            0.5;
+        const double wetR =
+            (readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[2]) +
+             readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[3])) *
+            0.5;
         const double wL = wetL * FeedbackL + inL;
         const double wR = wetR * FeedbackR + inR;
-        LineL[PosL] = saturateLoop(wL + wR * CrossRL);
-        LineR[PosR] = saturateLoop(wR + wL * CrossLR);
+        LineL[WritePos] = saturateLoop(wL + wR * CrossRL);
+        LineR[WritePos] = saturateLoop(wR + wL * CrossLR);
         if (gains.DryNegligible) {
             Left[j] = wetL * gains.WetL(j);
             Right[j] = wetR * gains.WetR(j);
@@ -243,6 +255,7 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
         }
         PosL = advanceRing(PosL, LineLengthL);
         PosR = advanceRing(PosR, LineLengthR);
+        WritePos = advanceRing(WritePos, BufferLength);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Chorus and flanger: each channel writes into its own circular delay line, and two taps read
-// it at delays swept by their own LFO. The taps are averaged into the channel's wet signal,
+// it at delays swept by their own LFO. A line's length (up to its whole memory) bounds the taps:
+// a delay beyond it wraps round it. The taps are averaged into the channel's wet signal,
 // which is fed back into its own line and cross-fed into the other channel's line. Short lines
 // with feedback flange; longer ones chorus. Lengths are in milliseconds or in tempo ticks.
 
@@ -50,8 +51,10 @@ public:
     double LfoOut[4] = {};     // last LFO outputs
     float LengthL = 5.0f, LengthR = 5.0f;
     std::int32_t LineLengthL = 0, LineLengthR = 0; // samples
-    std::int32_t PosL = 0, PosR = 0;               // write positions
-    std::int32_t BufferLength = 0;                 // samples per allocated line
+    // Where each line of LineLength entries stands (its next entry); taps are read from there.
+    std::int32_t PosL = 0, PosR = 0;
+    std::int32_t BufferLength = 0; // samples per allocated line: each line's ring
+    std::int32_t WritePos = 0;     // the rings' next cell to be written
     double* LineL = nullptr;
     double* LineR = nullptr;
     double SizeSamplesL = 0.0, SizeSamplesR = 0.0; // base tap delays, samples

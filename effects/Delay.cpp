@@ -34,13 +34,6 @@ void forEachStretch(std::int32_t& pos, std::int32_t length, int n, Body body) {
     }
 }
 
-// How a line's read point follows a new length while audio runs: a tenth of the way per
-// millisecond, and never faster than a quarter sample per sample, so the echo's pitch bends by
-// at most about four semitones on the way.
-constexpr double kFollowPerMs = 0.1;
-constexpr double kMostGlidePerSample = 0.25;
-constexpr double kSettled = 1e-6; // samples from the length at which the glide ends on it
-
 // The line's cell Delay samples behind the write point, wrapped into 0 .. Size - 1.
 std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
     const std::int32_t cell = writePos - delay;
@@ -54,7 +47,8 @@ struct TReadPass {
     std::int32_t size; // cells in the line
     std::int32_t writePos;
     double* feed;
-    double inputVolume, feedback;
+    double inputVolume;
+    TDSPStereoEffect::TBlockRamp feedback;
     double wet, wetStep, dry, dryStep; // the output gains before the block, and their steps
     int n;
 
@@ -62,7 +56,7 @@ struct TReadPass {
     // (new input plus echo, scaled by the feedback gain) into feed.
     void Sample(int k, double w) const {
         const double d = io[k] + DenormalNoise[k];
-        feed[k] = (d * inputVolume + w) * feedback;
+        feed[k] = (d * inputVolume + w) * feedback.At(k);
         io[k] = w * (wet + double(k + 1) * wetStep) + d * (dry + double(k + 1) * dryStep);
     }
 
@@ -87,14 +81,10 @@ struct TReadPass {
     }
 
     // The echo while the read point glides from `reading` toward `delay`, linearly
-    // interpolated between cells; ends exactly on the length once within kSettled of it.
+    // interpolated between cells; ends exactly on the length once within kGlideSettled of it.
     void Gliding(std::int32_t delay, double& reading, double follow) const {
         for (int k = 0; k < n; ++k) {
-            const double step = std::clamp((double(delay) - reading) * follow,
-                                           -kMostGlidePerSample, kMostGlidePerSample);
-            reading += step;
-            if (std::fabs(double(delay) - reading) < kSettled)
-                reading = double(delay);
+            reading = glideToward(reading, double(delay), follow, kGlideMostPerSample);
             const double whole = std::floor(reading);
             const double fraction = reading - whole;
             // The point sits between the cells `whole` and `whole + 1` behind this sample.
@@ -108,10 +98,10 @@ struct TReadPass {
 // One channel of the write-back pass, from the block's first position onward: the channel's own
 // feed plus the other channel's feed scaled by the cross-feed, held by the loop's saturation.
 void writeChannel(double* line, std::int32_t pos, std::int32_t size, const double* feed,
-                  const double* otherFeed, double cross, int n) {
+                  const double* otherFeed, TDSPStereoEffect::TBlockRamp cross, int n) {
     forEachStretch(pos, size, n, [&](int k0, std::int32_t p0, int count) {
         for (int s = 0; s < count; ++s)
-            line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross + feed[k0 + s]);
+            line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross.At(k0 + s) + feed[k0 + s]);
     });
 }
 
@@ -280,20 +270,22 @@ void TDSPXDelay::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL)
         AllocateLines();
     const int n = RateInfo->MsLength;
-    const double follow = kFollowPerMs / n;
+    const double follow = kGlideFollowPerMs / n;
     const TBlockGains g = BlockGains();
-    readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume, FeedbackL, g.WetLeft,
-                 g.StepWetLeft, g.DryLeft, g.StepDryLeft, n},
+    readChannel({Left, LineL, BufferLength, WritePos, FeedL, InputVolume,
+                 BlockRamp(LastFeedbackL, FeedbackL), g.WetLeft, g.StepWetLeft, g.DryLeft,
+                 g.StepDryLeft, n},
                 DelayL, ReadingL, follow);
-    readChannel({Right, LineR, BufferLength, WritePos, FeedR, InputVolume, FeedbackR, g.WetRight,
-                 g.StepWetRight, g.DryRight, g.StepDryRight, n},
+    readChannel({Right, LineR, BufferLength, WritePos, FeedR, InputVolume,
+                 BlockRamp(LastFeedbackR, FeedbackR), g.WetRight, g.StepWetRight, g.DryRight,
+                 g.StepDryRight, n},
                 DelayR, ReadingR, follow);
     if (FilterLOn)
         FilterL.ProcessBlock(FeedL);
     if (FilterROn)
         FilterR.ProcessBlock(FeedR);
-    writeChannel(LineL, WritePos, BufferLength, FeedL, FeedR, CrossRL, n);
-    writeChannel(LineR, WritePos, BufferLength, FeedR, FeedL, CrossLR, n);
+    writeChannel(LineL, WritePos, BufferLength, FeedL, FeedR, BlockRamp(LastCrossRL, CrossRL), n);
+    writeChannel(LineR, WritePos, BufferLength, FeedR, FeedL, BlockRamp(LastCrossLR, CrossLR), n);
     WritePos += n;
     if (WritePos >= BufferLength)
         WritePos -= BufferLength;

@@ -11,6 +11,8 @@
 #include "dsp/MultiFilter.h"
 #include "effects/StereoEffect.h"
 
+#include <limits>
+
 namespace brindle {
 
 class TDSPXDelay : public TDSPStereoEffect {
@@ -57,10 +59,15 @@ public:
     double ReadingL = 1.0, ReadingR = 1.0;   // where the echo is read, samples behind WritePos
     bool Running = false;                    // a block has run since the lines were silenced
     double FeedbackL = 0.1, FeedbackR = 0.1; // line input and feedback gain, not clamped
+    // Feedback and cross-feed gains at the end of the last block: a changed gain moves across
+    // the next block while the rack plays (NaN: none yet, take the new one at once).
+    double LastFeedbackL = kNoGain, LastFeedbackR = kNoGain;
+    double LastCrossLR = kNoGain, LastCrossRL = kNoGain;
     TDSPMultiFilter FilterL, FilterR;        // feedback filters
     std::int32_t MaxDelayMs = 0;             // longest line in whole milliseconds, for the engine
 
 private:
+    static constexpr double kNoGain = std::numeric_limits<double>::quiet_NaN();
     std::int32_t LineSamples(std::int32_t length) const;
     void UpdateLengths();
     void AllocateLines();

@@ -4,6 +4,7 @@
 
 #include "dsp/Filter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -106,6 +107,12 @@ void TDSP3BandEQ::ProcessBlock(double* Buffer) noexcept {
     const int n = RateInfo->MsLength;
     if (n <= 0)
         return;
+    if (Ran && !(Settings() == Held)) {
+        GlideBlock(Buffer, n);
+        return;
+    }
+    Held = Settings();
+    Ran = true;
     const TSectionCoefs c{B0, B1, B2, A1, A2};
     TSectionState s{X1, X2, Y1, Y2};
     for (int i = 0; i < n; ++i)
@@ -117,9 +124,49 @@ void TDSP3BandEQ::ProcessBlock(double* Buffer) noexcept {
     X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
 }
 
+void TDSP3BandEQ::Apply(const TSettings& s) {
+    Frequency = s.Frequency;
+    LowGain = s.LowGain;
+    MidGain = s.MidGain;
+    HighGain = s.HighGain;
+    Power = s.Power;
+    UpdateCoefficients();
+}
+
+void TDSP3BandEQ::GlideBlock(double* Buffer, int n) noexcept {
+    const TSettings from = Held, to = Settings();
+    const bool geometric = from.Frequency > 0.0 && to.Frequency > 0.0;
+    const int steps = (n + kGlideStep - 1) / kGlideStep;
+    TSectionState s{X1, X2, Y1, Y2};
+    for (int step = 1, i = 0; step <= steps; ++step) {
+        const double t = double(step) / double(steps);
+        const auto along = [t](double a, double b) { return a + (b - a) * t; };
+        if (step < steps)
+            Apply({geometric ? from.Frequency * std::pow(to.Frequency / from.Frequency, t)
+                             : along(from.Frequency, to.Frequency),
+                   along(from.LowGain, to.LowGain), along(from.MidGain, to.MidGain),
+                   along(from.HighGain, to.HighGain), along(from.Power, to.Power)});
+        else
+            Apply(to);
+        const TSectionCoefs c{B0, B1, B2, A1, A2};
+        for (const int end = std::min(n, i + kGlideStep); i < end; ++i)
+            Buffer[i] = sectionStep(c, s, Buffer[i]);
+    }
+    GuardState(s, kFilterStateLimit);
+    X0 = s.x1;
+    X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
+    Held = to;
+}
+
 void TDSP3BandEQ::Clear() {
     TDSPControl::Clear();
     X0 = X1 = X2 = Y1 = Y2 = 0.0;
+    Ran = false;
+}
+
+void TDSP3BandEQ::SetRateInfo(TDSPRateInfo* Info) {
+    TDSPControl::SetRateInfo(Info);
+    Ran = false;
 }
 
 // ---------------------------------------------------------------------------------------------

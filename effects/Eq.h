@@ -19,9 +19,17 @@ public:
 
     void UpdateCoefficients() override;
     void Process() override;
+    // Settings changed since the last block (automation, the modulation matrix) glide across
+    // the block, new coefficients every kGlideStep samples (the frequency geometrically, gains in
+    // dB and the width linearly), ending on exactly the new settings; held settings run exactly
+    // the coefficients they always did. The first block, and the first after a clear or a rate
+    // change, takes the settings at once.
     void ProcessBlock(double* Buffer) noexcept override;
     // Also zeroes the section's memory, so a rate change starts from silence.
     void Clear() override;
+    void SetRateInfo(TDSPRateInfo* Info) override;
+
+    static constexpr int kGlideStep = 4; // samples between coefficient updates of a glide
 
     double A1 = 0.0, A2 = 0.0, B0 = 0.0, B1 = 0.0, B2 = 0.0;
     double X0 = 0.0, X1 = 0.0, X2 = 0.0;
@@ -31,6 +39,20 @@ public:
     double MidGain = 2.0;    // dB, -15..15
     double Frequency = 1000; // Hz at 44100 Hz (scales with the rate), 1..32767
     double Power = 0.01;     // width of the centre band, 0.01..0.99; smaller is wider
+
+private:
+    struct TSettings {
+        double Frequency, LowGain, MidGain, HighGain, Power;
+        bool operator==(const TSettings&) const = default;
+    };
+    TSettings Settings() const { return {Frequency, LowGain, MidGain, HighGain, Power}; }
+    void Apply(const TSettings& s);
+    // The block in steps of kGlideStep samples, the settings moving from Held to the present.
+    void GlideBlock(double* Buffer, int n) noexcept;
+
+    // The settings the last block ran with; Ran false when there is none to glide from.
+    TSettings Held{};
+    bool Ran = false;
 };
 
 // The EQ unit: one section per channel, EqL and EqR, set directly by the engine.

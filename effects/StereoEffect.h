@@ -5,6 +5,8 @@
 
 #include "dsp/DSPControl.h"
 
+#include <cmath>
+
 namespace brindle {
 
 // Ceiling of a unit's output: the magnitudes of one block's samples, both channels, sum to at
@@ -73,6 +75,22 @@ public:
     void SettleGains() noexcept {
         EndWetLeft = WetLeft, EndWetRight = WetRight;
         EndDryLeft = DryLeft, EndDryRight = DryRight;
+    }
+
+    // A setting across one block: sample i takes From + (i + 1) * Step.
+    struct TBlockRamp {
+        double From, Step;
+        double At(int i) const { return From + double(i + 1) * Step; }
+    };
+    // This block's ramp of a setting that stands at Now and stood at Last at the end of the last
+    // block (Last then takes Now): from Last to Now across the block while the rack plays,
+    // otherwise Now throughout. Audio path.
+    TBlockRamp BlockRamp(double& Last, double Now) const noexcept {
+        const double from = Last;
+        Last = Now;
+        if (RackPlaying && from != Now && std::isfinite(from))
+            return {from, (Now - from) * RampStep};
+        return {Now, 0.0};
     }
 
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the

@@ -28,32 +28,35 @@ std::array<float, kWindowSteps + 1> makeWindowTable() {
 
 const std::array<float, kWindowSteps + 1> windowTable = makeWindowTable();
 
-// Sends n values through a shift line of `length` cells (at least 1) from `position`: each
-// sample's output is the cell's old content and the cell takes the value. A line of one cell is a
-// one-sample delay; longer lines go in stretches that do not wrap.
-void throughShiftLine(double* line, std::int32_t length, std::int32_t& position,
-                      const double* values, double* out, int n) {
-    if (n <= 0)
+// Sends n values through a shift line: they go into its ring (`size` cells, the next one at
+// `write`) first, then each output is the value `delay` samples before it (at least 1), so a
+// delay of 1 is a one-sample delay and any delay up to size - n reads what was written. While
+// `reading` differs from the delay the read point glides toward it, linearly interpolated
+// between cells; at the delay it reads whole cells.
+void throughShiftLine(double* ring, std::int32_t size, std::int32_t& write, std::int32_t delay,
+                      double& reading, const double* values, double* out, int n) {
+    if (n <= 0 || size < 2)
         return;
-    if (length <= 1) {
-        out[0] = line[0];
-        std::copy(values, values + n - 1, out + 1);
-        line[0] = values[n - 1];
-        position = 0;
-        return;
-    }
-    if (position < 0 || position >= length)
-        position = 0;
-    for (int j = 0; j < n;) {
-        const int stretch = std::min(n - j, length - position);
-        double* cells = line + position;
-        for (int k = 0; k < stretch; ++k) {
-            out[j + k] = cells[k];
-            cells[k] = values[j + k];
+    if (write < 0 || write >= size)
+        write = 0;
+    for (int j = 0, cell = write; j < n; ++j, cell = advanceRing(cell, size))
+        ring[cell] = values[j];
+    const double follow = kGlideFollowPerMs / n;
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t here = write + j;
+        if (reading == double(delay)) {
+            const std::int32_t cell = here - delay;
+            out[j] = ring[cell < 0 ? cell + size : cell >= size ? cell - size : cell];
+            continue;
         }
-        position = advanceRing(position + stretch - 1, length);
-        j += stretch;
+        reading = glideToward(reading, double(delay), follow, kGlideMostPerSample);
+        const double whole = std::floor(reading);
+        std::int32_t nearer = here - std::int32_t(whole);
+        nearer = nearer < 0 ? nearer + size : nearer >= size ? nearer - size : nearer;
+        const std::int32_t farther = nearer == 0 ? size - 1 : nearer - 1;
+        out[j] = ring[nearer] + (reading - whole) * (ring[farther] - ring[nearer]);
     }
+    write = (write + n) % size;
 }
 
 } // namespace
@@ -146,10 +149,6 @@ void TDSPXXFilter::UpdateShiftLines() {
             std::clamp(nearestInt(std::fabs(Shift) * RateInfo->MsLength), 1, longest);
         (Shift > 0.0 ? ShiftLenR : ShiftLenL) = length;
     }
-    if (ShiftPosL >= ShiftLenL)
-        ShiftPosL = 0;
-    if (ShiftPosR >= ShiftLenR)
-        ShiftPosR = 0;
 }
 
 void TDSPXXFilter::UpdateCoefficients() {
@@ -181,8 +180,8 @@ void TDSPXXFilter::Allocate() {
     ShiftBufferBytes = ShiftBufferLength * 8;
     // The shift lines are made by the first block after a rate change; their memory is kept
     // ready.
-    ShiftLineLRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
-    ShiftLineRRaw.Reserve(std::size_t(ShiftBufferBytes) + kShiftLineSpare);
+    ShiftLineLRaw.Reserve(ShiftLineBytes());
+    ShiftLineRRaw.Reserve(ShiftLineBytes());
 }
 
 void TDSPXXFilter::Deallocate() {
@@ -197,8 +196,18 @@ void TDSPXXFilter::ResetPointers() {
     TDSPStereoEffect::ResetPointers();
 }
 
+std::int32_t TDSPXXFilter::ShiftRingCells() const {
+    return ShiftBufferLength + RateInfo->MsLength + 1;
+}
+
+std::size_t TDSPXXFilter::ShiftLineBytes() const {
+    return std::size_t(ShiftRingCells()) * sizeof(double) + kShiftLineSpare;
+}
+
 void TDSPXXFilter::ClearState() {
-    const std::size_t bytes = std::size_t(ShiftBufferBytes) + kShiftLineSpare;
+    const std::size_t bytes = ShiftLineBytes();
+    ShiftPosL = ShiftPosR = 0;
+    ShiftRunning = false;
     if (ShiftLineL)
         std::memset(ShiftLineL, 0, bytes);
     if (ShiftLineR)
@@ -219,8 +228,9 @@ double* TDSPXXFilter::SlotOutput(int c, int Index) {
 
 // The slot filters all see their channel's input, and a slot's weight only scales its filter's
 // output, so each filter runs over the whole block at once into its own buffer. The plain
-// biquads of both channels run together (their recursions overlap, and they read the input
-// where it is); every other member runs its own block on a copy of the input.
+// biquads of both channels whose settings hold run together (their recursions overlap, and they
+// read the input where it is); every other member, and one whose settings glide, runs its own
+// block on a copy of the input.
 void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int count, int n) {
     TBiquadMember* biquads[2 * kSlotCount];
     const double* biquadInputs[2 * kSlotCount];
@@ -233,7 +243,8 @@ void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int coun
             TDSPMultiFilter& filter = slots[std::size_t(i)].Filter;
             double* out = SlotOutput(c, i);
             TBiquadMember* biquad = filter.Filter() ? filter.Filter()->AsBiquad() : nullptr;
-            if (biquad && biquad->RateInfo->LastMsIndex + 1 == n) {
+            if (biquad && !filter.Gliding() && biquad->RateInfo->LastMsIndex + 1 == n) {
+                filter.HoldSettings();
                 biquads[biquadCount] = biquad;
                 biquadInputs[biquadCount] = input;
                 biquadOutputs[biquadCount] = out;
@@ -276,7 +287,7 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     if (!WorkLeft || !ExtraLeft || ShiftBufferLength < 2)
         return; // no rate set yet
     if (!ShiftLineL) {
-        const std::size_t bytes = std::size_t(ShiftBufferBytes) + kShiftLineSpare;
+        const std::size_t bytes = ShiftLineBytes();
         ShiftLineLRaw.Allocate(bytes);
         ShiftLineRRaw.Allocate(bytes);
         ShiftLineL = ShiftLineLRaw.Data();
@@ -300,8 +311,15 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
         WorkLeft[j] = WorkLeft[j] * gains.WetL(j) + (Left[j] + noise) * gains.DryL(j) + noise;
         WorkRight[j] = WorkRight[j] * gains.WetR(j) + (Right[j] + noise) * gains.DryR(j) + noise;
     }
-    throughShiftLine(ShiftLineL, ShiftLenL, ShiftPosL, WorkLeft, Left, n);
-    throughShiftLine(ShiftLineR, ShiftLenR, ShiftPosR, WorkRight, Right, n);
+    // A shift changed while the rack plays glides; otherwise it takes effect at once.
+    if (!RackPlaying || !ShiftRunning) {
+        ShiftReadingL = ShiftLenL;
+        ShiftReadingR = ShiftLenR;
+    }
+    const std::int32_t cells = ShiftRingCells();
+    throughShiftLine(ShiftLineL, cells, ShiftPosL, ShiftLenL, ShiftReadingL, WorkLeft, Left, n);
+    throughShiftLine(ShiftLineR, cells, ShiftPosR, ShiftLenR, ShiftReadingR, WorkRight, Right, n);
+    ShiftRunning = true;
 }
 
 } // namespace brindle

@@ -76,7 +76,13 @@ public:
     std::int32_t TotalSamplesL = 1, TotalSamplesR = 1;
     std::int32_t MaxFilters = kSlotCount;
     double PhaseStepL = 1.0, PhaseStepR = 1.0;
+    // Each shift line: the next cell of its ring to be written, and its delay in samples (at
+    // least 1: the unshifted channel is one sample late too).
     std::int32_t ShiftPosR = 0, ShiftLenR = 1, ShiftPosL = 0, ShiftLenL = 1;
+    // Where the shift lines read, in samples behind; while the rack plays they glide to a changed
+    // shift (a pitch bend, not a jump). ShiftRunning: the lines ran since their last clear.
+    double ShiftReadingL = 1.0, ShiftReadingR = 1.0;
+    bool ShiftRunning = false;
     std::array<TSlot, kSlotCount> SlotsL, SlotsR;
     TAlignedBuffer ShiftLineLRaw, ShiftLineRRaw;
     double* ShiftLineL = nullptr;
@@ -84,6 +90,10 @@ public:
 
 private:
     void UpdateShiftLines();
+    // Cells of each shift line's ring: the longest shift and a block beside it, and one more for
+    // the interpolation of a gliding read; the bytes allocated for it.
+    std::int32_t ShiftRingCells() const;
+    std::size_t ShiftLineBytes() const;
     void UpdateChannelLoop(std::array<TSlot, kSlotCount>& slots, double& totalMs,
                            std::int32_t& totalSamples, double& phaseStep);
     // The first count slot filters of both channels over the block, each into its own buffer.

@@ -72,3 +72,19 @@ window_named() {
     echo "no window named '$1'" >&2
     return 1
 }
+
+# Starts an editor host (the command and its arguments) whose standard input stays open on fd 4
+# until stop_host, its output in $work/out, and waits for the line with which it reports its
+# window ("window ID ..."); fails when the host ends first.
+launch_host() {
+    rm -f "$work/in" "$work/out"
+    mkfifo "$work/in"
+    "$@" <"$work/in" >"$work/out" &
+    host_pid=$!
+    exec 4>"$work/in"
+    for _ in $(seq 200); do
+        grep -q '^window ' "$work/out" 2>/dev/null && return 0
+        kill -0 "$host_pid" 2>/dev/null || { echo "the editor host failed" >&2; exit 1; }
+        sleep 0.1
+    done
+}

@@ -190,6 +190,29 @@ int TLv2Plugin::PortOfParam(int Index) const {
                                                                  : -1;
 }
 
+int TLv2Plugin::ParamAtPort(std::uint32_t Port) const {
+    if (Port < lv2::kFirstParamPort || Port - lv2::kFirstParamPort >= ParamOfPort.size())
+        return -1;
+    return ParamOfPort[Port - lv2::kFirstParamPort];
+}
+
+bool TLv2Plugin::FollowPort(std::uint32_t Port, float Value) {
+    if (!std::isfinite(Value))
+        return false;
+    if (Port == lv2::kPortEnabled) {
+        EngineOwner->setParameter(kParamBypass, Value > 0.5f ? 0.0f : 1.0f);
+        return true;
+    }
+    const int index = ParamAtPort(Port);
+    const TParamInfo* info = index >= 0 ? EngineOwner->GetParamInfo(index) : nullptr;
+    if (!info)
+        return false;
+    const float normalized = lv2::NormalizedOf(info->Min, info->Max, Value);
+    if (normalized != EngineOwner->getParameter(index))
+        EngineOwner->setParameter(index, normalized);
+    return true;
+}
+
 float TLv2Plugin::PortValue(int Index, float Value) const {
     const TParamInfo* info = EngineOwner->GetParamInfo(Index);
     return info ? lv2::PortValueOf(info->Min, info->Max, Value) : Value;

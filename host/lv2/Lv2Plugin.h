@@ -56,8 +56,17 @@ public:
     LV2_State_Status Save(LV2_State_Store_Function Store, LV2_State_Handle Handle);
     LV2_State_Status Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle);
 
-    // The editor's side (user-interface thread, through instance-access).
+    // The editor's side (user-interface thread, through instance-access, or on an instance of
+    // the editor's own where the host offers none).
     TDSPPLuginX& Engine() { return *EngineOwner; }
+    // The ports that carry parameters: kFirstParamPort onward, this many.
+    std::size_t ParamPortCount() const { return ParamOfPort.size(); }
+    // The engine parameter control port Port carries, or -1 (none, or not a parameter port).
+    int ParamAtPort(std::uint32_t Port) const;
+    // The host's value of a control port, applied to the engine as run applies it: a parameter
+    // port sets its parameter (when it differs), the enabled port the bypass. Nothing goes back
+    // to the host. For the editor's own instance; false when Value is not a number.
+    bool FollowPort(std::uint32_t Port, float Value);
     // The port of engine parameter Index, or -1 when it has none.
     int PortOfParam(int Index) const;
     // Port value of engine parameter Index at normalised Value.

@@ -32,16 +32,7 @@ start_xvfb 1600x1024
 
 # Starts the host at zoom $1; its standard input stays open on fd 4 until stop_host.
 start_host() {
-    rm -f "$work/in" "$work/out"
-    mkfifo "$work/in"
-    "$host" "$clap" "$1" <"$work/in" >"$work/out" &
-    host_pid=$!
-    exec 4>"$work/in"
-    for _ in $(seq 200); do
-        grep -q '^window ' "$work/out" 2>/dev/null && break
-        kill -0 "$host_pid" 2>/dev/null || { echo "the editor host failed" >&2; exit 1; }
-        sleep 0.1
-    done
+    launch_host "$host" "$clap" "$1"
     read -r _ window _ size _ timers _ fds <"$work/out"
     echo "zoom $1: window $window, $size, $timers timer(s), $fds watched descriptor(s)"
     if [ "$timers" -lt 1 ] || [ "$fds" -lt 1 ]; then

@@ -7,7 +7,12 @@
   compare.py sane FILE.wav
       Exit status 1 when a sample is not finite or beyond +-4 (a corrupted export).
   compare.py chunk LABEL SESSION.ardour
-      PASS when the session file holds a non-empty chunk for the (first) Linux VST plug-in.
+      PASS when the session holds the plug-in's bank: a non-empty chunk for the (first) Linux
+      VST plug-in in the session file, or for an LV2 plug-in a state file in the session's
+      plugins folder with a non-empty bank property.
+  compare.py quieter LABEL FILE.wav UNTIL FROM DB
+      PASS when the peak from sample FROM on is at least DB dB below the peak over samples 4000
+      to UNTIL (an automated level heard in an export).
   compare.py align LABEL WITH.wav WITHOUT.wav [FROM]
       WITH is the track through Brindle, WITHOUT the same region without it. Finds the lag of WITH
       against WITHOUT by cross-correlation (within +-1024 samples) and the level of their
@@ -15,9 +20,10 @@
       4000: after the priming tone, which a fresh instance's volume ramp fades in). PASS when the
       lag is 0 and the difference from FROM on is at most -90 dBFS (all units off, unity gain:
       the plug-in is then transparent).
-  compare.py equal LABEL A.wav B.wav [FROM [LIMIT_DB]]
+  compare.py equal LABEL A.wav B.wav [FROM [LIMIT_DB [SKIP_FROM SKIP_TO]]]
       PASS when the two exports have the same length, A is not silent and their largest sample
-      difference from sample FROM on (default 4000) is at most LIMIT_DB dBFS (default -100).
+      difference from sample FROM on (default 4000), samples SKIP_FROM to SKIP_TO left out, is
+      at most LIMIT_DB dBFS (default -100).
       The differences over the whole file and from sample 4000 on are shown too: two fresh
       instances differ a little over their first period of signal (the volume ramp of a fresh
       instance, see README.md), then match exactly.
@@ -141,28 +147,67 @@ def align(label, with_path, without_path, start=4000):
     return 0 if ok else 1
 
 
-def equal(label, a_path, b_path, start=4000, limit_db=-100.0):
+def equal(label, a_path, b_path, start=4000, limit_db=-100.0, skip=None):
     _, _, a = read_wav(a_path)
     _, _, b = read_wav(b_path)
     same_length = [len(c) for c in a] == [len(c) for c in b]
     whole = db(max_diff(a, b))
     early = db(max_diff(a, b, start=4000))
-    later = db(max_diff(a, b, start=start))
+    if skip:
+        cut = lambda chans, lo, hi: [c[lo:hi] for c in chans]
+        later = db(max(max_diff(cut(a, 0, skip[0]), cut(b, 0, skip[0]), start=start),
+                       max_diff(cut(a, skip[1], None), cut(b, skip[1], None))))
+    else:
+        later = db(max_diff(a, b, start=start))
     level = db(peak(a))
     ok = same_length and later <= limit_db and level > -40.0
+    left_out = f", samples {skip[0]} to {skip[1]} left out" if skip else ""
     print(f"{'PASS' if ok else 'FAIL'} {label}: max difference {fmt_db(later)} from sample "
-          f"{start} on (limit {limit_db:.0f} dBFS); {fmt_db(whole)} whole, {fmt_db(early)} "
+          f"{start} on{left_out} (limit {limit_db:.0f} dBFS); {fmt_db(whole)} whole, {fmt_db(early)} "
           f"from sample 4000; peaks {fmt_db(level)} / {fmt_db(db(peak(b)))}, "
           f"{len(a[0])} / {len(b[0])} frames")
     return 0 if ok else 1
 
 
+LV2_BANK_KEY = "urn:zentrope:brindle#bank"
+
+
+def lv2_bank(session_file):
+    """Size of the bank property in the LV2 state files Ardour wrote beside a session, or None
+    when there is none."""
+    import base64
+    import glob
+    import os
+    import re
+
+    folder = os.path.dirname(os.path.abspath(session_file))
+    best = None
+    for path in glob.glob(os.path.join(folder, "plugins", "*", "state*", "*.ttl")):
+        text = open(path, encoding="utf-8", errors="replace").read()
+        # The chunk is written as base64 in a long ("""...""") or a short ("...") string.
+        found = re.search(r"<" + re.escape(LV2_BANK_KEY) + r'>\s*(?:"""(.*?)"""|"([^"]*)")', text,
+                          re.S)
+        if found:
+            encoded = found.group(1) if found.group(1) is not None else found.group(2)
+            size = len(base64.b64decode(re.sub(r"\s", "", encoded)))
+            best = max(best or 0, size)
+    return best
+
+
 def chunk(label, session_file):
-    """The plug-in chunk Ardour stored for the first Linux VST in a session file."""
+    """The plug-in chunk Ardour stored for the first Linux VST in a session file, or the bank in
+    an LV2 plug-in's state files."""
     import base64
     import xml.etree.ElementTree as ET
 
-    node = ET.parse(session_file).find(".//lxvst")
+    root = ET.parse(session_file)
+    if root.find(".//lxvst") is None and root.find(".//lv2") is not None:
+        size = lv2_bank(session_file)
+        ok = bool(size)
+        what = f"LV2 state with a bank of {size} bytes" if ok else "no LV2 state with the bank"
+        print(f"{'PASS' if ok else 'FAIL'} {label}: {what}")
+        return 0 if ok else 1
+    node = root.find(".//lxvst")
     if node is None:
         print(f"FAIL {label}: no Linux VST state in {session_file}")
         return 1
@@ -183,6 +228,16 @@ def reference(label, export_path, *source_paths):
     ok = diff <= -120.0 and len(a) == len(sources)
     print(f"{'PASS' if ok else 'FAIL'} {label}: max difference {fmt_db(diff)} from sample 64 "
           f"(after the region's fade-in; limit -120 dBFS)")
+    return 0 if ok else 1
+
+
+def quieter(label, path, until, start, least_db):
+    _, _, channels = read_wav(path)
+    early = db(max((max(abs(v) for v in ch[4000:until]) for ch in channels), default=0.0))
+    late = db(max((max(abs(v) for v in ch[start:]) for ch in channels), default=0.0))
+    ok = late <= early - least_db
+    print(f"{'PASS' if ok else 'FAIL'} {label}: peak {fmt_db(early)} before sample {until}, "
+          f"{fmt_db(late)} from sample {start} on (at least {least_db:g} dB quieter)")
     return 0 if ok else 1
 
 
@@ -207,9 +262,13 @@ def main(argv):
         return chunk(argv[2], argv[3])
     if len(argv) >= 5 and argv[1] == "align":
         return align(argv[2], argv[3], argv[4], *(int(v) for v in argv[5:6]))
+    if len(argv) == 7 and argv[1] == "quieter":
+        return quieter(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]))
     if len(argv) >= 5 and argv[1] == "equal":
         start = int(argv[5]) if len(argv) > 5 else 4000
-        return equal(argv[2], argv[3], argv[4], start, *(float(v) for v in argv[6:7]))
+        limit = float(argv[6]) if len(argv) > 6 else -100.0
+        skip = (int(argv[7]), int(argv[8])) if len(argv) > 8 else None
+        return equal(argv[2], argv[3], argv[4], start, limit, skip)
     print(__doc__, file=sys.stderr)
     return 2
 

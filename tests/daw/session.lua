@@ -17,6 +17,16 @@
 --       opens that session again (a new process: a fresh plug-in instance restored from the
 --       session file), writes OUT_DIR/params-NAME.txt and exports OUT_DIR/NAME.wav.
 --
+--   ardour7-lua session.lua scan SESSION_DIR OUT_DIR
+--       (LV2) new session: prints what Ardour's plug-in index says of the bundle (name, URI,
+--       latency, control ports) and instantiates it once.
+--
+-- DAW_CHECK_FORMAT says which build runs: "vst" (the default; DAW_CHECK_PLUGIN is the Linux VST
+-- file Ardour's scanner indexed) or "lv2" (DAW_CHECK_URI is the plug-in's URI, found on
+-- LV2_PATH). Parameters are found by their names, as Ardour lists them, in either format.
+-- State-save also automates "Volume" (held for two seconds, then down to 30 by 2.5 s), so the
+-- export before saving and the one after reopening both play the automation.
+--
 -- Each run makes at most one export: a second export in the same process of Ardour 7.3's
 -- session tool corrupts its heap now and then (seen with and without Brindle in the session:
 -- PortExportChannel::prepare_export frees ring buffers the previous export left).
@@ -26,7 +36,11 @@
 
 io.stdout:setvbuf ("no")
 
-local PLUGIN_PATH = assert (os.getenv ("DAW_CHECK_PLUGIN"), "DAW_CHECK_PLUGIN is not set")
+local FORMAT = os.getenv ("DAW_CHECK_FORMAT") or "vst"
+local PLUGIN_PATH = os.getenv ("DAW_CHECK_PLUGIN")
+local PLUGIN_URI = os.getenv ("DAW_CHECK_URI")
+assert (FORMAT ~= "vst" or PLUGIN_PATH, "DAW_CHECK_PLUGIN is not set")
+assert (FORMAT ~= "lv2" or PLUGIN_URI, "DAW_CHECK_URI is not set")
 local SIGNAL_NAME = "Brindle Check Signal"
 local PRESET_ID = "5a1e0b3c-0000-4000-8000-000000000001" -- tests/daw/daw-check.preset
 local LENGTH = 288000 -- samples exported: 4 s of signal then silence for the tails
@@ -40,26 +54,26 @@ assert (mode and dir and out, "usage: session.lua MODE SESSION_DIR OUT_DIR [RATE
 -- (modulation phases, the one-millisecond grid) would differ between runs.
 ARDOUR.config ():set_plugins_stop_with_transport (true)
 
--- Parameter indices of Brindle and their values on the plug-in's own scales; Ardour's VST
--- controls take the normalised 0..1 value, (value - min) / (max - min).
-local VOLUME = { index = 0, min = 0, max = 127 }
+-- Brindle's parameters by name, with values on the plug-in's own scales. Ardour's controls take
+-- a VST parameter as its normalised 0..1 value and an LV2 port in its own range; both are
+-- lower + (value - min) / (max - min) * (upper - lower) of the control's range.
+local VOLUME = { name = "Volume", value = 127, min = 0, max = 127 }
 
 local STATE_SETTINGS = {
-	{ name = "Volume", index = 0, value = 110, min = 0, max = 127 },
-	{ name = "FxPower", index = 10, value = 1, min = 0, max = 1 },
-	{ name = "Reverb On", index = 22, value = 1, min = 0, max = 1 },
-	{ name = "Reverb Time", index = 23, value = 600, min = 0, max = 1270 },
-	{ name = "Reverb Mix", index = 31, value = 140, min = 0, max = 200 },
-	{ name = "DlyOn", index = 109, value = 1, min = 0, max = 1 },
-	{ name = "DlyMix", index = 111, value = 120, min = 0, max = 200 },
-	{ name = "DlyL", index = 113, value = 300, min = 1, max = 2048 },
-	{ name = "DlyR", index = 114, value = 450, min = 1, max = 2048 },
-	{ name = "DlyLFBK", index = 119, value = 120, min = -200, max = 200 },
+	{ name = "Volume", value = 110, min = 0, max = 127 },
+	{ name = "FxPower", value = 1, min = 0, max = 1 },
+	{ name = "Reverb On", value = 1, min = 0, max = 1 },
+	{ name = "Reverb Time", value = 600, min = 0, max = 1270 },
+	{ name = "Reverb Mix", value = 140, min = 0, max = 200 },
+	{ name = "DlyOn", value = 1, min = 0, max = 1 },
+	{ name = "DlyMix", value = 120, min = 0, max = 200 },
+	{ name = "DlyL", value = 300, min = 1, max = 2048 },
+	{ name = "DlyR", value = 450, min = 1, max = 2048 },
+	{ name = "DlyLFBK", value = 120, min = -200, max = 200 },
 }
 
-local function normalised (p, value)
-	return (value - p.min) / (p.max - p.min)
-end
+-- "Volume" automation of the state check: (time in samples at 48 kHz, value) points.
+local VOLUME_AUTOMATION = { { 0, 110 }, { 96000, 110 }, { 120000, 30 } }
 
 local function settle ()
 	-- let the process thread apply queued control changes and latency updates
@@ -92,22 +106,34 @@ local function place (route, region)
 	route:to_track ():playlist ():add_region (copy, Temporal.timepos_t (0), 1, false, 0, 0, false)
 end
 
--- The name Ardour's plug-in index gives the Linux VST at PLUGIN_PATH (the built brindle.so).
-local function plugin_name ()
+-- The plug-in's entry in Ardour's plug-in index: the Linux VST at PLUGIN_PATH (the built
+-- brindle.so, which Ardour's scanner indexed) or the LV2 plug-in PLUGIN_URI.
+local function plugin_info ()
 	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if info.type == ARDOUR.PluginType.LXVST and info.path == PLUGIN_PATH then
-			return info.name
+		if FORMAT == "vst" and info.type == ARDOUR.PluginType.LXVST and info.path == PLUGIN_PATH then
+			return info
 		end
+		if FORMAT == "lv2" and info.type == ARDOUR.PluginType.LV2 and info.unique_id == PLUGIN_URI then
+			return info
+		end
+	end
+	if FORMAT == "lv2" then
+		error ("Ardour's plug-in index has no LV2 plug-in " .. PLUGIN_URI .. " (LV2_PATH set?)")
 	end
 	error ("Ardour's plug-in index has no Linux VST " .. PLUGIN_PATH ..
 		" (scanned? LXVST_PATH set to its folder?)")
 end
 
+local function plugin_name ()
+	return plugin_info ().name
+end
+
 local function add_brindle (route)
-	local name = plugin_name ()
-	print ("info: plugin=" .. name)
-	local proc = ARDOUR.LuaAPI.new_plugin (Session, name, ARDOUR.PluginType.LXVST, "")
-	assert (not proc:isnil (), "Ardour cannot instantiate " .. name)
+	local info = plugin_info ()
+	print ("info: plugin=" .. info.name)
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, FORMAT == "lv2" and info.unique_id or info.name,
+		info.type, "")
+	assert (not proc:isnil (), "Ardour cannot instantiate " .. info.name)
 	assert (route:add_processor_by_index (proc, 0, nil, true) == 0, "cannot add the plug-in")
 	return proc
 end
@@ -119,19 +145,63 @@ local function find_brindle (route)
 	return proc
 end
 
-local function set_param (proc, index, value)
-	assert (ARDOUR.LuaAPI.set_processor_param (proc, index, value),
-		"cannot set parameter " .. index)
+-- Every control input of the plug-in: { which, port, label, lower, upper, automation, list } in
+-- order, and the same entries by label. `which` counts the plug-in's control ports, outputs (the
+-- LV2 latency port) included, as Ardour's parameter calls number them.
+local function controls (proc)
+	local plugin = proc:to_insert ():plugin (0)
+	local list, by_label = {}, {}
+	local which = 0
+	for port = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_control (port) then
+			if plugin:parameter_is_input (port) then
+				local al, cl, pd = ARDOUR.LuaAPI.plugin_automation (proc, which)
+				assert (not al:isnil (), "no automation for control " .. which)
+				local c = { which = which, port = port, label = plugin:parameter_label (port),
+					lower = pd.lower, upper = pd.upper, automation = al, list = cl }
+				list[#list + 1] = c
+				if by_label[c.label] == nil then
+					by_label[c.label] = c
+				end
+			end
+			which = which + 1
+		end
+	end
+	assert (#list > 0, "the plug-in shows Ardour no control")
+	return list, by_label
+end
+
+local function control_value (c, p, value)
+	return c.lower + (value - p.min) / (p.max - p.min) * (c.upper - c.lower)
+end
+
+local function set_named (proc, by_label, p, value)
+	local c = assert (by_label[p.name], "the plug-in has no control " .. p.name)
+	assert (ARDOUR.LuaAPI.set_processor_param (proc, c.which, control_value (c, p, value or p.value)),
+		"cannot set " .. p.name)
 end
 
 local function write_params (proc, path)
-	local plugin = proc:to_insert ():plugin (0)
+	local list = controls (proc)
 	local f = assert (io.open (path, "w"))
-	for i = 0, plugin:parameter_count () - 1 do
-		local value = ARDOUR.LuaAPI.get_processor_param (proc, i)
-		f:write (string.format ("%d %s %.9g\n", i, plugin:parameter_label (i), value))
+	for _, c in ipairs (list) do
+		local value = ARDOUR.LuaAPI.get_processor_param (proc, c.which)
+		f:write (string.format ("%d %s %.9g\n", c.which, c.label, value))
 	end
 	f:close ()
+end
+
+-- Draws VOLUME_AUTOMATION on the "Volume" control and plays it.
+local function automate_volume (proc, by_label)
+	local c = assert (by_label[VOLUME.name], "the plug-in has no control " .. VOLUME.name)
+	for _, point in ipairs (VOLUME_AUTOMATION) do
+		c.list:add (Temporal.timepos_t (point[1]), control_value (c, VOLUME, point[2]), false, true)
+	end
+	local ac = proc:to_automatable ():automation_control (
+		Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, c.port), false)
+	assert (not ac:isnil (), "no automation control for " .. VOLUME.name)
+	ac:set_automation_state (ARDOUR.AutoState.Play)
+	print (string.format ("info: automation points=%d", c.list:size ()))
 end
 
 local function set_mute (route, on)
@@ -163,7 +233,8 @@ if mode == "latency" then
 	place (fx, region)
 	place (plain, region)
 	local proc = add_brindle (fx)
-	set_param (proc, VOLUME.index, 1.0) -- Volume 127: unity gain; every unit is off by default
+	local _, by_label = controls (proc)
+	set_named (proc, by_label, VOLUME) -- Volume 127: unity gain; every unit is off by default
 	set_mute (plain, true)
 	settle ()
 	print (string.format ("info: rate=%d plugin_latency=%d track_latency=%d", rate,
@@ -183,13 +254,24 @@ elseif mode == "state-save" then
 	local fx = new_track ("fx")
 	place (fx, region)
 	local proc = add_brindle (fx)
+	local _, by_label = controls (proc)
 	for _, p in ipairs (STATE_SETTINGS) do
-		set_param (proc, p.index, normalised (p, p.value))
+		set_named (proc, by_label, p)
 	end
+	automate_volume (proc, by_label)
 	settle ()
 	export ("before")
 	write_params (proc, out .. "/params-before.txt")
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
+	close_session ()
+elseif mode == "scan" then
+	assert (create_session (dir, "scan", rate), "cannot create session " .. dir)
+	local info = plugin_info ()
+	local proc = add_brindle (new_track ("fx"))
+	settle ()
+	local list = controls (proc)
+	print (string.format ("info: name=%s uri=%s controls=%d latency=%d", info.name,
+		info.unique_id, #list, proc:signal_latency ()))
 	close_session ()
 elseif mode == "editor" then
 	assert (create_session (dir, "editor", rate), "cannot create session " .. dir)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <typeindex>
 
@@ -232,6 +234,82 @@ TEST_F(MultiFilterTest, ProcessBufferRunsTheMemberOnlyWhenReady) {
     Slot.OutBuffer[0] = 9.0;
     Slot.ProcessBuffer();
     EXPECT_EQ(Slot.OutBuffer[0], 9.0);
+}
+
+// Settings changed between blocks glide across the next block and land exactly on the new ones:
+// a slot that glided from 500 to 2000 (over silence, so its memory stays empty) then filters
+// exactly as a slot that took 2000 at once.
+TEST_F(MultiFilterTest, AGlideEndsOnExactlyTheNewSettings) {
+    TDSPMultiFilter jumped;
+    jumped.SetRateInfo(&Info);
+    for (TDSPMultiFilter* slot : {&Slot, &jumped}) {
+        slot->SetType(23); // band pass biquad
+        slot->Filter()->SetCutoff(500.0);
+        slot->Filter()->SetResonance(0.3);
+        std::vector<double> silence(44, 0.0);
+        slot->ProcessBlock(silence.data());
+    }
+    Slot.Filter()->SetCutoff(2000.0);
+    Slot.Filter()->SetResonance(0.7);
+    EXPECT_TRUE(Slot.Gliding());
+    RunBlock(0.0);
+    EXPECT_FALSE(Slot.Gliding());
+    jumped.Clear(); // nothing to glide from: takes the settings at once
+    jumped.Filter()->SetCutoff(2000.0);
+    jumped.Filter()->SetResonance(0.7);
+    EXPECT_FALSE(jumped.Gliding());
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> a(44), b(44);
+    for (int block = 0; block < 4; ++block) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = noise(random);
+        Slot.ProcessBlock(a.data());
+        jumped.ProcessBlock(b.data());
+        ASSERT_EQ(a, b) << block;
+    }
+}
+
+// The glide moves the response within the block: a band pass tuned away from a tone and then
+// onto it lets the tone grow through the block instead of meeting the new filter at its first
+// sample, and its first samples still sound much as the old setting did.
+TEST_F(MultiFilterTest, AGlideSpreadsAJumpAcrossTheBlock) {
+    const auto run = [&](bool glide) {
+        TDSPMultiFilter slot;
+        slot.SetRateInfo(&Info);
+        slot.SetType(23);
+        slot.Filter()->SetCutoff(200.0);
+        slot.Filter()->SetResonance(0.8);
+        std::vector<double> out;
+        for (int block = 0; block < 40; ++block) {
+            if (block == 30) {
+                if (!glide)
+                    slot.Clear(); // takes the new cutoff at once
+                slot.Filter()->SetCutoff(4000.0);
+            }
+            std::vector<double> x(44);
+            for (int i = 0; i < 44; ++i)
+                x[std::size_t(i)] = std::sin(2.0 * M_PI * 4000.0 * (block * 44 + i) / 44100.0);
+            slot.ProcessBlock(x.data());
+            out.insert(out.end(), x.begin(), x.end());
+        }
+        return out;
+    };
+    const std::vector<double> glided = run(true);
+    const auto peak = [](const std::vector<double>& y, std::size_t from, std::size_t to) {
+        double most = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            most = std::max(most, std::fabs(y[i]));
+        return most;
+    };
+    const std::size_t change = 30 * 44;
+    const double before = peak(glided, change - 44, change);
+    // The first step of the block still stands near the old cutoff; the tone grows later.
+    EXPECT_LT(peak(glided, change, change + 4), 2.0 * before);
+    EXPECT_GT(peak(glided, change + 44, change + 88), 4.0 * before);
+    const std::vector<double> stepped = run(false);
+    EXPECT_GT(peak(stepped, change, change + 4), peak(glided, change, change + 4));
 }
 
 } // namespace

@@ -146,6 +146,26 @@ TEST(ChorusResponse, ASizeChangedWhileTheRackPlaysGlidesToTheNewDelay) {
         ASSERT_NEAR(s.left[n], input.left[n - 25 * 44], 1e-12) << n;
 }
 
+// The line's length only bounds the taps: swept from 50 down to 10 ms and back under a tone
+// while the taps stay within it, it moves nothing the taps read (no sample-to-sample step beyond
+// 2.5 times the tone's), and the output is the plain delay throughout.
+TEST(ChorusResponse, ALengthChangedUnderTheTapsMovesNothingTheyRead) {
+    Fixture f;
+    f.chorus.SetSizeL(5.0f); // 220 samples, taken at once: the rack starts playing below
+    StereoSignal s(44 * 1000);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s.left[n] = 0.25 * std::sin(2.0 * M_PI * 440.0 * double(n) / 44100.0);
+    const StereoSignal input = s;
+    for (std::size_t block = 0; block * 44 < s.size(); ++block) {
+        if (block >= 100 && block < 180)
+            f.chorus.SetLengthL(float(block < 140 ? 50 - (block - 100) : 10 + (block - 140)));
+        f.chorus.ProcessStereo(s.left.data() + 44 * block, s.right.data() + 44 * block);
+        f.chorus.RackPlaying = true;
+    }
+    for (std::size_t n = 220; n < s.size(); ++n)
+        ASSERT_NEAR(s.left[n], input.left[n - 220], 1e-12) << n;
+}
+
 TEST(ChorusResponse, ABaseDelayOfZeroReadsOneLineLengthBack) {
     Fixture f;
     f.chorus.SetLengthL(3.0f); // 132 samples

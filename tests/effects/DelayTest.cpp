@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace brindle {
 namespace {
@@ -137,6 +138,32 @@ TEST_F(DelayTest, ASweptDelayTimeBendsTheEchoWithoutSteps) {
     for (std::size_t at = 4410; at + 441 <= signal.size(); at += 441)
         ASSERT_LT(largestStep(signal.left, at, at + 441), 2.5 * toneStep) << at;
     EXPECT_EQ(delay->DelayL, 6600);
+}
+
+// Feedback and cross-feed swept by a 4 Hz sine under a tone, set once per block as the
+// modulation matrix does: while the rack plays each gain moves across the block instead of
+// stepping at its start, so the stepping's sidebands stay far below the tone (stepped: -60 dBc,
+// gliding about -100 dBc).
+TEST_F(DelayTest, ModulatedFeedbackGlidesAcrossTheBlock) {
+    prepare(44100);
+    delay->SetTimeUnit(0);
+    delay->SetLengthL(10);
+    delay->SetLengthR(13);
+    test::StereoSignal signal = tone(44 * 1000, 440.0, 0.25);
+    for (std::size_t b = 0; b < 1000; ++b) {
+        const double sweep = std::sin(test::kTwoPi * 4.0 * double(b) / 1000.0);
+        delay->SetFeedbackL(float(0.5 + 0.4 * sweep));
+        delay->SetFeedbackR(float(0.5 - 0.4 * sweep));
+        delay->SetCrossLR(0.3 + 0.3 * sweep);
+        delay->SetCrossRL(0.3 - 0.3 * sweep);
+        delay->ProcessStereo(signal.left.data() + 44 * b, signal.right.data() + 44 * b);
+        delay->RackPlaying = true;
+    }
+    const double left = test::steppingSidebands(signal.left, 4410, 32768, 440.0, 44100.0, 44);
+    const double right = test::steppingSidebands(signal.right, 4410, 32768, 440.0, 44100.0, 44);
+    RecordProperty("stepping_sidebands_dBc", std::to_string(std::max(left, right)));
+    EXPECT_LT(left, -80.0);
+    EXPECT_LT(right, -80.0);
 }
 
 // An impulse comes back every DelayL samples, each echo scaled once more by the feedback gain.

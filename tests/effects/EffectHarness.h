@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,34 @@ inline double amplitudeAt(const std::vector<double>& x, std::size_t from, std::s
         c += x[i] * std::cos(phase);
     }
     return 2.0 * std::hypot(s, c) / double(to - from);
+}
+
+// Magnitude of the Hann-windowed spectrum of x[from, from + n) at f Hz.
+inline double spectrumAt(const std::vector<double>& x, std::size_t from, std::size_t n, double f,
+                         double rate) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(kTwoPi * double(i) / double(n));
+        const double phase = kTwoPi * f * double(i) / rate;
+        re += w * x[from + i] * std::cos(phase);
+        im -= w * x[from + i] * std::sin(phase);
+    }
+    return std::hypot(re, im);
+}
+
+// What a setting stepped once per block of `block` samples leaves beside a tone: the strongest
+// component within 40 Hz of k times the block rate plus or minus the tone (k = 1 .. 4), in dB
+// below the tone, over the Hann-windowed y[from, from + n).
+inline double steppingSidebands(const std::vector<double>& y, std::size_t from, std::size_t n,
+                                double tone, double rate, int block) {
+    const double level = spectrumAt(y, from, n, tone, rate);
+    double strongest = 0.0;
+    for (int k = 1; k <= 4; ++k)
+        for (double side : {-tone, tone})
+            for (double offset = -40.0; offset <= 40.0; offset += 2.0)
+                strongest = std::max(strongest, spectrumAt(y, from, n,
+                                                           k * rate / block + side + offset, rate));
+    return 20.0 * std::log10(strongest / level);
 }
 
 inline bool allFinite(const std::vector<double>& x) {

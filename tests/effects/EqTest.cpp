@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
+#include <string>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -135,6 +139,61 @@ TEST(TDSP3BandEQ, DecaysToExactZerosWithoutDenormals) {
         zerosInARow = y == 0.0 ? zerosInARow + 1 : 0;
     }
     EXPECT_EQ(zerosInARow, 10);
+}
+
+// A 440 Hz tone through the section with its centre on the tone and the centre gain swept by a
+// 4 Hz sine over +-12 dB, set once per block as the modulation matrix does. Stepped once a
+// millisecond the sweep puts sidebands at k kHz +-440 Hz; gliding across each block it leaves
+// them far below the tone (stepped: -55 dBc). Returns the strongest of them in dB below the tone.
+double steppingSidebands() {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSP3BandEQ eq;
+    eq.SetRateInfo(&info);
+    setSection(eq, 0.0, 0.0, 0.0, 440.0, 0.3);
+    std::vector<double> y;
+    for (int block = 0; block < 1000; ++block) {
+        eq.SetMidGain(12.0 * std::sin(kTwoPi * 4.0 * block / 1000.0));
+        std::vector<double> x(44);
+        for (int i = 0; i < 44; ++i)
+            x[std::size_t(i)] = 0.25 * std::sin(kTwoPi * 440.0 * (block * 44 + i) / 44100.0);
+        eq.ProcessBlock(x.data());
+        y.insert(y.end(), x.begin(), x.end());
+    }
+    return test::steppingSidebands(y, 4410, 32768, 440.0, 44100.0, 44);
+}
+
+TEST(TDSP3BandEQ, AModulatedGainGlidesAcrossTheBlock) {
+    const double glided = steppingSidebands();
+    RecordProperty("stepping_sidebands_dBc", std::to_string(glided));
+    EXPECT_LT(glided, -60.0);
+}
+
+// The glide lands on exactly the new settings: a section that glided from one setting to another
+// over silence (its memory stays empty) then filters exactly as one that took them at once.
+TEST(TDSP3BandEQ, AGlideEndsOnExactlyTheNewSettings) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSP3BandEQ glided, jumped;
+    for (TDSP3BandEQ* eq : {&glided, &jumped}) {
+        eq->SetRateInfo(&info);
+        setSection(*eq, 3.0, -6.0, 2.0, 2000.0, 0.5);
+        std::vector<double> silence(44, 0.0);
+        eq->ProcessBlock(silence.data());
+    }
+    setSection(glided, -9.0, 12.0, -3.0, 300.0, 0.1);
+    std::vector<double> silence(44, 0.0);
+    glided.ProcessBlock(silence.data());
+    jumped.Clear();
+    setSection(jumped, -9.0, 12.0, -3.0, 300.0, 0.1);
+    EXPECT_EQ(glided.B0, jumped.B0);
+    EXPECT_EQ(glided.A2, jumped.A2);
+    std::vector<double> a(44), b(44);
+    for (int block = 0; block < 3; ++block) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = std::sin(0.37 * double(block * 44 + int(i)));
+        glided.ProcessBlock(a.data());
+        jumped.ProcessBlock(b.data());
+        ASSERT_EQ(a, b) << block;
+    }
 }
 
 TEST(TDSP3BandEQ, RateChangeClearsTheMemory) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace brindle {
@@ -248,6 +250,41 @@ TEST_F(XFilterTest, ShortShiftsDelayTheWholeSignal) {
             ASSERT_NEAR(signal.left[j], left, 1e-12) << c.shift << " sample " << j;
             ASSERT_NEAR(signal.right[j], right, 1e-12) << c.shift << " sample " << j;
         }
+    }
+}
+
+// While the rack plays, a changed shift moves the shifted channel's read point gradually: a tone
+// through a shift swept from 5 to 25 ms and then to the other channel bends instead of jumping
+// (no sample-to-sample step beyond 2.5 times the tone's), and once the glide has ended each
+// channel is its input exactly the new shift late.
+TEST_F(XFilterTest, AShiftChangedWhileTheRackPlaysGlides) {
+    prepare(44100);
+    unit->SetMix(0.0); // dry only
+    unit->SetShift(5.0);
+    test::StereoSignal s(44 * 2000);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s.left[n] = s.right[n] = 0.25 * std::sin(2.0 * M_PI * 440.0 * double(n) / 44100.0);
+    const test::StereoSignal input = s;
+    double toneStep = 0.0;
+    for (std::size_t n = 1; n < 4410; ++n)
+        toneStep = std::max(toneStep, std::fabs(input.left[n] - input.left[n - 1]));
+    for (std::size_t block = 0; block * 44 < s.size(); ++block) {
+        if (block >= 100 && block <= 120)
+            unit->SetShift(double(5 + (block - 100)));
+        if (block == 700)
+            unit->SetShift(-8.0);
+        unit->ProcessStereo(s.left.data() + 44 * block, s.right.data() + 44 * block);
+        unit->RackPlaying = true;
+    }
+    for (std::size_t n = 441; n < s.size(); ++n) {
+        ASSERT_LE(std::fabs(s.left[n] - s.left[n - 1]), 2.5 * toneStep) << n;
+        ASSERT_LE(std::fabs(s.right[n] - s.right[n - 1]), 2.5 * toneStep) << n;
+    }
+    EXPECT_EQ(unit->ShiftReadingL, 8.0 * 44);
+    EXPECT_EQ(unit->ShiftReadingR, 1.0);
+    for (std::size_t n = s.size() - 4410; n < s.size(); ++n) {
+        ASSERT_NEAR(s.left[n], input.left[n - 8 * 44], 1e-12) << n;
+        ASSERT_NEAR(s.right[n], input.right[n - 1], 1e-12) << n;
     }
 }
 

@@ -90,10 +90,11 @@ TEST(GainGlide, AFourHertzSweepOnOutputGainLeavesNoSteppingSidebands) {
     EXPECT_LT(sidebands, -60.0);
 }
 
-// Factory programs whose modulation moves a unit's output gain every millisecond: the unit's
-// gains glide across each sub-block too (stepped, "Tremolo" measured -48 dBc).
-TEST(GainGlide, ModulatedUnitGainsLeaveNoSteppingSidebands) {
-    for (const int program : {97 /* Tremolo */}) {
+// Factory programs whose modulation moves a unit's output gain or a filter's cutoff every
+// millisecond: gains and filter settings glide across each sub-block too (stepped, "Tremolo"
+// measured -48 dBc and "LFO Wah" -47 dBc).
+TEST(GainGlide, ModulatedGainsAndFiltersLeaveNoSteppingSidebands) {
+    for (const int program : {97 /* Tremolo */, 101 /* LFO Wah */}) {
         SCOPED_TRACE(program);
         const std::vector<double> y = renderTone(1200, program, [](TInstance&, double) {});
         const double sidebands = steppingSidebands(y, 8820, 32768);

@@ -3,8 +3,10 @@
 // instance-access, ui:resize, ui:touch, ui:idleInterface), calls the UI's idle and runs the
 // plug-in on silence, as a DAW's plug-in window and audio thread do. It prints the window id and
 // the size once the editor shows, then every touch and port write the UI makes, one line each,
-// until its standard input closes.
-// Usage: lv2_editor_host BUNDLE.lv2
+// until its standard input closes. With --own-instance it offers no instance-access: the UI then
+// gets every control port's value through port_event, as hosts send them, and each value it
+// writes comes back the same way; --set SYMBOL=VALUE sets a port before the UI opens.
+// Usage: lv2_editor_host BUNDLE.lv2 [--own-instance] [--set SYMBOL=VALUE]...
 
 #include "EditorHostInput.h"
 #include "tools/brindle/Lv2Host.h"
@@ -37,15 +39,32 @@ int Fail(const std::string& message) {
 struct TWindow {
     cli::TLv2Host* Host;
     int Width = 0, Height = 0;
+    // Port writes to send back to the UI, as a host notifies a UI of its ports.
+    std::vector<std::pair<std::uint32_t, float>> Echoes;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return Fail("usage: lv2_editor_host BUNDLE.lv2");
+        return Fail("usage: lv2_editor_host BUNDLE.lv2 [--own-instance] [--set SYMBOL=VALUE]...");
     try {
         cli::TLv2Host host(argv[1], cli::THostOptions{});
+        bool ownInstance = false;
+        for (int i = 2; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "--own-instance") {
+                ownInstance = true;
+            } else if (option == "--set" && i + 1 < argc) {
+                const std::string setting = argv[++i];
+                const std::size_t equals = setting.find('=');
+                if (equals == std::string::npos)
+                    return Fail("--set takes SYMBOL=VALUE");
+                host.SetPortValue(setting.substr(0, equals), std::stof(setting.substr(equals + 1)));
+            } else {
+                return Fail("unknown option " + option);
+            }
+        }
         host.StartSession();
         void* library = dlopen(host.UiBinary().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         const auto find = library ? reinterpret_cast<const LV2UI_Descriptor* (*)(std::uint32_t)>(
@@ -62,7 +81,7 @@ int main(int argc, char** argv) {
             XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
         XStoreName(display, window, "Brindle LV2 editor");
         XSync(display, False); // the UI opens a connection of its own: the window must exist
-        TWindow state{&host};
+        TWindow state{&host, 0, 0, {}};
         LV2UI_Resize resize{&state, [](LV2UI_Feature_Handle handle, int width, int height) {
                                 auto& s = *static_cast<TWindow*>(handle);
                                 s.Width = width;
@@ -78,8 +97,11 @@ int main(int argc, char** argv) {
         const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature touchFeature{LV2_UI__touch, &touch};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
-        const LV2_Feature* features[] = {&parentFeature, &instanceFeature, &resizeFeature,
-                                         &touchFeature,  &idleFeature,     nullptr};
+        const LV2_Feature* withInstance[] = {&parentFeature, &instanceFeature, &resizeFeature,
+                                             &touchFeature,  &idleFeature,     nullptr};
+        const LV2_Feature* withoutInstance[] = {&parentFeature, &resizeFeature, &touchFeature,
+                                                &idleFeature, nullptr};
+        const LV2_Feature* const* features = ownInstance ? withoutInstance : withInstance;
         LV2UI_Widget widget = nullptr;
         LV2UI_Handle handle = ui->instantiate(
             ui, host.Uri().c_str(), argv[1],
@@ -88,7 +110,9 @@ int main(int argc, char** argv) {
                 if (protocol != 0 || size != sizeof(float))
                     return;
                 const float value = *static_cast<const float*>(buffer);
-                static_cast<TWindow*>(controller)->Host->SetPortValue(port, value);
+                auto& state = *static_cast<TWindow*>(controller);
+                state.Host->SetPortValue(port, value);
+                state.Echoes.push_back({port, value});
                 std::printf("write %u %g\n", port, double(value));
             },
             &state, &widget, features);
@@ -97,6 +121,11 @@ int main(int argc, char** argv) {
                                   : nullptr;
         if (!handle || !widget || !idle)
             return Fail("the UI did not open");
+        // Every control port's value, as hosts send them once the UI is there.
+        for (int i = 0; ui->port_event && i < host.ParamCount(); ++i) {
+            const float value = host.PortValue(host.ParamPort(i));
+            ui->port_event(handle, host.ParamPort(i), sizeof(float), 0, &value);
+        }
         if (state.Width <= 0 || state.Height <= 0)
             return Fail("the UI asked for no size");
         XResizeWindow(display, window, unsigned(state.Width), unsigned(state.Height));
@@ -115,6 +144,10 @@ int main(int argc, char** argv) {
                 XNextEvent(display, &event);
             }
             idle->idle(handle);
+            for (const auto& [port, value] : std::vector(std::move(state.Echoes)))
+                if (ui->port_event)
+                    ui->port_event(handle, port, sizeof(float), 0, &value);
+            state.Echoes.clear();
             host.Process(in, out, 512);
             std::fflush(stdout);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -84,6 +84,9 @@ public:
     // by index, as a UI's port writes set it.
     void* InstanceHandle() const;
     void SetPortValue(std::uint32_t Port, float Value);
+    // The port of control input Position (as ParamNumber counts them) and a port's value.
+    std::uint32_t ParamPort(int Position) const { return Params.at(std::size_t(Position)).Port; }
+    float PortValue(std::uint32_t Port) const { return Port < Values.size() ? Values[Port] : 0.0f; }
     // The binary the plug-in's first UI lives in, or "" when it has none.
     std::string UiBinary() const;
 

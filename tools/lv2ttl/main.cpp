@@ -237,9 +237,9 @@ public:
             out << " , [\n" << PortTurtle(port, index++) << "\n    ]";
         out << " .\n\n";
         out << Uri("ui") << "\n    a ui:X11UI ;\n"
-            << "    lv2:requiredFeature ui:idleInterface, ui:parent,\n"
+            << "    lv2:requiredFeature ui:idleInterface, ui:parent ;\n"
+            << "    lv2:optionalFeature ui:resize, ui:touch,\n"
             << "        <http://lv2plug.in/ns/ext/instance-access> ;\n"
-            << "    lv2:optionalFeature ui:resize, ui:touch ;\n"
             << "    lv2:extensionData ui:idleInterface .\n";
         return out.str();
     }
