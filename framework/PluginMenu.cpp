@@ -149,26 +149,42 @@ void AddOptionItems(TMenuItem& Menu, std::span<const TOptionItem> Items, int Cur
 // Wraps an option's setter so that choosing an item also tells the plug-in the options changed.
 using TOptionSetter = std::function<std::function<void(int)>(std::function<void(int)>)>;
 
+// An option with a per-instance and a global value: its items, then a "Global Option" submenu
+// with the same items but the first ("use the global option"), tagged with GlobalTagOffset added.
+struct TTwoLevelOption {
+    const char* Caption;
+    const char* Hint;
+    const char* GlobalHint;
+    std::span<const TOptionItem> Items;
+    int GlobalTagOffset;
+};
+
+void BuildTwoLevelMenu(TMenuItem& Root, const TTwoLevelOption& Option, int Local,
+                       const std::function<void(int)>& ChooseLocal, int Global,
+                       const std::function<void(int)>& ChooseGlobal) {
+    TMenuItem& menu = Root.Add(Option.Caption);
+    menu.Hint = Option.Hint;
+    AddOptionItems(menu, Option.Items, Local, ChooseLocal);
+    TMenuItem& global = menu.Add("Global Option");
+    global.Hint = Option.GlobalHint;
+    AddOptionItems(global, Option.Items.subspan(1), Global, ChooseGlobal, Option.GlobalTagOffset);
+}
+
 void BuildResetModeMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
-    TMenuItem& reset = Root.Add("Reset MIDI CC Mode");
-    reset.Hint = kResetModeHint;
-    AddOptionItems(reset, kResetModeItems, Plugin.Options.ResetMode.load(),
-                   Setter([&Plugin](int Value) { Plugin.Options.ChooseResetMode(Value); }));
-    TMenuItem& global = reset.Add("Global Option");
-    global.Hint = kResetModeGlobalHint;
-    AddOptionItems(global, std::span(kResetModeItems).subspan(1), GlobalOptions().ResetMode.load(),
-                   Setter(SetGlobalResetMode));
+    BuildTwoLevelMenu(
+        Root, {"Reset MIDI CC Mode", kResetModeHint, kResetModeGlobalHint, kResetModeItems, 0},
+        Plugin.Options.ResetMode.load(),
+        Setter([&Plugin](int Value) { Plugin.Options.ChooseResetMode(Value); }),
+        GlobalOptions().ResetMode.load(), Setter(SetGlobalResetMode));
 }
 
 void BuildTempoSyncMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
-    TMenuItem& tempo = Root.Add("Tempo Sync");
-    tempo.Hint = kTempoSyncHint;
-    AddOptionItems(tempo, kTempoSyncItems, Plugin.Options.TempoSync.load(),
-                   Setter([&Plugin](int Value) { Plugin.Options.ChooseTempoSync(Value); }));
-    TMenuItem& global = tempo.Add("Global Option");
-    global.Hint = kTempoSyncGlobalHint;
-    AddOptionItems(global, std::span(kTempoSyncItems).subspan(1), GlobalOptions().TempoSync.load(),
-                   Setter(SetGlobalTempoSync), kGlobalTempoSyncTagOffset);
+    BuildTwoLevelMenu(Root,
+                      {"Tempo Sync", kTempoSyncHint, kTempoSyncGlobalHint, kTempoSyncItems,
+                       kGlobalTempoSyncTagOffset},
+                      Plugin.Options.TempoSync.load(),
+                      Setter([&Plugin](int Value) { Plugin.Options.ChooseTempoSync(Value); }),
+                      GlobalOptions().TempoSync.load(), Setter(SetGlobalTempoSync));
 }
 
 void BuildModResolutionMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
