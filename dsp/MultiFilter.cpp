@@ -8,7 +8,7 @@
 #include "dsp/PoleFilters.h"
 #include "dsp/RBJFilters.h"
 #include "dsp/ResonatorFilters.h"
-#include "dsp/Settings.h"
+#include "dsp/Rounding.h"
 #include "dsp/SimpleFilters.h"
 #include "dsp/StateVariableFilters.h"
 

@@ -1,7 +1,7 @@
 #include "dsp/Oscillator.h"
 
 #include "dsp/AudioThread.h"
-#include "dsp/Settings.h"
+#include "dsp/Rounding.h"
 #include "dsp/TableOscillators.h"
 #include "dsp/WaveShapes.h"
 

@@ -3,13 +3,14 @@
 // BuildBuiltinThemes.
 
 #include "editor/Theme.h"
+#include "framework/Settings.h"
 
 #include <array>
 
 namespace brindle {
 namespace {
 
-constexpr int kThemeCount = 5;
+constexpr int kThemeCount = theme_setting::kThemeCount;
 constexpr const char* kThemeNames[kThemeCount] = {"Legacy Tovera Theme", "Gray Tovera Theme",
                                                   "Gray Tovera Theme 2", "Teal Tovera Theme",
                                                   "Blue Tovera Theme"};

@@ -32,7 +32,25 @@ const TCodeLook kCodeLooks[] = {
 // Sub-preset group of each unit page's "Preset" button.
 const int kSubPresetGroups[8] = {10, 12, 11, 13, 14, 15, 16, 17};
 
+// The delay page's "Beat" menu: item N sets both delay lengths to N sixteenth notes, in ticks
+// (the delay's tempo unit, 1/120 beat), and the delay's time unit to ticks. Its items are tagged
+// N * 250.
 constexpr int kBeatItems = 24;
+constexpr int kBeatItemTagStep = 250;
+constexpr int kTicksPerBeat = 120;
+constexpr int kTicksPerSixteenth = kTicksPerBeat / 4;
+constexpr double kTimeUnitTicks = 1.0; // the time unit's "Tick"
+constexpr std::string_view kDelayTimeUnitParam = "DlyTimeUnit";
+constexpr std::string_view kDelayLengthParams[] = {"DlyL", "DlyR"};
+
+// Index of each named parameter of the plug-in's parameter model.
+std::map<std::string, int, std::less<>> ParamIndexByName(const TDSPBasePlugin& Plugin) {
+    std::map<std::string, int, std::less<>> indexOf;
+    for (int i = 0; i < Plugin.ParamInfoCount(); ++i)
+        if (const TParamInfo* info = Plugin.GetParamInfo(i))
+            indexOf.emplace(std::string(info->Name.View()), i);
+    return indexOf;
+}
 
 // A value control that tells the host when a drag starts and ends.
 template <typename TBase> class TEditedControl : public TBase {
@@ -115,10 +133,7 @@ void TEditorLayout::BuildPanels(const std::string& Title) {
 void TEditorLayout::BuildControls() {
     const std::vector<TPlace> places = ControlPlaces();
 
-    std::map<std::string, int, std::less<>> indexOf;
-    for (int i = 0; i < Plugin.ParamInfoCount(); ++i)
-        if (const TParamInfo* info = Plugin.GetParamInfo(i))
-            indexOf.emplace(std::string(info->Name.View()), i);
+    const std::map<std::string, int, std::less<>> indexOf = ParamIndexByName(Plugin);
 
     // Placed in parameter order, which is also the painting order.
     std::vector<const TPlace*> byIndex(Controls.size(), nullptr);
@@ -283,7 +298,7 @@ void TEditorLayout::BuildButtons() {
     beat->Caption = "Beat";
     beat->OnFillMenu = [this](TSPThemeGUIButton&, TMenuItem& Menu, bool) {
         for (int n = 1; n <= kBeatItems; ++n) {
-            TMenuItem& item = Menu.Add(std::to_string(n), 250 * n);
+            TMenuItem& item = Menu.Add(std::to_string(n), kBeatItemTagStep * n);
             item.NewColumn = n == 13;
             item.Action = [this, n](TMenuItem&) { ChooseBeat(n); };
         }
@@ -462,19 +477,14 @@ const TImage& TEditorLayout::PaintAll() {
 void TEditorLayout::ChooseBeat(int N) {
     if (N < 1 || N > kBeatItems)
         return;
-    std::map<std::string, int, std::less<>> wanted = {
-        {"DlyTimeUnit", -1}, {"DlyL", -1}, {"DlyR", -1}};
-    for (int i = 0; i < Plugin.ParamInfoCount(); ++i)
-        if (const TParamInfo* info = Plugin.GetParamInfo(i)) {
-            const auto found = wanted.find(info->Name.View());
-            if (found != wanted.end())
-                found->second = i;
-        }
-    if (wanted["DlyTimeUnit"] >= 0)
-        Plugin.SetParamReal(wanted["DlyTimeUnit"], 1.0);
-    for (const char* name : {"DlyL", "DlyR"})
-        if (wanted[name] >= 0)
-            Plugin.SetParamReal(wanted[name], 250.0 * N * 0.001 * 120.0);
+    const std::map<std::string, int, std::less<>> indexOf = ParamIndexByName(Plugin);
+    const auto set = [&](std::string_view Name, double Value) {
+        if (const auto found = indexOf.find(Name); found != indexOf.end())
+            Plugin.SetParamReal(found->second, Value);
+    };
+    set(kDelayTimeUnitParam, kTimeUnitTicks);
+    for (const std::string_view name : kDelayLengthParams)
+        set(name, double(N * kTicksPerSixteenth));
 }
 
 } // namespace brindle

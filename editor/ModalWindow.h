@@ -1,6 +1,7 @@
 #pragma once
-// A small toolkit for the plug-in's own windows (message boxes, prompts, the help and details
-// windows, the controllers window): a window of fixed client size holding widgets (labels,
+// A small toolkit for the plug-in's dialogs (message boxes, prompts, the help and details
+// windows; the controllers window, the target dialog and the calculator are tool windows, in
+// editor/ToolWindow.h): a window of fixed client size holding widgets (labels,
 // buttons, check boxes, text fields, list boxes with a scroll bar, read-only multi-line text
 // and free-drawn boxes), painted with the editor's drawing layer. The same window paints into an
 // image and takes injected pointer and key input without any X server (tests, screenshots); on

@@ -1,6 +1,7 @@
 #include "editor/Theme.h"
 
 #include "editor/ThemePaint.h"
+#include "framework/Settings.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -412,10 +413,13 @@ TImage& ScratchBitmap() {
 // ---- Theme selection ----
 
 int ResolveEffectiveTheme(int LocalThemeSetting, int GlobalThemeSetting) {
-    if (LocalThemeSetting == 0)
-        return GlobalThemeSetting >= 101 && GlobalThemeSetting <= 105 ? GlobalThemeSetting - 101
-                                                                      : kDefaultTheme;
-    return LocalThemeSetting >= 2 && LocalThemeSetting <= 6 ? LocalThemeSetting - 2 : kDefaultTheme;
+    using namespace theme_setting;
+    const auto theme = [](int Setting, int First, int Last) {
+        return Setting >= First && Setting <= Last ? Setting - First : kDefaultTheme;
+    };
+    if (LocalThemeSetting == UseGlobal)
+        return theme(GlobalThemeSetting, FirstGlobal, kLastGlobal);
+    return theme(LocalThemeSetting, FirstLocal, kLastLocal);
 }
 
 } // namespace brindle

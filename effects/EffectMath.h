@@ -1,8 +1,8 @@
 #pragma once
 // Small numeric helpers the effect units share; clamping that copes with NaN and conversions
-// from reals to whole numbers are the settings rules of dsp/Settings.h.
+// from reals to whole numbers are the settings rules of dsp/Rounding.h.
 
-#include "dsp/Settings.h"
+#include "dsp/Rounding.h"
 
 #include <algorithm>
 #include <cmath>

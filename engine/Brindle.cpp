@@ -83,7 +83,7 @@ TBrindle::TBrindle() {
     FxVersion = 1;
     PlugKind = kPlugKindEffect;
     SetUniqueID('B', 'R', 'D', 'L');
-    SetNumParams(kEngineParamOffset + kEngineParamCount);
+    SetNumParams(kStandardParamCount + kEngineParamCount);
     EditorWidth = kBrindleEditorWidth;
     EditorHeight = kBrindleEditorHeight;
     HasEditorPanel = true;

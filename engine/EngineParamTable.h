@@ -505,6 +505,30 @@ constexpr std::array<TEngineParamDesc, kEngineParamCount> BuildTable() {
 
 constexpr std::array<TEngineParamDesc, kEngineParamCount> kEngineParams = BuildTable();
 
+// Plug-in index of the row named Name, looked up while compiling: a name the table lacks does
+// not compile.
+consteval int PluginIndexNamed(std::string_view Name) {
+    for (std::size_t number = 0; number < kEngineParams.size(); ++number)
+        if (kEngineParams[number].Name == Name)
+            return PluginIndexOf(int(number));
+    throw "no engine parameter of this name";
+}
+
+// Plug-in index of the order parameter of each unit, by TParamUnit (-1 for the engine itself).
+consteval std::array<int, std::size_t(TParamUnit::EQ) + 1> MakeOrderIndexParams() {
+    std::array<int, std::size_t(TParamUnit::EQ) + 1> indices{};
+    indices.fill(-1);
+    for (std::size_t number = 0; number < kEngineParams.size(); ++number)
+        if (kEngineParams[number].Target == OrderIndex)
+            indices[std::size_t(kEngineParams[number].Unit)] = PluginIndexOf(int(number));
+    for (std::size_t unit = std::size_t(Reverb); unit < indices.size(); ++unit)
+        if (indices[unit] < 0)
+            throw "a unit without an order parameter";
+    return indices;
+}
+inline constexpr std::array<int, std::size_t(TParamUnit::EQ) + 1> kOrderIndexParams =
+    MakeOrderIndexParams();
+
 static_assert(kEngineParams[EngineNumberOf(252)].Name == "FXMod Src1");
 static_assert(kEngineParams[EngineNumberOf(299)].Name == "FXMod Amt16");
 static_assert(kEngineParams[EngineNumberOf(300)].Name == "FX Process Type");

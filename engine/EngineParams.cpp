@@ -110,9 +110,9 @@ std::optional<std::string> EngineParamDisplay(int index, std::int16_t kind, doub
                                               const TDestinationNameLookup& destinationName) {
     if (std::isnan(value))
         return std::string("---");
-    if (kind == 70)
+    if (kind == display_kind::ModSource)
         return std::string(NameAt(kSourceNames, value));
-    if (kind == 71)
+    if (kind == display_kind::ModDestination)
         return DestinationText(value, destinationName);
     const TEngineParamDesc* row = FindEngineParam(index);
     if (!row)

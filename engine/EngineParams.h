@@ -8,6 +8,8 @@
 // the registration calls. Everything is constant data or a pure function, usable from any
 // thread.
 
+#include "framework/StandardParams.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,16 +21,15 @@
 namespace brindle {
 
 inline constexpr int kEngineParamCount = 317;
-// Plug-in index of engine parameter 0; indices below are the framework's standard parameters.
-inline constexpr int kEngineParamOffset = 10;
 
+// Plug-in index of an engine parameter: the engine's come after the framework's standard ones.
 constexpr int PluginIndexOf(int engineNumber) {
-    return engineNumber + kEngineParamOffset;
+    return engineNumber + kStandardParamCount;
 }
 
 // Engine number of a plug-in index; -1 for the standard parameters and for invalid indices.
 constexpr int EngineNumberOf(int index) {
-    const int number = index - kEngineParamOffset;
+    const int number = index - kStandardParamCount;
     return number >= 0 && number < kEngineParamCount ? number : -1;
 }
 

@@ -1,10 +1,11 @@
 #include "engine/OrvaneGFXSynth.h"
 
+#include "engine/EngineParamTable.h"
 #include "engine/UnitSetters.h"
 
 #include "dsp/AudioThread.h"
+#include "dsp/Rounding.h"
 #include "dsp/Saturation.h"
-#include "dsp/Settings.h"
 
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
@@ -32,11 +33,14 @@ constexpr int kResetThreshold = 50;
 
 // Plug-in indices of the modulation switch and of the first slot's source; each slot has three
 // parameters: source, destination, amount.
-constexpr int kModOnParam = 233;
-constexpr int kFirstSlotParam = 252;
+constexpr int kModOnParam = param_table::PluginIndexNamed("FXMod On/Off");
+constexpr int kFirstSlotParam = param_table::PluginIndexNamed("FXMod Src1");
+static_assert(param_table::PluginIndexNamed("FX Mod Dst1") == kFirstSlotParam + 1 &&
+              param_table::PluginIndexNamed("FXMod Amt1") == kFirstSlotParam + 2 &&
+              param_table::PluginIndexNamed("FXMod Src2") == kFirstSlotParam + 3);
 
-// Plug-in index of each unit's order parameter.
-constexpr int kOrderIndexParam[] = {-1, 13, 14, 15, 16, 17, 18, 19}; // by TParamUnit
+// Plug-in index of each unit's order parameter, by TParamUnit.
+constexpr const auto& kOrderIndexParam = param_table::kOrderIndexParams;
 
 bool insideDeadBand(double gain, double low, double high) {
     return gain > low && gain < high;

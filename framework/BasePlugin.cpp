@@ -113,10 +113,8 @@ void TDSPBasePlugin::RegisterParamInfosOnce(const std::function<void()>& Registe
 }
 
 void TDSPBasePlugin::ClearParamSlots() {
-    for (auto& slot : Slots) {
+    for (auto& slot : Slots)
         slot.CCNumber = slot.RPNNumber = slot.NRPNNumber = -1;
-        slot.Control = nullptr;
-    }
 }
 
 void TDSPBasePlugin::CopyDefaultsToSlots() {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <span>
@@ -328,6 +329,11 @@ protected:
 
 private:
     struct TLoadedState;
+    // ReadChunk's steps: the program form or the bank form parsed (nothing when there is nothing
+    // to load), then the parsed load applied, now or at the next block.
+    std::unique_ptr<TLoadedState> ParseProgramChunk(std::span<const std::uint8_t> Data);
+    std::unique_ptr<TLoadedState> ParseBankChunk(std::span<const std::uint8_t> Data);
+    void ApplyLoad(std::unique_ptr<TLoadedState> State);
     // The two parts of a parsed chunk: ApplyLoadedBeside needs no instance lock, so it may run
     // beside a block; ApplyLoadedAtBlock runs under the lock, at a block's start when a block
     // was running, and neither allocates nor frees. Between blocks both run at once.

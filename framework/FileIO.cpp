@@ -14,11 +14,27 @@ namespace brindle {
 
 namespace {
 
+std::string ErrnoText(int Error) {
+    return Error ? std::strerror(Error) : std::string();
+}
+
+std::string Message(const std::string& Path, const std::string& What, int Error) {
+    return Error ? Path + ": " + What + " (" + ErrnoText(Error) + ")" : Path + ": " + What;
+}
+
 [[noreturn]] void Fail(const std::string& path, const std::string& what, int error) {
-    throw TFileError(path + ": " + what + " (" + std::strerror(error) + ")");
+    throw TFileError(path, what, error);
 }
 
 } // namespace
+
+TFileError::TFileError(const std::string& Path, const std::string& What, int Error)
+    : std::runtime_error(Message(Path, What, Error)), FilePath(Path),
+      SystemReason(ErrnoText(Error)) {}
+
+std::string TFileError::PathAndReason() const {
+    return SystemReason.empty() ? what() : FilePath + ": " + SystemReason;
+}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
     const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -72,7 +88,7 @@ void MoveIntoPlace(const std::string& Temp, const std::string& Path, bool Replac
     const int error = errno;
     ::unlink(Temp.c_str());
     if (error == EEXIST)
-        throw TFileExists(Path + ": exists");
+        throw TFileExists(Path);
     Fail(Path, "cannot replace the file, the old file is unchanged", error);
 }
 

@@ -12,10 +12,20 @@
 
 namespace brindle {
 
-// A file that could not be read or written; what() is one line: the path and the reason.
+// A file that could not be read or written; what() is one line: the path, what failed and the
+// system's reason ("PATH: write failed, the old file is unchanged (No space left on device)").
 class TFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Error: the errno value the system answered (0: none, Reason() is then empty).
+    TFileError(const std::string& Path, const std::string& What, int Error);
+    const std::string& Path() const { return FilePath; }
+    // The system's own words for the failure (strerror), or "".
+    const std::string& Reason() const { return SystemReason; }
+    // "PATH: REASON", the one-line form the controller map commands show.
+    std::string PathAndReason() const;
+
+private:
+    std::string FilePath, SystemReason;
 };
 
 // The file's bytes; throws TFileError when it cannot be read.
@@ -23,7 +33,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
 // Path names a file that a write must not replace.
 class TFileExists : public TFileError {
 public:
-    using TFileError::TFileError;
+    explicit TFileExists(const std::string& Path) : TFileError(Path, "exists", 0) {}
 };
 
 // Replaces (or creates) Path with Data; throws TFileError and leaves any old file unchanged.

@@ -61,14 +61,14 @@ struct TListKind {
 };
 
 constexpr std::array<TListKind, 8> kListKinds = {{
-    {11, kOffOnNames},
-    {12, kWaveNames},
-    {16, kTimeUnitNames},
-    {65, kReverbTypeNames},
-    {66, kInterpolationNames},
-    {67, kDistortionTypeNames},
-    {89, kModCCModeNames},
-    {123, kAutoTrackTypeNames},
+    {display_kind::OffOn, kOffOnNames},
+    {display_kind::Wave, kWaveNames},
+    {display_kind::TimeUnit, kTimeUnitNames},
+    {display_kind::ReverbType, kReverbTypeNames},
+    {display_kind::Interpolation, kInterpolationNames},
+    {display_kind::DistortionType, kDistortionTypeNames},
+    {display_kind::ModCCMode, kModCCModeNames},
+    {display_kind::AutoTrackType, kAutoTrackTypeNames},
 }};
 
 // Index of the rounded value in a list of `count` entries; nothing outside it, for non-finite
@@ -164,21 +164,21 @@ struct TFormulaKind {
 };
 
 constexpr std::array<TFormulaKind, 15> kFormulaKinds = {{
-    {8, PlainNumber},
-    {27, HalfRangePercent},
-    {28, NoteHertz},
-    {30, Pan},
-    {34, Percent},
-    {39, FilterTypeName},
-    {46, Hundredths},
-    {49, KiloHertz},
-    {59, Unipolar},
-    {60, Bipolar},
-    {70, Empty},
-    {71, Empty},
-    {72, LimiterTime},
-    {75, Gain},
-    {83, Thousandths},
+    {display_kind::Number, PlainNumber},
+    {display_kind::HalfRangePercent, HalfRangePercent},
+    {display_kind::NoteHertz, NoteHertz},
+    {display_kind::Pan, Pan},
+    {display_kind::Percent, Percent},
+    {display_kind::FilterType, FilterTypeName},
+    {display_kind::Hundredths, Hundredths},
+    {display_kind::KiloHertz, KiloHertz},
+    {display_kind::Unipolar, Unipolar},
+    {display_kind::Bipolar, Bipolar},
+    {display_kind::ModSource, Empty},
+    {display_kind::ModDestination, Empty},
+    {display_kind::LimiterTime, LimiterTime},
+    {display_kind::Gain, Gain},
+    {display_kind::Thousandths, Thousandths},
 }};
 
 std::string KindText(std::int16_t kind, double lo, double hi, double v) {

@@ -13,6 +13,36 @@
 
 namespace brindle {
 
+// The display kinds of the parameter descriptors (their Kind field): how a value reads. A plain
+// enum in a namespace of its own, so the kinds read as names and still compare with a Kind.
+namespace display_kind {
+enum TDisplayKind : std::int16_t {
+    Number = 8,            // whole number, else up to two decimals
+    OffOn = 11,            // "Off" / "On"
+    Wave = 12,             // wave name
+    TimeUnit = 16,         // "ms" / "Tick"
+    HalfRangePercent = 27, // percent of half the range
+    NoteHertz = 28,        // note number as hertz
+    Pan = 30,              // -1 (L) .. 1 (R)
+    Percent = 34,          // percent of the range
+    FilterType = 39,       // the multi-filter's type name
+    Hundredths = 46,       // value / 100
+    KiloHertz = 49,        // value / 1000 " khz"
+    Unipolar = 59,         // 0 .. 1 over the range
+    Bipolar = 60,          // -1 .. 1 over the range
+    ReverbType = 65,       // reverb mode name
+    Interpolation = 66,    // interpolation name
+    DistortionType = 67,   // distortion type name
+    ModSource = 70,        // the engine's modulation source names
+    ModDestination = 71,   // the engine's modulation destinations
+    LimiterTime = 72,      // 2^(cents / 1200) seconds
+    Gain = 75,             // gain curve of value / 1000
+    Thousandths = 83,      // value / 1000
+    ModCCMode = 89,        // "None" / "Default"
+    AutoTrackType = 123,   // auto-track type name
+};
+} // namespace display_kind
+
 // Longest display text; longer results are cut.
 inline constexpr std::size_t kDisplayTextLength = 20;
 

@@ -2,7 +2,7 @@
 // Parameter descriptors, per-instance parameter slots, programs, and the process-wide store that
 // lets every instance of one plug-in class share a single descriptor array.
 
-#include "dsp/Settings.h"
+#include "dsp/Rounding.h"
 
 #include <array>
 #include <cstddef>
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace brindle {
-
-class TSPThemeGUIControl;
 
 // Text of bounded length stored inline. Descriptors are shared by all instances and read from
 // host threads while another instance re-registers them, so they never reallocate.
@@ -78,7 +76,6 @@ struct TParamSlot {
     std::int16_t CCNumber = -1;
     std::int16_t RPNNumber = -1;
     std::int16_t NRPNNumber = -1;
-    TSPThemeGUIControl* Control = nullptr; // editor control showing it, owned by the editor
 };
 
 // A program: a name and one normalised value per parameter.

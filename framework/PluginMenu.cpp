@@ -42,10 +42,20 @@ constexpr TOptionItem kTempoSyncItems[] = {{"Use Global Option", 0},
                                            {"Use Own Clock", 6}};
 // Global tempo-sync items carry the option plus 99.
 constexpr int kGlobalTempoSyncTagOffset = 99;
-constexpr TOptionItem kThemeItems[] = {{"Use Global", 0},    {"Default", 1}, {"Gray", 3},
-                                       {"Gray And Blue", 4}, {"Teal", 5},    {"Blue", 6}};
-constexpr TOptionItem kGlobalThemeItems[] = {
-    {"Default", 100}, {"Gray", 102}, {"Gray And Blue", 103}, {"Teal", 104}, {"Blue", 105}};
+// The themes after the default one, by number; the menus offer the default theme on its own.
+constexpr const char* kThemeCaptions[] = {"Gray", "Gray And Blue", "Teal", "Blue"};
+constexpr TOptionItem ThemeItem(int Number, int First) {
+    return {kThemeCaptions[Number - 1], First + Number};
+}
+constexpr TOptionItem kThemeItems[] = {
+    {"Use Global", theme_setting::UseGlobal}, {"Default", theme_setting::LocalDefault},
+    ThemeItem(1, theme_setting::FirstLocal),  ThemeItem(2, theme_setting::FirstLocal),
+    ThemeItem(3, theme_setting::FirstLocal),  ThemeItem(4, theme_setting::FirstLocal)};
+constexpr TOptionItem kGlobalThemeItems[] = {{"Default", theme_setting::GlobalDefault},
+                                             ThemeItem(1, theme_setting::FirstGlobal),
+                                             ThemeItem(2, theme_setting::FirstGlobal),
+                                             ThemeItem(3, theme_setting::FirstGlobal),
+                                             ThemeItem(4, theme_setting::FirstGlobal)};
 constexpr int kModResolutionSteps = 12;
 constexpr int kZoomSteps[] = {100, 150, 200};
 
@@ -120,6 +130,109 @@ void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolder
     }
 }
 
+// A checked item of an option: choosing it hands Value to Choose; the tick marks it when the
+// option's value now, Current, is Value.
+void AddOptionItem(TMenuItem& Menu, std::string Caption, int Value, std::int32_t Tag, int Current,
+                   const std::function<void(int)>& Choose) {
+    Menu.Add(
+            std::move(Caption), [Choose, Value] { Choose(Value); }, Tag)
+        .Checked = Current == Value;
+}
+
+// One AddOptionItem per entry of Items, tagged with its value plus TagOffset.
+void AddOptionItems(TMenuItem& Menu, std::span<const TOptionItem> Items, int Current,
+                    const std::function<void(int)>& Choose, int TagOffset = 0) {
+    for (const TOptionItem& option : Items)
+        AddOptionItem(Menu, option.Caption, option.Tag, option.Tag + TagOffset, Current, Choose);
+}
+
+// Wraps an option's setter so that choosing an item also tells the plug-in the options changed.
+using TOptionSetter = std::function<std::function<void(int)>(std::function<void(int)>)>;
+
+// An option with a per-instance and a global value: its items, then a "Global Option" submenu
+// with the same items but the first ("use the global option"), tagged with GlobalTagOffset added.
+struct TTwoLevelOption {
+    const char* Caption;
+    const char* Hint;
+    const char* GlobalHint;
+    std::span<const TOptionItem> Items;
+    int GlobalTagOffset;
+};
+
+void BuildTwoLevelMenu(TMenuItem& Root, const TTwoLevelOption& Option, int Local,
+                       const std::function<void(int)>& ChooseLocal, int Global,
+                       const std::function<void(int)>& ChooseGlobal) {
+    TMenuItem& menu = Root.Add(Option.Caption);
+    menu.Hint = Option.Hint;
+    AddOptionItems(menu, Option.Items, Local, ChooseLocal);
+    TMenuItem& global = menu.Add("Global Option");
+    global.Hint = Option.GlobalHint;
+    AddOptionItems(global, Option.Items.subspan(1), Global, ChooseGlobal, Option.GlobalTagOffset);
+}
+
+void BuildResetModeMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
+    BuildTwoLevelMenu(
+        Root, {"Reset MIDI CC Mode", kResetModeHint, kResetModeGlobalHint, kResetModeItems, 0},
+        Plugin.Options.ResetMode.load(),
+        Setter([&Plugin](int Value) { Plugin.Options.ChooseResetMode(Value); }),
+        GlobalOptions().ResetMode.load(), Setter(SetGlobalResetMode));
+}
+
+void BuildTempoSyncMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
+    BuildTwoLevelMenu(Root,
+                      {"Tempo Sync", kTempoSyncHint, kTempoSyncGlobalHint, kTempoSyncItems,
+                       kGlobalTempoSyncTagOffset},
+                      Plugin.Options.TempoSync.load(),
+                      Setter([&Plugin](int Value) { Plugin.Options.ChooseTempoSync(Value); }),
+                      GlobalOptions().TempoSync.load(), Setter(SetGlobalTempoSync));
+}
+
+void BuildModResolutionMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
+    TMenuItem& resolution = Root.Add("Mod Res");
+    resolution.Hint = kModResolutionHint;
+    const auto chooseLocal =
+        Setter([&Plugin](int Value) { Plugin.Options.ChooseModResolution(Value); });
+    const auto chooseGlobal = Setter(SetGlobalModResolution);
+    const int local = Plugin.Options.ModResolution.load(),
+              global = GlobalOptions().ModResolution.load();
+    AddOptionItem(resolution, "Use Global Option", 0, 0, local, chooseLocal);
+    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
+        AddOptionItem(resolution, std::to_string(ms), ms, ms, local, chooseLocal);
+    TMenuItem& globalMenu = resolution.Add("Global Option");
+    // The global items are tagged with the negated value.
+    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
+        AddOptionItem(globalMenu, std::to_string(ms), ms, -ms, global, chooseGlobal);
+    AddOptionItem(globalMenu, "Force All To 1ms", TGlobalOptions::kForceAllTo1ms,
+                  -TGlobalOptions::kForceAllTo1ms, global, chooseGlobal);
+    resolution.AddSeparator();
+    resolution.Add("Whats this?", [] { UserInterface().ShowMessage(kModResolutionHelp); });
+}
+
+// The rate the distortion's curves run at; the tick marks the factor in use (the instance's own,
+// or the settings file's default).
+void BuildOversampleMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
+    TMenuItem& oversample = Root.Add("Oversampling");
+    oversample.Hint = kOversampleHint;
+    const auto choose = Setter([&Plugin](int Factor) { Plugin.Options.ChooseOversample(Factor); });
+    for (int factor : {1, 2, 4})
+        AddOptionItem(oversample, std::to_string(factor) + "x", factor, factor,
+                      Plugin.Options.EffectiveOversample(), choose);
+}
+
+void BuildThemeMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter& Setter) {
+    TMenuItem& theme = Root.Add("Theme");
+    theme.Hint = kThemeHint;
+    AddOptionItems(theme, kThemeItems, Plugin.Options.Theme.load(),
+                   Setter([&Plugin](int Value) { Plugin.Options.ChooseTheme(Value); }));
+    AddOptionItems(theme.Add("Global"), kGlobalThemeItems, GlobalOptions().Theme.load(),
+                   Setter(SetGlobalTheme));
+    TMenuItem& zoom = theme.Add("Zoom");
+    const auto choose = Setter([&Plugin](int Percent) { Plugin.SetEditorZoom(Percent); });
+    for (const int percent : kZoomSteps)
+        AddOptionItem(zoom, std::to_string(percent) + " %", percent, percent, Plugin.EditorZoom(),
+                      choose);
+}
+
 } // namespace
 
 int TDSPBasePlugin::EditorZoom() const {
@@ -142,6 +255,9 @@ void TDSPBasePlugin::StoreBrowseFolder(const std::string& ChosenFile) {
     Settings().WriteString(settings::kBrowsePresets, PluginKey(PluginName), folder);
 }
 
+// Every option item of the menu: choosing it hands its value to its option and then tells the
+// plug-in the options changed; the tick marks the value the option holds now. The options are
+// atomics and the settings file has its own lock, so no item takes the instance lock.
 void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
     if (!Root.Empty())
         Root.AddSeparator();
@@ -154,144 +270,17 @@ void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
         if (UserInterface().Confirm("Set defaults?"))
             ResetAllParams();
     });
-
-    const auto changed = [this] { OptionsChanged(); };
-    TGlobalOptions& global = GlobalOptions();
-
-    TMenuItem& reset = Root.Add("Reset MIDI CC Mode");
-    reset.Hint = kResetModeHint;
-    for (const TOptionItem& option : kResetModeItems) {
-        TMenuItem& item = reset.Add(
-            option.Caption,
-            [this, option, changed] {
-                Options.ChooseResetMode(option.Tag);
-                changed();
-            },
-            option.Tag);
-        item.Checked = Options.ResetMode == option.Tag;
-    }
-    TMenuItem& resetGlobal = reset.Add("Global Option");
-    resetGlobal.Hint = kResetModeGlobalHint;
-    for (const TOptionItem& option : std::span(kResetModeItems).subspan(1)) {
-        TMenuItem& item = resetGlobal.Add(
-            option.Caption,
-            [this, option, changed] {
-                SetGlobalResetMode(option.Tag);
-                changed();
-            },
-            option.Tag);
-        item.Checked = global.ResetMode.load() == option.Tag;
-    }
-
-    TMenuItem& tempo = Root.Add("Tempo Sync");
-    tempo.Hint = kTempoSyncHint;
-    for (const TOptionItem& option : kTempoSyncItems) {
-        TMenuItem& item = tempo.Add(
-            option.Caption,
-            [this, option, changed] {
-                Options.ChooseTempoSync(option.Tag);
-                changed();
-            },
-            option.Tag);
-        item.Checked = Options.TempoSync == option.Tag;
-    }
-    TMenuItem& tempoGlobal = tempo.Add("Global Option");
-    tempoGlobal.Hint = kTempoSyncGlobalHint;
-    for (const TOptionItem& option : std::span(kTempoSyncItems).subspan(1)) {
-        const std::int32_t tag = option.Tag + kGlobalTempoSyncTagOffset;
-        TMenuItem& item = tempoGlobal.Add(
-            option.Caption,
-            [this, option, changed] {
-                SetGlobalTempoSync(option.Tag);
-                changed();
-            },
-            tag);
-        item.Checked = global.TempoSync.load() == option.Tag;
-    }
-
-    TMenuItem& resolution = Root.Add("Mod Res");
-    resolution.Hint = kModResolutionHint;
-    const auto chooseLocal = [this, changed](int Value) {
-        Options.ChooseModResolution(Value);
-        changed();
+    const TOptionSetter setter = [this](std::function<void(int)> Set) {
+        return [this, Set = std::move(Set)](int Value) {
+            Set(Value);
+            OptionsChanged();
+        };
     };
-    const auto chooseGlobal = [this, changed](int Value) {
-        SetGlobalModResolution(Value);
-        changed();
-    };
-    resolution
-        .Add(
-            "Use Global Option", [chooseLocal] { chooseLocal(0); }, 0)
-        .Checked = Options.ModResolution == 0;
-    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
-        resolution
-            .Add(
-                std::to_string(ms), [chooseLocal, ms] { chooseLocal(ms); }, ms)
-            .Checked = Options.ModResolution == ms;
-    TMenuItem& resolutionGlobal = resolution.Add("Global Option");
-    for (int ms = 1; ms <= kModResolutionSteps; ++ms)
-        resolutionGlobal
-            .Add(
-                std::to_string(ms), [chooseGlobal, ms] { chooseGlobal(ms); }, -ms)
-            .Checked = global.ModResolution.load() == ms;
-    resolutionGlobal
-        .Add(
-            "Force All To 1ms", [chooseGlobal] { chooseGlobal(TGlobalOptions::kForceAllTo1ms); },
-            -TGlobalOptions::kForceAllTo1ms)
-        .Checked = global.ModResolution.load() == TGlobalOptions::kForceAllTo1ms;
-    resolution.AddSeparator();
-    resolution.Add("Whats this?", [] { UserInterface().ShowMessage(kModResolutionHelp); });
-
-    // The rate the distortion's curves run at; the tick marks the factor in use (the instance's
-    // own, or the settings file's default).
-    TMenuItem& oversample = Root.Add("Oversampling");
-    oversample.Hint = kOversampleHint;
-    for (int factor : {1, 2, 4})
-        oversample
-            .Add(
-                std::to_string(factor) + "x",
-                [this, changed, factor] {
-                    Options.ChooseOversample(factor);
-                    changed();
-                },
-                factor)
-            .Checked = Options.EffectiveOversample() == factor;
-
-    TMenuItem& theme = Root.Add("Theme");
-    theme.Hint = kThemeHint;
-    for (const TOptionItem& option : kThemeItems) {
-        TMenuItem& item = theme.Add(
-            option.Caption,
-            [this, option, changed] {
-                Options.ChooseTheme(option.Tag);
-                changed();
-            },
-            option.Tag);
-        item.Checked = Options.Theme == option.Tag;
-    }
-    TMenuItem& themeGlobal = theme.Add("Global");
-    for (const TOptionItem& option : kGlobalThemeItems) {
-        TMenuItem& item = themeGlobal.Add(
-            option.Caption,
-            [this, option, changed] {
-                SetGlobalTheme(option.Tag);
-                changed();
-            },
-            option.Tag);
-        item.Checked = global.Theme.load() == option.Tag;
-    }
-
-    TMenuItem& zoom = theme.Add("Zoom");
-    for (const int percent : kZoomSteps)
-        zoom.Add(
-                std::to_string(percent) + " %",
-                [this, percent, changed] {
-                    SetEditorZoom(percent);
-                    changed();
-                },
-                percent)
-            .Checked = EditorZoom() == percent;
-
+    BuildResetModeMenu(*this, Root, setter);
+    BuildTempoSyncMenu(*this, Root, setter);
+    BuildModResolutionMenu(*this, Root, setter);
+    BuildOversampleMenu(*this, Root, setter);
+    BuildThemeMenu(*this, Root, setter);
     Root.AddSeparator();
     Root.Add("Help...", [this] { ShowHelp(); });
     Root.Add("Quick Help...", [this] { ShowQuickHelp(); });

@@ -15,6 +15,7 @@
 #include "framework/Folders.h"
 #include "framework/OldBank.h"
 #include "framework/PresetFolder.h"
+#include "framework/StandardParams.h"
 #include "framework/UserInterface.h"
 
 #include <algorithm>
@@ -36,7 +37,6 @@ constexpr std::size_t kFxMagicPlainMarker = 9; // 'x' of "FxBk" / "FxCk"
 
 // Old .pch banks (framework/OldBank.h): the first values of a preset are not parameters.
 constexpr int kOldSkippedValues = 4;
-constexpr int kOldFirstParam = 10;
 
 bool IsPlain(std::span<const std::uint8_t> data) {
     return data.size() > kFxMagicPlainMarker && data[kFxMagicPlainMarker] == 'x';
@@ -220,7 +220,7 @@ void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
             continue;
         SetProgramName(int(i), preset.Name);
         for (std::size_t k = kOldSkippedValues; k < preset.Values.size(); ++k) {
-            const int param = int(k) - kOldSkippedValues + kOldFirstParam;
+            const int param = int(k) - kOldSkippedValues + kStandardParamCount;
             const TParamInfo* info = GetParamInfo(param);
             if (!info)
                 continue;

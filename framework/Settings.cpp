@@ -173,7 +173,8 @@ void ReadGlobalOptions(const TSettingsFile& File, TGlobalOptions& Options) {
         resolution <= 12 || resolution == TGlobalOptions::kForceAllTo1ms ? resolution : 1;
     Options.TempoSync = read(kTempoSync, 2, 1, 6);
     Options.ResetMode = read(kResetMode, 1, 1, 3);
-    Options.Theme = read(kTheme, 100, 100, 105);
+    Options.Theme = read(kTheme, theme_setting::GlobalDefault, theme_setting::GlobalDefault,
+                         theme_setting::kLastGlobal);
     Options.EditorZoom = ValidEditorZoom(File.ReadInteger(kVST, kEditorZoom, 100));
     const int oversample = ValidOversample(File.ReadInteger(kVST, kOversample, 1));
     Options.Oversample = oversample != 0 ? oversample : 1;
@@ -221,7 +222,7 @@ int TInstanceOptions::EffectiveTempoSync() const {
 
 int TInstanceOptions::EffectiveTheme() const {
     const int own = Theme.load();
-    return own != 0 ? own : GlobalOptions().Theme.load();
+    return own != theme_setting::UseGlobal ? own : GlobalOptions().Theme.load();
 }
 
 int TInstanceOptions::EffectiveOversample() const {
@@ -234,7 +235,8 @@ void TInstanceOptions::ChooseResetMode(int Value) {
 }
 
 void TInstanceOptions::ChooseTheme(int Value) {
-    Theme = std::uint8_t(Value >= 1 && Value <= 6 ? Value : 0);
+    using namespace theme_setting;
+    Theme = std::uint8_t(Value >= LocalDefault && Value <= kLastLocal ? Value : UseGlobal);
 }
 
 void TInstanceOptions::ChooseTempoSync(int Value) {

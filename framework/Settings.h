@@ -78,15 +78,30 @@ TSettingsFile& Settings();
 // Opens the settings file of the base folder (every instance creation does this).
 void OpenSettings();
 
+// How the theme options are stored: the instance's option 0 (use the global option), 1 (the
+// default theme) or 2 + n (theme n); the global option 100 (the default theme) or 101 + n.
+namespace theme_setting {
+enum TThemeSetting : int {
+    UseGlobal = 0,
+    LocalDefault = 1,
+    FirstLocal = 2,
+    GlobalDefault = 100,
+    FirstGlobal = 101,
+};
+inline constexpr int kThemeCount = 5; // themes n = 0..4
+inline constexpr int kLastLocal = FirstLocal + kThemeCount - 1;
+inline constexpr int kLastGlobal = FirstGlobal + kThemeCount - 1;
+} // namespace theme_setting
+
 // Global options, read by the audio thread without a lock.
 struct TGlobalOptions {
     static constexpr int kForceAllTo1ms = 255;
-    std::atomic<int> ModResolution{1}; // 1..12 ms, or 255
-    std::atomic<int> TempoSync{2};     // 1..6
-    std::atomic<int> ResetMode{1};     // 1..3
-    std::atomic<int> Theme{100};       // 100..105
-    std::atomic<int> EditorZoom{100};  // 100, 150 or 200 (percent)
-    std::atomic<int> Oversample{1};    // 1, 2 or 4
+    std::atomic<int> ModResolution{1};                    // 1..12 ms, or 255
+    std::atomic<int> TempoSync{2};                        // 1..6
+    std::atomic<int> ResetMode{1};                        // 1..3
+    std::atomic<int> Theme{theme_setting::GlobalDefault}; // 100..105
+    std::atomic<int> EditorZoom{100};                     // 100, 150 or 200 (percent)
+    std::atomic<int> Oversample{1};                       // 1, 2 or 4
 };
 TGlobalOptions& GlobalOptions();
 // Reads the "VST" keys of the global options; a value outside its option's range gives the

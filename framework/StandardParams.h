@@ -12,6 +12,7 @@ inline constexpr int kParamPan = 1;
 inline constexpr int kParamMute = 2;
 inline constexpr int kParamSolo = 3;
 inline constexpr int kParamBypass = 4;
+// The number of standard parameters: a plug-in's own parameters start at this index.
 inline constexpr int kStandardParamCount = 10;
 
 // The standard slots after Bypass are reserved: no host format lists them as parameters.

@@ -300,91 +300,101 @@ bool TDSPBasePlugin::IsBankChunk(std::span<const std::uint8_t> Data) {
 }
 
 void TDSPBasePlugin::ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly) {
-    auto state = std::make_unique<TLoadedState>();
+    std::unique_ptr<TLoadedState> state =
+        ProgramOnly ? ParseProgramChunk(Data) : ParseBankChunk(Data);
+    if (state)
+        ApplyLoad(std::move(state));
+}
+
+std::unique_ptr<TDSPBasePlugin::TLoadedState>
+TDSPBasePlugin::ParseProgramChunk(std::span<const std::uint8_t> Data) {
     TByteReader in(Data);
-    if (ProgramOnly) {
-        std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
-        if (!block) {
-            UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
-            MarkFullRefresh();
-            return;
-        }
-        state->Programs.emplace_back(GetCurrentProgram(), std::move(*block));
-    } else {
-        // Parse: nothing changes until the whole chunk has been read (or has ended).
-        if (!ExpectResync(in, kCoreMagic))
-            return; // not this plug-in's chunk: ignored without a message
-        std::int16_t version = 0;
-        if (!in.I16(version))
-            return;
-        const auto readOption = [&](int since, std::optional<std::int16_t>& field) {
-            std::int16_t value = 0;
-            if (version >= since && in.I16(value))
-                field = value;
-        };
-        if (version <= kOldControllerVersion) {
-            const std::vector<std::string> buttons{"Map as it was", "Take no action"};
-            const std::string text =
-                "Loading bank from older format. Please choose action to take...";
-            state->MapAsItWas =
-                UserInterface().Choose("Converting Old CC's", text, buttons, 1) == 0;
-        }
-        readOption(kResetModeVersion, state->ResetMode);
-        readOption(kThemeVersion, state->Theme);
-        readOption(kTempoSyncVersion, state->TempoSync);
-        readOption(kModResolutionVersion, state->ModResolution);
-
-        state->Map = ReadControllerMapBlock(in);
-        std::int32_t count = 0;
-        if (in.I32(count))
-            for (std::int32_t i = 0; i < count && !in.AtEnd(); ++i) {
-                std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
-                if (!block) {
-                    UserInterface().ShowMessage("Invalid program for " + PluginName +
-                                                ", will not load.");
-                    continue;
-                }
-                if (IsProgramIndex(i))
-                    state->Programs.emplace_back(int(i), std::move(*block));
-            }
-        state->HasSubPresets = true;
-        const std::size_t subPresetStart = in.Position();
-        if (!TSubPresetGroups::ParseSubPresetBlock(in, state->SubPresets))
-            in.Seek(subPresetStart);
-        state->Engine = ReadEngineBlock(in);
-        std::string error;
-        state->Oversample = ReadOptionsBlock(in, error);
-        if (!error.empty())
-            UserInterface().ShowMessage(PluginName + ": " + error +
-                                        "; the global oversampling default applies.");
+    std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
+    if (!block) {
+        UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
+        MarkFullRefresh();
+        return nullptr;
     }
+    auto state = std::make_unique<TLoadedState>();
+    state->Programs.emplace_back(GetCurrentProgram(), std::move(*block));
+    return state;
+}
 
-    // The load lock is taken after the instance lock (the menus load presets holding it) and
-    // never held while waiting for the instance lock.
-    std::unique_lock loads(LoadMutex);
-    FreeAppliedLoads();
-    // While audio runs the lock is the blocks': what may be stored beside them is stored now,
-    // the rest waits for the next block, after any load already waiting.
+// Nothing changes until the whole chunk has been read (or has ended); a chunk that is not this
+// plug-in's is ignored without a message.
+std::unique_ptr<TDSPBasePlugin::TLoadedState>
+TDSPBasePlugin::ParseBankChunk(std::span<const std::uint8_t> Data) {
+    TByteReader in(Data);
+    std::int16_t version = 0;
+    if (!ExpectResync(in, kCoreMagic) || !in.I16(version))
+        return nullptr;
+    auto state = std::make_unique<TLoadedState>();
+    const auto readOption = [&](int since, std::optional<std::int16_t>& field) {
+        std::int16_t value = 0;
+        if (version >= since && in.I16(value))
+            field = value;
+    };
+    if (version <= kOldControllerVersion) {
+        const std::vector<std::string> buttons{"Map as it was", "Take no action"};
+        const std::string text = "Loading bank from older format. Please choose action to take...";
+        state->MapAsItWas = UserInterface().Choose("Converting Old CC's", text, buttons, 1) == 0;
+    }
+    readOption(kResetModeVersion, state->ResetMode);
+    readOption(kThemeVersion, state->Theme);
+    readOption(kTempoSyncVersion, state->TempoSync);
+    readOption(kModResolutionVersion, state->ModResolution);
+
+    state->Map = ReadControllerMapBlock(in);
+    std::int32_t count = 0;
+    if (in.I32(count))
+        for (std::int32_t i = 0; i < count && !in.AtEnd(); ++i) {
+            std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
+            if (!block) {
+                UserInterface().ShowMessage("Invalid program for " + PluginName +
+                                            ", will not load.");
+                continue;
+            }
+            if (IsProgramIndex(i))
+                state->Programs.emplace_back(int(i), std::move(*block));
+        }
+    state->HasSubPresets = true;
+    const std::size_t subPresetStart = in.Position();
+    if (!TSubPresetGroups::ParseSubPresetBlock(in, state->SubPresets))
+        in.Seek(subPresetStart);
+    state->Engine = ReadEngineBlock(in);
+    std::string error;
+    state->Oversample = ReadOptionsBlock(in, error);
+    if (!error.empty())
+        UserInterface().ShowMessage(PluginName + ": " + error +
+                                    "; the global oversampling default applies.");
+    return state;
+}
+
+// While audio runs the instance lock is the blocks': what may be stored beside them is stored
+// now, the rest waits for the next block, after any load already waiting. Otherwise the load
+// applies at once under the instance lock, waiting for a host thread that holds it. The load lock
+// is taken after the instance lock (the menus load presets holding it), never before.
+void TDSPBasePlugin::ApplyLoad(std::unique_ptr<TLoadedState> State) {
     std::unique_lock lock(LockObject(), std::defer_lock);
     if (AudioRunning() || !lock.try_lock()) {
         if (AudioRunning() || IsProcessing()) {
-            ApplyLoadedBeside(*state);
-            QueueLoad(state.release());
+            std::lock_guard loads(LoadMutex);
+            FreeAppliedLoads();
+            ApplyLoadedBeside(*State);
+            QueueLoad(State.release());
             return;
         }
-        // A thread of the host's holds it while audio is stopped.
-        loads.unlock();
-        lock.lock();
-        loads.lock();
+        lock.lock(); // a thread of the host's holds it while audio is stopped
     }
-    ApplyWaitingLoad(); // an earlier load first
-    ApplyLoadedBeside(*state);
     {
+        std::lock_guard loads(LoadMutex);
+        FreeAppliedLoads();
+        ApplyWaitingLoad(); // an earlier load first
+        ApplyLoadedBeside(*State);
         std::lock_guard names(StateObject());
-        ApplyLoadedAtBlock(*state);
+        ApplyLoadedAtBlock(*State);
     }
     lock.unlock();
-    loads.unlock();
     ApplyDeferredBetweenBlocks();
 }
 
@@ -464,9 +474,8 @@ void TDSPBasePlugin::SettleWaitingLoad() {
     // blocks without suspending.
     constexpr auto kPoll = std::chrono::milliseconds(1);
     std::uint64_t blocks = BlocksStarted.load();
-    for (int idle = 0, total = 0; idle < 100 && total < 2000 && WaitingLoad.load() &&
-                                  AudioRunning();
-         ++idle, ++total) {
+    for (int idle = 0, total = 0;
+         idle < 100 && total < 2000 && WaitingLoad.load() && AudioRunning(); ++idle, ++total) {
         std::this_thread::sleep_for(kPoll);
         const std::uint64_t now = BlocksStarted.load();
         if (now != blocks || IsProcessing()) {

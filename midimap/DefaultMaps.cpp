@@ -1,5 +1,6 @@
 #include "midimap/DefaultMaps.h"
 
+#include "framework/StandardParams.h"
 #include "midimap/ControllerState.h"
 
 namespace brindle {
@@ -38,11 +39,10 @@ void AddDefaultTargets(TParamCtrlMap& Map) {
 
 void BuildFullControllerMap(TParamCtrlMap& Map, int SlotCount) {
     // RPN 4 drives the first parameter after the ten standard ones.
-    constexpr int kFirstPluginParam = 10;
     constexpr int kRpnOffset = 6;
     Map.Clear();
     Map.BeginMapUpdate();
-    for (int i = kFirstPluginParam; i < SlotCount; ++i)
+    for (int i = kStandardParamCount; i < SlotCount; ++i)
         Map.AddTarget(kSourceRPN, kTargetParameter, i, i - kRpnOffset);
     Map.AddTarget(kSourceCC, kTargetInternal, kInternalVolume, kInternalVolume);
     Map.AddTarget(kSourceCC, kTargetInternal, kInternalPan, kInternalPan);

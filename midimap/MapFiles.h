@@ -1,6 +1,6 @@
 #pragma once
-// Controller map files (.ccm): one map block and nothing else. Saving writes a temporary file
-// beside the target and renames it over the target, so a failed save never leaves half a map.
+// Controller map files (.ccm): one map block and nothing else. Saving goes through the safe file
+// writer (framework/FileIO.h), so a failed save never leaves half a map.
 // The folder the file dialogs start in comes from the MIDI settings.
 
 #include "midimap/ParamCtrlMap.h"

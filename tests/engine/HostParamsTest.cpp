@@ -1,12 +1,10 @@
-// The whole parameter list as a host sees it through brindle.so: every name, every default and
-// every default's display text, against the rows of the parameter list.
+// The whole parameter list as a host sees it through brindle.so: every name and every default
+// against the rows of the parameter list, and display texts against literal cases.
 
 #include "host/PluginHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace brindle::test {
@@ -29,55 +27,6 @@ const ExpectedRow kRows[] = {
 #include "engine/ExpectedParams.inc"
 };
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s = text;
-    if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-')
-        s.erase(0, 1); // no sign on zero
-    return s;
-}
-
-// The display text of a numeric kind at real value v, written from the display rules; empty
-// for the kinds that show names.
-std::string numericText(int kind, double lo, double hi, double v) {
-    switch (kind) {
-    case 8:
-        if (std::fabs(v - std::trunc(v)) < 0.01)
-            return std::to_string(int(std::nearbyint(v)));
-        return fixed(v, 2);
-    case 27:
-        return fixed((v - lo) * 100 / ((hi - lo) * 0.5), 2) + "%";
-    case 28:
-        return fixed(6.875 * std::exp2((v + 3) / 12), 2) + " Hz";
-    case 34:
-        return fixed((v - lo) * 100 / (hi - lo), 2) + "%";
-    case 46:
-        return fixed(v * 0.01, 2);
-    case 49:
-        return fixed(v / 1000, 2) + " khz";
-    case 59:
-        return fixed((v - lo) / (hi - lo), 3);
-    case 60:
-        return fixed((v - lo) / (hi - lo) * 2 - 1, 3);
-    case 72: {
-        const double r = std::exp2(v / 1200);
-        return v < 9.99 ? fixed(r, 3) : fixed(r, 1);
-    }
-    case 75: {
-        const double g = v / 1000;
-        const double gain = std::fabs(g) < 0.000999
-                                ? 0.0
-                                : std::copysign(std::pow(10.0, (std::fabs(g) * 60 - 60) / 20), g);
-        return fixed(gain, 3);
-    }
-    case 83:
-        return fixed(v / 1000, 3);
-    default:
-        return {};
-    }
-}
-
 class HostParams : public PluginTest {};
 
 TEST_F(HostParams, EveryEngineParameterHasItsNameDefaultAndDisplay) {
@@ -89,15 +38,10 @@ TEST_F(HostParams, EveryEngineParameterHasItsNameDefaultAndDisplay) {
         EXPECT_EQ(Plugin->Text(effGetParamLabel, row.Index), std::string(row.Name).substr(0, 24));
         const double normalized = double(row.Default - row.Min) / (row.Max - row.Min);
         EXPECT_NEAR(Plugin->Get(row.Index), normalized, 1e-6);
+        // The texts themselves are the case tables' (below, and the display kinds' own test);
+        // here every default has one, except a selector's "---" slots, which may be empty.
         const std::string display = Plugin->Text(effGetParamDisplay, row.Index);
-        // The value the host reads back is the float default, not the exact integer.
-        const double real = row.Min + double(Plugin->Get(row.Index)) * (row.Max - row.Min);
-        const std::string expected = numericText(row.Kind, row.Min, row.Max, real);
-        const bool ownText = row.Index >= 13 && row.Index <= 19; // order indices
-        if (!expected.empty() && !ownText && row.Kind != 8)
-            EXPECT_EQ(display, expected);
-        else
-            EXPECT_FALSE(display.empty() && row.Kind != 70 && row.Kind != 71);
+        EXPECT_FALSE(display.empty() && row.Kind != 70 && row.Kind != 71);
     }
 }
 
@@ -107,15 +51,37 @@ TEST_F(HostParams, DisplayTextsOfSelectorsAndTheEnginesOwnKinds) {
         double real, min, max;
         const char* text;
     } cases[] = {
-        {300, 1, 0, 32, "Parallel"},   {258, 2, 0, 12, "FXLFO2"},
-        {253, 1, 0, 256, "RvbGain"},   {253, 200, 0, 256, ""},
-        {78, 3, 0, 6, "Pre-+"},        {82, 1, 0, 7, "Left"},
-        {27, 6, 0, 64, "Small"},       {27, 7, 0, 64, ""},
-        {35, 0, 0, 50, "BW LP"},       {246, 30, 0, 127, "Cosine"},
-        {75, 2, 1, 64, "TubeScream1"}, {321, 9, 0, 128, ""},
-        {16, 3, 0, 12, "3"},           {212, 2, 0, 16, "Linear"},
-        {326, 3, 0, 32, "2Amp2x"},     {110, 1, 0, 1, "Tick"},
-        {0, 127, 0, 127, "1.000"},     {1, 0, 0, 127, "-1.00 L"},
+        {300, 1, 0, 32, "Parallel"},
+        {258, 2, 0, 12, "FXLFO2"},
+        {253, 1, 0, 256, "RvbGain"},
+        {253, 200, 0, 256, ""},
+        {78, 3, 0, 6, "Pre-+"},
+        {82, 1, 0, 7, "Left"},
+        {27, 6, 0, 64, "Small"},
+        {27, 7, 0, 64, ""},
+        {35, 0, 0, 50, "BW LP"},
+        {246, 30, 0, 127, "Cosine"},
+        {75, 2, 1, 64, "TubeScream1"},
+        {321, 9, 0, 128, ""},
+        {16, 3, 0, 12, "3"},
+        {212, 2, 0, 16, "Linear"},
+        {326, 3, 0, 32, "2Amp2x"},
+        {110, 1, 0, 1, "Tick"},
+        {0, 127, 0, 127, "1.000"},
+        {1, 0, 0, 127, "-1.00 L"},
+        // One value of each numeric kind, worked out by hand: half-range percent, note in hertz
+        // (note 57 is 220 Hz), percent, hundredths, kilohertz, unipolar, bipolar, limiter time
+        // (2^(cents / 1200) s), gain curve (10^((60 x - 60) / 20) at x = 0.5), thousandths.
+        {221, 512, -1024, 1024, "150.00%"},
+        {102, 57, -128, 60, "220.00 Hz"},
+        {169, 1000, 1, 1000, "100.00%"},
+        {106, 1275, -2550, 2550, "12.75"},
+        {36, 16384, 10, 16384, "16.38 khz"},
+        {23, 635, 0, 1270, "0.500"},
+        {11, 1275, -2550, 2550, "0.500"},
+        {304, 2400, -13160, 4000, "4.0"},
+        {20, 500, -1502, 1502, "0.032"},
+        {302, 4096, 0, 8192, "4.096"},
     };
     for (const Case& c : cases) {
         Plugin->Set(c.index, float((c.real - c.min) / (c.max - c.min)));

@@ -15,7 +15,7 @@ namespace {
 
 // Brindle's CLAP id and its parameter count there (every parameter but the five reserved).
 constexpr const char* kBrindleClapId = "net.zentrope.brindle";
-constexpr int kBrindleClapParams = kEngineParamOffset + kEngineParamCount - 5;
+constexpr int kBrindleClapParams = kStandardParamCount + kEngineParamCount - 5;
 
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";

@@ -28,7 +28,7 @@ namespace brindle::cli {
 namespace {
 
 // Brindle's listed parameters: every one but the five reserved.
-constexpr int kBrindleLv2Params = kEngineParamOffset + kEngineParamCount - 5;
+constexpr int kBrindleLv2Params = kStandardParamCount + kEngineParamCount - 5;
 // Bytes of the atom input: room for a time position and thousands of MIDI messages.
 constexpr std::size_t kEventBytes = 1 << 16;
 // Bytes of one worker request.

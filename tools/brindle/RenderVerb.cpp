@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -275,9 +276,9 @@ std::string DecibelText(float peak) {
     return level;
 }
 
-int RunRender(const TCommandLine& line) {
-    const std::string inputPath = line.Arguments.size() == 2 ? line.Arguments[0] : "";
-    const std::string outputPath = line.Arguments.back();
+// The output's refusal (a usage error) or a file it would lose; nothing when OUT may be written.
+std::optional<int> RefuseOutput(const TCommandLine& line, const std::string& inputPath,
+                                const std::string& outputPath) {
     if (const std::string refusal = OutputRefusal(line, outputPath); !refusal.empty()) {
         std::fprintf(stderr, "brindle: render: %s\nTry 'brindle help render'.\n", refusal.c_str());
         return kExitUsage;
@@ -287,6 +288,116 @@ int RunRender(const TCommandLine& line) {
         Report(kRenderVerb, risk);
         return kExitFailure;
     }
+    return std::nullopt;
+}
+
+// The block loop's lengths, in frames, and what it found.
+struct TRenderRun {
+    long long InputFrames = 0;
+    long long Latency = 0;    // output frames dropped at the start (the compensated latency)
+    long long FeedFrames = 0; // input followed by Latency frames of silence
+    long long MaxTail = 0;
+    long long SilenceNeeded = 0; // silent frames that end a tail (without --tail)
+    bool FixedTail = false;      // --tail: the tail runs its whole length
+    int LeftChannel = 0, RightChannel = 1;
+    AudioData Output;
+    long long Position = 0, SilentRun = 0;
+    float Peak = 0.0f;
+    double Seconds = 0.0; // wall-clock time of the loop
+
+    bool TailCutWhileSounding() const {
+        return !FixedTail && Position - FeedFrames >= MaxTail && SilentRun < SilenceNeeded;
+    }
+};
+
+// Feeds the input (then silence) through the plug-in block by block until the tail has ended:
+// its whole length with --tail, else once the output stayed silent long enough or at the cap.
+void RunBlocks(TPluginHost& host, const AudioData& input, int block, const TRenderJob& job,
+               TRenderRun& run) {
+    const std::size_t frames = std::size_t(block);
+    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
+    run.Output.SampleRate = input.SampleRate;
+    run.Output.Channels = 2;
+    run.Output.Interleaved.reserve(std::size_t(run.InputFrames + run.MaxTail) * 2);
+    TProgress progress(isatty(fileno(stderr)) != 0);
+    const auto start = std::chrono::steady_clock::now();
+    long long& position = run.Position;
+    while (true) {
+        const long long tailDone = std::max(0LL, position - run.FeedFrames);
+        if (position >= run.FeedFrames) {
+            if (tailDone >= run.MaxTail)
+                break;
+            if (!run.FixedTail && run.SilentRun >= run.SilenceNeeded)
+                break;
+        }
+        const int n = int(std::min<long long>(
+            block, position < run.FeedFrames ? run.FeedFrames - position : run.MaxTail - tailDone));
+        for (int i = 0; i < n; ++i) {
+            const long long frame = position + i;
+            const bool inside = frame < run.InputFrames;
+            const std::size_t base = std::size_t(frame) * std::size_t(input.Channels);
+            inL[std::size_t(i)] =
+                inside ? input.Interleaved[base + std::size_t(run.LeftChannel)] : 0.0f;
+            inR[std::size_t(i)] =
+                inside ? input.Interleaved[base + std::size_t(run.RightChannel)] : 0.0f;
+        }
+        for (const auto& hook : job.BeforeBlock)
+            hook(position, n);
+        float* inputs[2] = {inL.data(), inR.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        host.Process(inputs, outputs, n);
+        for (int i = 0; i < n; ++i) {
+            if (position + i < run.Latency)
+                continue;
+            const float l = outL[std::size_t(i)], r = outR[std::size_t(i)];
+            run.Output.Interleaved.push_back(l);
+            run.Output.Interleaved.push_back(r);
+            const float level = std::max(std::fabs(l), std::fabs(r));
+            run.Peak = std::max(run.Peak, level);
+            run.SilentRun = level < kSilenceLevel ? run.SilentRun + 1 : 0;
+        }
+        position += n;
+        progress.Show(double(position), double(run.FeedFrames + (run.FixedTail ? run.MaxTail : 0)));
+    }
+    progress.Finish();
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The summary line and the warnings about what was written.
+void ReportRendered(const TRenderJob& job, const TRenderRun& run, const std::string& outputPath,
+                    SampleFormat sampleFormat, const std::string& formatText, long long reported,
+                    bool compensate, double tailCap) {
+    const AudioData& output = run.Output;
+    const double audioSeconds = double(output.Frames()) / output.SampleRate;
+    const std::string latencyText = reported == 0
+                                        ? ""
+                                        : ", the plug-in's latency of " + std::to_string(reported) +
+                                              " frames " + (compensate ? "compensated" : "kept");
+    std::printf("rendered %lld frames (%.2f s, %lld of tail) at %d Hz (%s rate) to %s, %s%s: "
+                "peak %.1f dBFS, %.1fx realtime\n",
+                output.Frames(), audioSeconds, output.Frames() - run.InputFrames, output.SampleRate,
+                job.Demo ? "the demo's" : "the input's", outputPath.c_str(), formatText.c_str(),
+                latencyText.c_str(), run.Peak > 0 ? 20.0 * std::log10(run.Peak) : -INFINITY,
+                run.Seconds > 0 ? audioSeconds / run.Seconds : 0.0);
+    if (run.TailCutWhileSounding())
+        job.Warn("the tail was cut at its " + FormatReal(tailCap) +
+                 " s cap while still sounding; give --max-tail or --tail SECONDS for a longer "
+                 "one");
+    if (run.Peak > 1.0f) {
+        const bool keptInFloat =
+            sampleFormat == SampleFormat::Float32 && HasSampleFormat(outputPath);
+        job.Warn("the output peaks at " + DecibelText(run.Peak) + ", above full scale (" +
+                 (keptInFloat ? "kept in the float file, clipped by most players"
+                              : "clipped in the file") +
+                 "); lower \"Volume\" or the units' gains");
+    }
+}
+
+int RunRender(const TCommandLine& line) {
+    const std::string inputPath = line.Arguments.size() == 2 ? line.Arguments[0] : "";
+    const std::string outputPath = line.Arguments.back();
+    if (const std::optional<int> refused = RefuseOutput(line, inputPath, outputPath))
+        return *refused;
     const std::optional<double> tail = line.Number(kTailOption);
     const double tailCap = tail ? *tail : line.Number(kMaxTailOption).value_or(kMaxTailSeconds);
 
@@ -294,10 +405,11 @@ int RunRender(const TCommandLine& line) {
     AudioData input =
         demo ? MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds))
              : ReadAudioFile(inputPath);
-    const auto [leftChannel, rightChannel] =
+    TRenderRun run;
+    std::tie(run.LeftChannel, run.RightChannel) =
         ChooseChannels(line, input, demo ? std::string("the demo loop") : inputPath);
     const auto [sampleFormat, formatText] = ChooseFormat(line, input, demo, outputPath);
-    const long long inputFrames = input.Frames();
+    run.InputFrames = input.Frames();
     THostOptions hostOptions = line.Host();
     hostOptions.SampleRate = float(input.SampleRate);
     const std::string pluginPath = line.PluginPath();
@@ -309,8 +421,8 @@ int RunRender(const TCommandLine& line) {
     host.Open();
     host.StartSession();
     TParamCatalog params(host);
-    TRenderJob job{line, host, params, demo, input.SampleRate, inputFrames, {}, {}};
-    if (!job.Demo && inputFrames == 0)
+    TRenderJob job{line, host, params, demo, input.SampleRate, run.InputFrames, {}, {}};
+    if (!job.Demo && run.InputFrames == 0)
         job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const TRenderStep& step : kRenderSteps)
         if (step.Prepare)
@@ -321,97 +433,24 @@ int RunRender(const TCommandLine& line) {
     // OUT lines up with IN and keeps its whole tail (a host's export does the same).
     const long long reported = std::clamp<long long>(host.Latency(), 0, 10LL * input.SampleRate);
     const bool compensate = !line.Has(kNoLatencyOption);
-    const long long latency = compensate ? reported : 0;
-    const long long feedFrames = inputFrames + latency;
-
-    const int block = hostOptions.BlockSize;
-    const long long maxTail = (long long)(std::llround(tailCap * input.SampleRate));
-    const long long silenceNeeded = (long long)(kSilenceSeconds * input.SampleRate);
-    const std::size_t frames = std::size_t(block);
-    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-    AudioData output;
-    output.SampleRate = input.SampleRate;
-    output.Channels = 2;
-    output.Interleaved.reserve(std::size_t(inputFrames + maxTail) * 2);
-
-    TProgress progress(isatty(fileno(stderr)) != 0);
-    const auto start = std::chrono::steady_clock::now();
-    long long position = 0, silentRun = 0;
-    float peak = 0.0f;
-    while (true) {
-        const long long tailDone = std::max(0LL, position - feedFrames);
-        if (position >= feedFrames) {
-            if (tailDone >= maxTail)
-                break;
-            if (!tail && silentRun >= silenceNeeded)
-                break;
-        }
-        const int n = int(std::min<long long>(block, position < feedFrames ? feedFrames - position
-                                                                           : maxTail - tailDone));
-        for (int i = 0; i < n; ++i) {
-            const long long frame = position + i;
-            const bool inside = frame < inputFrames;
-            const std::size_t base = std::size_t(frame) * std::size_t(input.Channels);
-            inL[std::size_t(i)] =
-                inside ? input.Interleaved[base + std::size_t(leftChannel)] : 0.0f;
-            inR[std::size_t(i)] =
-                inside ? input.Interleaved[base + std::size_t(rightChannel)] : 0.0f;
-        }
-        for (const auto& hook : job.BeforeBlock)
-            hook(position, n);
-        float* inputs[2] = {inL.data(), inR.data()};
-        float* outputs[2] = {outL.data(), outR.data()};
-        host.Process(inputs, outputs, n);
-        for (int i = 0; i < n; ++i) {
-            if (position + i < latency)
-                continue;
-            const float l = outL[std::size_t(i)], r = outR[std::size_t(i)];
-            output.Interleaved.push_back(l);
-            output.Interleaved.push_back(r);
-            const float level = std::max(std::fabs(l), std::fabs(r));
-            peak = std::max(peak, level);
-            silentRun = level < kSilenceLevel ? silentRun + 1 : 0;
-        }
-        position += n;
-        progress.Show(double(position), double(feedFrames + (tail ? maxTail : 0)));
-    }
-    progress.Finish();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.Latency = compensate ? reported : 0;
+    run.FeedFrames = run.InputFrames + run.Latency;
+    run.MaxTail = (long long)(std::llround(tailCap * input.SampleRate));
+    run.SilenceNeeded = (long long)(kSilenceSeconds * input.SampleRate);
+    run.FixedTail = tail.has_value();
+    RunBlocks(host, input, hostOptions.BlockSize, job, run);
     for (const auto& hook : job.AfterAudio)
-        hook(position);
+        hook(run.Position);
     for (const TRenderStep& step : kRenderSteps)
         if (step.Finish)
             step.Finish(job);
     host.StopSession();
 
-    for (float sample : output.Interleaved)
+    for (float sample : run.Output.Interleaved)
         if (!std::isfinite(sample))
             throw std::runtime_error("the plug-in produced a sample that is not a number");
-    WriteAudioFile(outputPath, output, sampleFormat);
-    const double audioSeconds = double(output.Frames()) / output.SampleRate;
-    const std::string latencyText = reported == 0
-                                        ? ""
-                                        : ", the plug-in's latency of " + std::to_string(reported) +
-                                              " frames " + (compensate ? "compensated" : "kept");
-    std::printf("rendered %lld frames (%.2f s, %lld of tail) at %d Hz (%s rate) to %s, %s%s: "
-                "peak %.1f dBFS, %.1fx realtime\n",
-                output.Frames(), audioSeconds, output.Frames() - inputFrames, output.SampleRate,
-                demo ? "the demo's" : "the input's", outputPath.c_str(), formatText.c_str(),
-                latencyText.c_str(), peak > 0 ? 20.0 * std::log10(peak) : -INFINITY,
-                seconds > 0 ? audioSeconds / seconds : 0.0);
-    if (!tail && position - feedFrames >= maxTail && silentRun < silenceNeeded)
-        job.Warn("the tail was cut at its " + FormatReal(tailCap) +
-                 " s cap while still sounding; give --max-tail or --tail SECONDS for a longer "
-                 "one");
-    if (peak > 1.0f) {
-        const bool keptInFloat =
-            sampleFormat == SampleFormat::Float32 && HasSampleFormat(outputPath);
-        job.Warn("the output peaks at " + DecibelText(peak) + ", above full scale (" +
-                 (keptInFloat ? "kept in the float file, clipped by most players"
-                              : "clipped in the file") +
-                 "); lower \"Volume\" or the units' gains");
-    }
+    WriteAudioFile(outputPath, run.Output, sampleFormat);
+    ReportRendered(job, run, outputPath, sampleFormat, formatText, reported, compensate, tailCap);
     return kExitSuccess;
 }
 

@@ -149,7 +149,7 @@ void TVstHost::QueueMidi(int Frame, std::uint8_t Status, std::uint8_t Data1, std
 
 bool TVstHost::IsBrindle() {
     return EffectRecord->uniqueID == vst::FourCC('B', 'R', 'D', 'L') &&
-           EffectRecord->numParams == kEngineParamOffset + kEngineParamCount;
+           EffectRecord->numParams == kStandardParamCount + kEngineParamCount;
 }
 
 float TVstHost::GetParameter(int Position) {

@@ -14,6 +14,7 @@
 
 #include "editor/EditorPlaces.h"
 #include "engine/EngineParamTable.h"
+#include "framework/FileIO.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -167,11 +168,14 @@ int main(int argc, char** argv) {
         try {
             const std::string page = Generate(entry.path());
             const fs::path target = to / entry.path().filename();
-            const fs::path temp = target.string() + ".part";
-            std::ofstream(temp, std::ios::binary) << page;
-            fs::rename(temp, target);
+            WriteFileAtomically(
+                target.string(),
+                std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
         } catch (const TTemplateError& error) {
             std::fprintf(stderr, "%s:%s\n", entry.path().c_str(), error.what());
+            return 1;
+        } catch (const TFileError& error) {
+            std::fprintf(stderr, "brindle_helppages: %s\n", error.what());
             return 1;
         }
     }
