@@ -31,13 +31,17 @@ check() { # name, installed packages, the JACK package expected[, another packag
     rm -f "$log"
     FAKE_INSTALLED=$installed FAKE_APT_LOG=$log PATH="$stubs:$PATH" \
         "$repo/scripts/setup" --no-build >/dev/null
-    local install
+    # Every install call (the packages, then the clang runtime where it is missing) keeps apt
+    # from removing anything; the packages asked for are those of all the calls together.
+    local install line
     install=$(grep '^install' "$log" || true)
-    local words=" $install "
-    if [[ $words != *" --no-remove "* ]]; then
-        echo "FAIL $name: apt-get install without --no-remove: $install"
-        failures=$((failures + 1))
-    fi
+    while IFS= read -r line; do
+        if [[ " $line " != *" --no-remove "* ]]; then
+            echo "FAIL $name: apt-get install without --no-remove: $line"
+            failures=$((failures + 1))
+        fi
+    done <<<"$install"
+    local words=" ${install//$'\n'/ } "
     if [[ $words != *" $expected "* ]]; then
         echo "FAIL $name: expected $expected in: $install"
         failures=$((failures + 1))
