@@ -1,5 +1,6 @@
 #include "dsp/Saturation.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 #include <cstdint>
@@ -34,12 +35,12 @@ constexpr std::int64_t kMagnitudeBits = std::numeric_limits<std::int64_t>::max()
 
 } // namespace
 
-__attribute__((target_clones("avx2", "default"))) double SumOfMagnitudes(const double* samples,
+BRINDLE_CLONES("avx2", "default") double SumOfMagnitudes(const double* samples,
                                                                          int n) {
     return sumOf(samples, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) double
+BRINDLE_CLONES("avx2", "default") double
 SumOfMagnitudes(const double* left, const double* right, int n) {
     return sumOf(left, n) + sumOf(right, n);
 }

@@ -1,5 +1,6 @@
 #include "effects/CombLines.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void RunCombLines(TCombLine* combs, int count, const double* input, double* out,
 }
 
 // Built also for processors with wider vectors (three-operand forms, fewer moves); never fused.
-__attribute__((target_clones("avx2", "default"))) void
+BRINDLE_CLONES("avx2", "default") void
 RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input, double* outLeft,
                  double* outRight, int n, double damp) {
     TCombLine* const channels[2] = {left, right};

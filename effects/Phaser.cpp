@@ -1,5 +1,6 @@
 #include "effects/Phaser.h"
 
+#include "dsp/CpuClones.h"
 #include "effects/AllPassPairs.h"
 #include "effects/EffectMath.h"
 #include "effects/FeedbackLimit.h"
@@ -42,7 +43,7 @@ void setShiftLength(std::int32_t& length, std::int32_t& position, std::int32_t n
 // One block's samples: the coefficients' ramps, both chains (the common stages paired in
 // Pairs), the mix, the loop and the shift lines. Built with fused multiply-add for processors
 // that have it and without for the others; the choice is made once, when the library loads.
-__attribute__((target_clones("fma", "default"))) void
+BRINDLE_CLONES("fma", "default") void
 RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps, double* Pairs,
            int Common, const TDSPStereoEffect::TBlockGains& Out, int Frames) noexcept {
     double cL = Ramps.StartL, cR = Ramps.StartR;

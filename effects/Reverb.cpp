@@ -1,5 +1,6 @@
 #include "effects/Reverb.h"
 
+#include "dsp/CpuClones.h"
 #include "effects/CombLines.h"
 #include "effects/EffectMath.h"
 
@@ -24,7 +25,7 @@ constexpr std::int32_t kSilentBlockLimit = 380;
 // reads the cell written a line length ago and writes it anew, so the samples of a stretch do
 // not depend on each other and run side by side, in wider vectors where the processor has them
 // (never fused: every lane does the plain multiply, then the add).
-__attribute__((target_clones("avx2", "default"))) void
+BRINDLE_CLONES("avx2", "default") void
 allpassStretch(double* __restrict cell, double* __restrict io, int n) {
     for (int k = 0; k < n; ++k) {
         const double t = cell[k];
