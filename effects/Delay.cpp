@@ -18,22 +18,6 @@ double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0.0;
 }
 
-// The positions of a ring of `length` entries from `pos` on, n of them, cut into stretches that
-// end where the ring wraps: body(first index of the stretch in the block, first cell, count).
-template <typename Body>
-void forEachStretch(std::int32_t& pos, std::int32_t length, int n, Body body) {
-    if (pos < 0 || pos >= length)
-        pos = 0;
-    for (int k = 0; k < n;) {
-        const int stretch = std::min(n - k, length - pos);
-        body(k, pos, stretch);
-        pos += stretch;
-        if (pos >= length)
-            pos = 0;
-        k += stretch;
-    }
-}
-
 // The line's cell Delay samples behind the write point, wrapped into 0 .. Size - 1.
 std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
     const std::int32_t cell = writePos - delay;

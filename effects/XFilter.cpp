@@ -39,8 +39,18 @@ void throughShiftLine(double* ring, std::int32_t size, std::int32_t& write, std:
         return;
     if (write < 0 || write >= size)
         write = 0;
-    for (int j = 0, cell = write; j < n; ++j, cell = advanceRing(cell, size))
-        ring[cell] = values[j];
+    std::int32_t at = write;
+    forEachStretch(at, size, n, [&](int k0, std::int32_t p0, int count) {
+        std::copy(values + k0, values + k0 + count, ring + p0);
+    });
+    if (reading == double(delay)) {
+        at = write - delay < 0 ? write - delay + size : write - delay;
+        forEachStretch(at, size, n, [&](int k0, std::int32_t p0, int count) {
+            std::copy(ring + p0, ring + p0 + count, out + k0);
+        });
+        write = (write + n) % size;
+        return;
+    }
     const double follow = kGlideFollowPerMs / n;
     for (int j = 0; j < n; ++j) {
         const std::int32_t here = write + j;
