@@ -9,6 +9,7 @@
 #include "dsp/RBJFilters.h"
 #include "dsp/ResonatorFilters.h"
 #include "dsp/Rounding.h"
+#include "dsp/SettingGlide.h"
 #include "dsp/SimpleFilters.h"
 #include "dsp/StateVariableFilters.h"
 
@@ -220,28 +221,21 @@ void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
     TDSPFilter& member = *Member;
     const double cutoff = member.Cutoff, resonance = member.Resonance;
     const double bandwidth = member.Bandwidth;
-    const bool geometric = HeldCutoff > 0.0 && cutoff > 0.0;
-    const double ratio = geometric ? cutoff / HeldCutoff : 0.0;
-    const int n = RateInfo->LastMsIndex + 1;
-    const int steps = (n + kGlideStep - 1) / kGlideStep;
-    for (int step = 1, i = 0; step <= steps; ++step) {
-        if (step < steps) {
-            const double t = double(step) / double(steps);
-            member.SetCutoff(geometric ? HeldCutoff * std::pow(ratio, t)
-                                       : HeldCutoff + (cutoff - HeldCutoff) * t);
-            member.SetResonance(HeldResonance + (resonance - HeldResonance) * t);
-            member.SetBandwidth(HeldBandwidth + (bandwidth - HeldBandwidth) * t);
-        } else {
-            member.SetCutoff(cutoff);
-            member.SetResonance(resonance);
-            member.SetBandwidth(bandwidth);
-        }
-        for (const int end = std::min(n, i + kGlideStep); i < end; ++i) {
-            member.In = Buffer[i];
-            member.Process();
-            Buffer[i] = member.Out;
-        }
-    }
+    const auto along = [](double a, double b, double t) { return a + (b - a) * t; };
+    GlideInSteps(
+        RateInfo->LastMsIndex + 1,
+        [&](double t, bool last) {
+            member.SetCutoff(last ? cutoff : GlideFrequency(HeldCutoff, cutoff, t));
+            member.SetResonance(last ? resonance : along(HeldResonance, resonance, t));
+            member.SetBandwidth(last ? bandwidth : along(HeldBandwidth, bandwidth, t));
+        },
+        [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                member.In = Buffer[i];
+                member.Process();
+                Buffer[i] = member.Out;
+            }
+        });
     member.GuardState();
 }
 

@@ -13,7 +13,7 @@
 //
 // Glides: when cutoff, resonance or bandwidth changed since the last block (automation, the
 // modulation matrix), ProcessBlock moves the member from the settings it ran with to the new ones
-// across the block, a step every kGlideStep samples (cutoff geometrically, the other two
+// across the block, a step every kSettingGlideStep samples (cutoff geometrically, the other two
 // linearly), ending on exactly the new settings: a moving filter sweeps instead of jumping once
 // a millisecond, and a held one runs exactly the coefficients it always did. The first block,
 // and the first after a clear, a type or a rate change, takes the settings at once.
@@ -61,8 +61,6 @@ public:
 
     // Display name of a type index ("BW LP" .. "LPLow4"); empty outside 0..50.
     static std::string_view TypeName(int Index);
-    // Samples between coefficient updates while the settings glide.
-    static constexpr int kGlideStep = 4;
     // A fresh member of the given type index, not yet attached (any other index gives type 0).
     static std::unique_ptr<TDSPFilter> CreateFilter(int Index);
 
@@ -79,7 +77,7 @@ public:
 
 private:
     void ExchangeMember();
-    // The block in steps of kGlideStep samples, the settings moving from the held ones to the
+    // The block in glide steps (dsp/SettingGlide.h), the settings moving from the held ones to the
     // member's present ones.
     void GlideBlock(double* Buffer) noexcept;
     // Forgets the held settings: the next block takes the member's at once.

@@ -1,5 +1,6 @@
 #include "effects/Distortion.h"
 
+#include "dsp/SettingGlide.h"
 #include "effects/EffectMath.h"
 
 #include <array>
@@ -316,8 +317,8 @@ void TDSPXDistortion::ShapeChannel(TChannelShaper& channel, double* x, std::uint
     if (drive.Step == 0.0) {
         Nonlinear(at, n * factor, type, drive.From * scale);
     } else {
-        for (int i = 0; i < n; i += kDriveStep) {
-            const int count = std::min(kDriveStep, n - i);
+        for (int i = 0; i < n; i += kSettingGlideStep) {
+            const int count = std::min(kSettingGlideStep, n - i);
             Nonlinear(at + i * factor, count * factor, type, drive.At(i + count - 1) * scale);
         }
     }

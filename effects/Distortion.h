@@ -90,10 +90,9 @@ private:
     void Nonlinear(double* x, int n, std::uint8_t type, double d) const;
     // Nonlinear at the chosen factor, then (oversampled) the DC blocker. The curve's drive
     // follows the ramp (times scale): held, the whole block takes one drive; moving, it steps
-    // every kDriveStep samples of the block.
+    // every kSettingGlideStep samples of the block.
     void ShapeChannel(TChannelShaper& channel, double* x, std::uint8_t type, TBlockRamp drive,
                       double scale) noexcept;
-    static constexpr int kDriveStep = 4;
 
     double TrackLevel(double& level, double sum) const;
     void Clip(double* x, int n, bool twoSided) const;

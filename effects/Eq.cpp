@@ -3,6 +3,7 @@
 #include "effects/EffectMath.h"
 
 #include "dsp/Filter.h"
+#include "dsp/SettingGlide.h"
 
 #include <algorithm>
 #include <bit>
@@ -135,23 +136,22 @@ void TDSP3BandEQ::Apply(const TSettings& s) {
 
 void TDSP3BandEQ::GlideBlock(double* Buffer, int n) noexcept {
     const TSettings from = Held, to = Settings();
-    const bool geometric = from.Frequency > 0.0 && to.Frequency > 0.0;
-    const int steps = (n + kGlideStep - 1) / kGlideStep;
     TSectionState s{X1, X2, Y1, Y2};
-    for (int step = 1, i = 0; step <= steps; ++step) {
-        const double t = double(step) / double(steps);
-        const auto along = [t](double a, double b) { return a + (b - a) * t; };
-        if (step < steps)
-            Apply({geometric ? from.Frequency * std::pow(to.Frequency / from.Frequency, t)
-                             : along(from.Frequency, to.Frequency),
-                   along(from.LowGain, to.LowGain), along(from.MidGain, to.MidGain),
-                   along(from.HighGain, to.HighGain), along(from.Power, to.Power)});
-        else
-            Apply(to);
-        const TSectionCoefs c{B0, B1, B2, A1, A2};
-        for (const int end = std::min(n, i + kGlideStep); i < end; ++i)
-            Buffer[i] = sectionStep(c, s, Buffer[i]);
-    }
+    GlideInSteps(
+        n,
+        [&](double t, bool last) {
+            const auto along = [t](double a, double b) { return a + (b - a) * t; };
+            Apply(last ? to
+                       : TSettings{GlideFrequency(from.Frequency, to.Frequency, t),
+                                   along(from.LowGain, to.LowGain),
+                                   along(from.MidGain, to.MidGain),
+                                   along(from.HighGain, to.HighGain), along(from.Power, to.Power)});
+        },
+        [&](int first, int end) {
+            const TSectionCoefs c{B0, B1, B2, A1, A2};
+            for (int i = first; i < end; ++i)
+                Buffer[i] = sectionStep(c, s, Buffer[i]);
+        });
     GuardState(s, kFilterStateLimit);
     X0 = s.x1;
     X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;

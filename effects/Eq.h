@@ -20,7 +20,7 @@ public:
     void UpdateCoefficients() override;
     void Process() override;
     // Settings changed since the last block (automation, the modulation matrix) glide across
-    // the block, new coefficients every kGlideStep samples (the frequency geometrically, gains in
+    // the block, new coefficients every kSettingGlideStep samples (the frequency geometrically, gains in
     // dB and the width linearly), ending on exactly the new settings; held settings run exactly
     // the coefficients they always did. The first block, and the first after a clear or a rate
     // change, takes the settings at once.
@@ -28,8 +28,6 @@ public:
     // Also zeroes the section's memory, so a rate change starts from silence.
     void Clear() override;
     void SetRateInfo(TDSPRateInfo* Info) override;
-
-    static constexpr int kGlideStep = 4; // samples between coefficient updates of a glide
 
     double A1 = 0.0, A2 = 0.0, B0 = 0.0, B1 = 0.0, B2 = 0.0;
     double X0 = 0.0, X1 = 0.0, X2 = 0.0;
@@ -47,7 +45,7 @@ private:
     };
     TSettings Settings() const { return {Frequency, LowGain, MidGain, HighGain, Power}; }
     void Apply(const TSettings& s);
-    // The block in steps of kGlideStep samples, the settings moving from Held to the present.
+    // The block in glide steps (dsp/SettingGlide.h), the settings moving from Held to the present.
     void GlideBlock(double* Buffer, int n) noexcept;
 
     // The settings the last block ran with; Ran false when there is none to glide from.
