@@ -21,6 +21,14 @@ constexpr int kSpareEntries = 100; // zero entries beyond every table
 struct TWaveSlot {
     TAlignedBuffer Buffer;
     std::atomic<const double*> Table{nullptr};
+
+    // Room for a table of Size entries and its zero entries beyond: the caller writes the
+    // first Size.
+    double* Prepare(int Size) {
+        Buffer.AllocateForOverwrite(std::size_t(Size + kSpareEntries) * sizeof(double));
+        std::fill_n(Buffer.Data() + Size, kSpareEntries, 0.0);
+        return Buffer.Data();
+    }
 };
 
 // SmoothWave's passes on entries of type T: double, or a pair of doubles for two tables at once,
@@ -98,9 +106,7 @@ struct TWaveRegistry {
         std::ranges::sort(ids, std::greater{}, [](int id) { return WaveRecipe(id).SmoothPasses; });
         for (int id : ids) {
             const TWaveRecipe& recipe = WaveRecipe(id);
-            TAlignedBuffer& buffer = Slots[std::size_t(id)].Buffer;
-            buffer.Allocate(std::size_t(recipe.Size + kSpareEntries) * sizeof(double));
-            recipe.Fill(buffer.Data(), recipe.Size);
+            recipe.Fill(Slots[std::size_t(id)].Prepare(recipe.Size), recipe.Size);
         }
         for (std::size_t k = 0; k < ids.size(); k += 2) {
             const TWaveRecipe& first = WaveRecipe(ids[k]);
@@ -159,8 +165,7 @@ const double* WaveTable(int Id, int& Size) {
         registry().GenerateSmoothed();
         return slot.Table.load(std::memory_order_relaxed);
     }
-    slot.Buffer.Allocate(std::size_t(Size + kSpareEntries) * sizeof(double));
-    GenerateWave(Id, slot.Buffer.Data());
+    GenerateWave(Id, slot.Prepare(Size));
     slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
     return slot.Buffer.Data();
 }

@@ -62,7 +62,8 @@ void fbkValve(double* x, int n, double d) {
 // pi s - s^2 / 2 - pi^2 / 4.
 struct TTubeScream2 {
     double a, b;
-    explicit TTubeScream2(double d) : a(32.0 * d * d * d + 0.0001), b(a < 1.0 ? std::sin(a) : 1.0) {}
+    explicit TTubeScream2(double d)
+        : a(32.0 * d * d * d + 0.0001), b(a < 1.0 ? std::sin(a) : 1.0) {}
     double Value(double v) const { return std::asin(std::sin(a * v)) / b; }
     double Integral(double v) const {
         constexpr double pi = std::numbers::pi, twoPi = 2.0 * pi;
@@ -122,7 +123,8 @@ struct TBass2 {
 struct TBass3 {
     static constexpr double kTop = 1.618034;
     double a, e;
-    explicit TBass3(double d) : a(32.0 * d * d * d + 0.0001), e(a < 1.0 ? a * (a + 1.0) * 0.5 : 1.0) {}
+    explicit TBass3(double d)
+        : a(32.0 * d * d * d + 0.0001), e(a < 1.0 ? a * (a + 1.0) * 0.5 : 1.0) {}
     double Value(double v) const {
         const double t = a * v;
         if (t > -1.0 && t < kTop)
