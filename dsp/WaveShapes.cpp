@@ -500,12 +500,16 @@ constexpr TDetunePattern kDetunePatterns[] = {
     {squareAt, 1536, 8, 8, kOdd},        // 105 DTuneSqr3
 };
 
-double fade(int i, int n, int fadeIn, int fadeOut) {
-    if (fadeIn > 0 && i <= fadeIn)
-        return double(i) / fadeIn;
-    if (fadeOut > 0 && i >= n - fadeOut)
-        return double(n - i) / fadeOut;
-    return 1.0;
+// Scales the first FadeIn + 1 entries by i / FadeIn and, after them, the last FadeOut entries
+// by (n - i) / FadeOut; the entries between keep their value (a factor of 1).
+void fade(double* table, int n, int fadeIn, int fadeOut) {
+    int i = 0;
+    if (fadeIn > 0)
+        for (; i <= fadeIn && i < n; ++i)
+            table[i] *= double(i) / fadeIn;
+    if (fadeOut > 0)
+        for (i = std::max(i, n - fadeOut); i < n; ++i)
+            table[i] *= double(n - i) / fadeOut;
 }
 
 // One component of a detuned pattern over the table: y = wrap1((k mod m) / D + 0.5) with the
@@ -560,8 +564,7 @@ template <int Id> void detuned(double* table, int n) {
     }
     if (first)
         std::fill_n(table, n, 0.0);
-    for (int i = 0; i < n; ++i)
-        table[i] *= fade(i, n, p.FadeIn, p.FadeOut);
+    fade(table, n, p.FadeIn, p.FadeOut);
     TComponentCycle(p, 256, 256).ForEach(table, n, [](double value, double& faded) {
         faded = value + faded;
     });
@@ -601,11 +604,15 @@ template <double (*Shape)(double)> void octaveStack(double* table, int n) {
     for (int i = 0; i < n; ++i)
         table[i] = 0.0 + weight * cycle[std::size_t(i)];
     weight *= weight;
+    // Each further octave's weighted terms once per period, then added period by period.
+    const auto terms = std::make_unique_for_overwrite<double[]>(std::size_t(n) / 2);
     for (int period = n / 2, octave = 1; period > 64; period /= 2, ++octave) {
+        for (int r = 0; r < period; ++r)
+            terms[std::size_t(r)] = weight * cycle[std::size_t(r) << octave];
         for (int start = 0; start < n; start += period) {
             double* entries = table + start;
             for (int r = 0; r < period; ++r)
-                entries[r] += weight * cycle[std::size_t(r) << octave];
+                entries[r] += terms[std::size_t(r)];
         }
         weight *= weight;
     }
