@@ -248,17 +248,24 @@ std::span<const std::uint8_t> SmoothedWaveIn(std::span<const std::uint8_t> Blob,
 }
 
 void NormalizePeak(double* Table, int N) {
-    // Four running peaks side by side, then the largest of them: the same value as one running
-    // peak, since the largest magnitude does not depend on the order. As fmax: a NaN entry is
-    // passed over.
-    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    // Running peaks in lanes side by side, then the largest of them: the same value as one
+    // running peak, since the largest magnitude does not depend on the order. As fmax: a NaN
+    // entry is passed over (it compares false, and the lane keeps its peak).
+    const TDoublePair signBits = {-0.0, -0.0};
+    TDoublePair a = {0.0, 0.0}, b = {0.0, 0.0};
     int i = 0;
-    for (; i + 4 <= N; i += 4)
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = std::max(lanes[k], std::fabs(Table[i + k]));
+    for (; i + 4 <= N; i += 4) {
+        TDoublePair x, y;
+        std::memcpy(&x, Table + i, sizeof x);
+        std::memcpy(&y, Table + i + 2, sizeof y);
+        x = TDoublePair(TInt64Pair(x) & ~TInt64Pair(signBits)); // magnitudes
+        y = TDoublePair(TInt64Pair(y) & ~TInt64Pair(signBits));
+        a = a < x ? x : a;
+        b = b < y ? y : b;
+    }
+    double peak = std::max(std::max(a[0], a[1]), std::max(b[0], b[1]));
     for (; i < N; ++i)
-        lanes[0] = std::max(lanes[0], std::fabs(Table[i]));
-    const double peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        peak = std::max(peak, std::fabs(Table[i]));
     if (peak <= 0.0)
         return;
     const double scale = 1.0 / peak;

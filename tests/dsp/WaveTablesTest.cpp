@@ -63,6 +63,29 @@ TEST(NormalizePeak, ScalesByTheLargestMagnitude) {
     EXPECT_EQ(zeros[2], 0.0);
 }
 
+// The peak wherever it lies (in every lane of the wide search and in the tail after it), with
+// NaN entries passed over and the sign ignored.
+TEST(NormalizePeak, FindsThePeakAtEveryPlaceAndSkipsNaN) {
+    for (int n : {1, 3, 4, 5, 8, 11}) {
+        for (int at = 0; at < n; ++at) {
+            std::vector<double> t(std::size_t(n), 0.25);
+            t[std::size_t(at)] = at % 2 ? -4.0 : 4.0;
+            if (at != 0)
+                t[0] = std::nan("");
+            NormalizePeak(t.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const double v = t[std::size_t(i)];
+                if (i == at)
+                    EXPECT_EQ(v, at % 2 ? -1.0 : 1.0) << n << " " << at;
+                else if (i == 0)
+                    EXPECT_TRUE(std::isnan(v)) << n << " " << at;
+                else
+                    EXPECT_EQ(v, 0.0625) << n << " " << at << " " << i;
+            }
+        }
+    }
+}
+
 TEST(WaveTable, OutOfRangeIdsServeTheSine) {
     int sineSize = 0, highSize = 0, lowSize = 0;
     const double* sine = WaveTable(6, sineSize);
