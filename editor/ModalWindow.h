@@ -4,11 +4,10 @@
 // client size holding widgets (labels, panels, buttons, check boxes, text fields, list boxes
 // with a scroll bar, read-only multi-line text and free-drawn boxes here; grids, combo boxes and
 // track bars in ChoiceWidgets.h), painted with the editor's drawing layer in the look of the
-// window's palette. The same window paints into an
-// image and takes injected pointer and key input without any X server (tests, screenshots); on
-// X11 it shows as a top-level window of its own window shell (WindowShell.h), either modally
-// (ShowModal runs the shell's loop) or pumped by its owner (Open, then Pump from an idle call).
-// User-interface thread.
+// window's palette. The same window paints into an image and takes injected pointer and key
+// input without any X server (tests, screenshots); on X11 it shows as a top-level window of its
+// own window shell (WindowShell.h), either modally (ShowModal runs the shell's loop) or pumped by
+// its owner (Open, then Pump from an idle call). User-interface thread.
 
 #include "editor/EditKeys.h"
 #include "editor/Palette.h"
@@ -139,7 +138,7 @@ public:
     bool Key(TKey Key, const std::string& Text) override;
 
 private:
-    // Where the text starts, left of the field's inner edge.
+    // The left end of the text, in client pixels.
     int TextLeft() const;
     void PaintDialogLook(TSurface& Surface, bool Focused);
     void PaintToolLook(TSurface& Surface, bool Focused);
@@ -234,8 +233,8 @@ public:
     // from top to bottom by FaceShade (the change of brightness per pixel row; 0: flat).
     TPalette Colors = kDialogPalette;
     double FaceShade = 0.0;
-    // Focus marks stay hidden until the keyboard is used in the window (a window that opens
-    // with the pointer in mind looks as it did before the press that focused a widget).
+    // Focus marks stay hidden until a key is pressed in the window, so a window used with the
+    // pointer looks the same whichever widget a press focused.
     bool HideFocusUntilKey = false;
     // Screen position of the client area when Placed; else beside the editor whose events open
     // the window when BesideOwner and it fits there, else centred on the screen.
