@@ -895,6 +895,41 @@ TEST_F(Controllers, AToolWindowHandsItsInputToItsContent) {
     EXPECT_TRUE(controllers.Closed());
 }
 
+// The controller grid takes the navigation keys wherever the focus is, unless the focused widget
+// uses them itself (the view's combo box); Tab walks the window's widgets from the grid on.
+TEST_F(Controllers, TheControllerGridTakesTheArrowKeysUnlessTheFocusedWidgetUsesThem) {
+    Plugin().ShowControllersWindow();
+    TControllersWindow& window = *Plugin().ControllersWindow();
+    window.Render();
+    const int last = int(window.Model().Rows().size()) - 1;
+    const struct {
+        const char* What;
+        std::vector<TKey> Keys;
+        int Row;
+        TControllersView View;
+    } steps[] = {
+        {"Down on the grid", {TKey::Down}, 1, TControllersView::Standard},
+        {"Tab to the first button, then Down",
+         {TKey::Tab, TKey::Down},
+         2,
+         TControllersView::Standard},
+        {"End from the button", {TKey::End}, last, TControllersView::Standard},
+        {"back to the view's combo box, then Down",
+         {TKey::BackTab, TKey::BackTab, TKey::Down},
+         -1,
+         TControllersView::RPN},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        for (TKey key : step.Keys)
+            EXPECT_TRUE(window.PressKey(key));
+        if (step.Row >= 0) {
+            EXPECT_EQ(window.Model().SelectedRow(), step.Row);
+        }
+        EXPECT_EQ(window.Model().View(), step.View);
+    }
+}
+
 // One wheel notch moves every list by one row, in the dialogs and in the tool windows alike.
 TEST_F(Controllers, OneWheelNotchMovesEveryListOneRow) {
     Plugin().ShowControllersWindow();
