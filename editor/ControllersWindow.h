@@ -2,76 +2,74 @@
 // The controllers window of an instance ("<plug-in name>:- Controller Map"): the controller
 // grid of the chosen view with its commands on the left; the targets of the selected controller,
 // the selected target's parameter or internal panel and its curve (track bars, type, graph) on
-// the right. It also shows the target dialog (modal) and the MSB/LSB calculator. Everything is
-// drawn from the model (ControllersModel.h) into an image, so the same picture shows on the
-// screen and in headless tests. User-interface thread.
+// the right. It also shows the target dialog (modal) and the MSB/LSB calculator. The three are
+// windows of the toolkit (ModalWindow.h) in the tool look, their widgets brought up to date from
+// the model (ControllersModel.h) before each painting and each input, so the same picture shows
+// on the screen and in headless tests. User-interface thread.
 
+#include "editor/ChoiceWidgets.h"
 #include "editor/ControllersModel.h"
-#include "editor/ToolContent.h"
+#include "editor/ModalWindow.h"
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brindle {
 
-// The target dialog as a window's content.
-class TTargetDialogWindow : public TToolContent {
+// The target dialog's window. Tab and Shift+Tab move the focus (type, number, kind, destination
+// grid, the buttons); the arrow keys, Page Up/Down, Home and End move the focused list's choice;
+// Enter runs the focused button, else "Ok"; Escape is "Cancel"; Alt+O, Alt+C and Alt+H are
+// "Ok", "Cancel" and "Help".
+class TTargetDialogWindow : public TModalWindow {
 public:
-    explicit TTargetDialogWindow(TTargetDialog& Dialog) : Dialog(Dialog) {}
-    int ClientWidth() const override { return 420; }
-    int ClientHeight() const override { return 470; }
-    std::string Title() const override { return kTargetDialogTitle; }
-    void Paint(TToolCanvas& Canvas) override;
-    bool Done() const override { return Finished; }
-    void CloseRequested() override { Finished = true; }
-    // Tab and Shift+Tab move the focus (type, number, kind, destination grid, the buttons); the
-    // arrow keys, Page Up/Down, Home and End move the focused list's choice; Enter runs the
-    // focused button, else "&Ok"; Escape is "&Cancel".
-    bool Key(TKey Pressed, const std::string& Text) override;
-    // Alt+O, Alt+C, Alt+H: "&Ok", "&Cancel", "&Help".
-    void Accelerator(char Letter) override;
+    explicit TTargetDialogWindow(TTargetDialog& Dialog);
 
     // The widget with the keyboard focus.
     enum class TFocus { Type, Number, Kind, Grid, Ok, Cancel, Help };
-    TFocus Focused() const { return Focus; }
+    TFocus Focused() const;
 
-    // Set when the dialog closed with "&Ok".
+    // Set when the dialog closed with "Ok".
     bool Accepted = false;
-    // Help requests go here ("&Help").
+    // Help requests go here ("Help").
     std::function<void()> OnHelp;
 
-private:
-    void PressOk();
-    void PressHelp();
-    // The focused list's choice moved by a navigation key; false when the key moves nothing.
-    bool MoveChoice(TKey Pressed);
+protected:
+    void UpdateWidgets() override;
 
+private:
     TTargetDialog& Dialog;
-    TDropList Drop;
-    TFocus Focus = TFocus::Type;
-    int NumberTop = 0;
-    bool Finished = false;
+    // In the order of TFocus.
+    TWidget* Parts[int(TFocus::Help) + 1] = {};
+    TComboBox* NumberBox = nullptr;
+    TComboBox* TypeBox = nullptr;
+    TComboBox* KindBox = nullptr;
+    TLabel* GridCaption = nullptr;
+    TGrid* Grid = nullptr;
 };
 
-// The MSB/LSB calculator as a window's content.
-class TCalculatorWindow : public TToolContent {
+// The MSB/LSB calculator's window. Digits and minus edit the focused field; Enter in the encoded
+// field is "De-Encode", in the MSB and LSB fields "Encode".
+class TCalculatorWindow : public TModalWindow {
 public:
-    explicit TCalculatorWindow(TMsbLsbCalculator& Calculator) : Calculator(Calculator) {}
-    int ClientWidth() const override { return 360; }
-    int ClientHeight() const override { return 190; }
-    std::string Title() const override { return kCalculatorTitle; }
-    void Paint(TToolCanvas& Canvas) override;
-    // Digits, minus and backspace edit the focused field; Tab and Shift+Tab move the focus;
-    // Return runs the focused field's button.
-    bool Key(TKey Pressed, const std::string& Text) override;
+    explicit TCalculatorWindow(TMsbLsbCalculator& Calculator);
+
+protected:
+    void UpdateWidgets() override;
 
 private:
-    std::string* FocusedField();
+    // A field showing and editing the calculator's Value; Enter in it runs Enter.
+    void AddField(const TRect& Bounds, std::string TMsbLsbCalculator::*Value,
+                  std::function<void()> Enter);
+
     TMsbLsbCalculator& Calculator;
-    int Focus = 0; // 0 encoded, 1 MSB, 2 LSB
+    std::vector<std::pair<TTextField*, std::string TMsbLsbCalculator::*>> Fields;
 };
 
-class TControllersWindow : public TToolContent {
+class TControllersWindow : public TModalWindow {
 public:
     static constexpr int kWidth = 720;
     static constexpr int kHeight = 470;
@@ -81,44 +79,50 @@ public:
 
     TControllersModel& Model() { return State; }
     // Shows the window on the screen at its stored position, staying above other windows, with
-    // the target dialog and the calculator as windows of their own. False with Error set when
+    // the target dialog and the calculator as windows of their own. False with Why set when
     // there is no display (the window then lives headless).
-    bool ShowOnScreen(std::string& Error);
-    bool OnScreen() const { return Shell != nullptr; }
+    bool ShowOnScreen(std::string& Why);
+    bool OnScreen() const { return IsOpen(); }
     // Pumps the window and the calculator; repaints what changed.
     void Idle();
-    void BringToFront();
+    void BringToFront() { Raise(); }
     // The user closed the window: the owner frees it.
     bool Closed() const { return ClosedByUser; }
-    TModalWindow* Window() const { return Shell.get(); }
-    TCalculatorWindow& CalculatorContent() { return Calculator; }
+    // The window on the screen, null while it is headless.
+    TModalWindow* Window() { return IsOpen() ? this : nullptr; }
 
-    int ClientWidth() const override { return kWidth; }
-    int ClientHeight() const override { return kHeight; }
-    std::string Title() const override { return State.Title(); }
-    void Paint(TToolCanvas& Canvas) override;
-    void CloseRequested() override { ClosedByUser = true; }
-    // The arrow keys, Page Up/Down, Home and End move the controller grid's selection (or an
-    // open list's highlight).
-    bool Key(TKey Pressed, const std::string& Text) override;
+protected:
+    void UpdateWidgets() override;
 
 private:
-    void PaintControllers(TToolCanvas& Canvas);
-    void PaintTargets(TToolCanvas& Canvas);
-    void PaintCurve(TToolCanvas& Canvas);
-    // Keeps the selected controller row inside the visible part of the grid.
-    void ScrollToSelection();
+    using TButtonRow = std::initializer_list<std::pair<const char*, std::function<void()>>>;
+    TLabel& AddText(int X, int Y, std::string Text, bool Bold = false);
+    void AddButtonRow(int Left, int Right, int Top, TButtonRow Buttons);
+    void AddControllers();
+    void AddTargets();
+    void AddCurve();
+    void UpdateControllers();
+    void UpdateTargets();
+    void UpdateCurve();
+    void PaintGraph(TSurface& Surface, const TRect& Graph);
 
     TControllersModel State;
-    TDropList Drop;
-    int RowTop = 0;
-    int TargetTop = 0;
+    TComboBox* ViewBox = nullptr;
+    TGrid* ControllerGrid = nullptr;
+    TGrid* TargetGrid = nullptr;
+    TButton* DeleteTarget = nullptr;
+    TPanel* TargetPanel = nullptr;
+    std::vector<TLabel*> ParameterLines;
+    TCheckBox* MapAsInteger = nullptr;
+    TLabel* InternalLine = nullptr;
+    std::vector<TWidget*> CurveWidgets;
+    TTrackBar* CurveBars[4] = {};
+    TLabel* CurveValues[4] = {};
+    TComboBox* CurveType = nullptr;
     int ShownRow = -1;
     unsigned ShownRefresh = 0;
     bool ClosedByUser = false;
-    std::unique_ptr<TModalWindow> Shell;
-    TCalculatorWindow Calculator;
-    std::unique_ptr<TModalWindow> CalculatorShell;
+    std::unique_ptr<TCalculatorWindow> Calculator;
 };
 
 } // namespace brindle

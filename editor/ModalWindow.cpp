@@ -98,6 +98,62 @@ TFont DialogFont(bool Bold) {
     return font;
 }
 
+void DrawClippedText(TSurface& Surface, const TFont& Font, TColor Color, int X, int Y, int Width,
+                     std::string_view Text) {
+    if (TextWidth(Font, Text) <= Width) {
+        DrawTextIn(Surface, Font, Color, X, Y, Text);
+        return;
+    }
+    std::string cut(Text);
+    while (!cut.empty() && TextWidth(Font, cut + "...") > Width)
+        cut.pop_back();
+    DrawTextIn(Surface, Font, Color, X, Y, cut + "...");
+}
+
+int CentredTextTop(const TFont& Font, int Top, int Height) {
+    return Top + (Height - TextHeight(Font)) / 2;
+}
+
+void PaintFocusFrame(const TPalette& Palette, TSurface& Surface, const TRect& Bounds) {
+    Surface.FrameRect(Bounds.Inflated(2), Palette.Selection);
+}
+
+int ListKeyTarget(TKey Key, int Current, int Count, int Page) {
+    if (Count <= 0)
+        return -1;
+    // Where each key moves from: the current item (by Step pages of Page, or by Step items), the
+    // first or the last.
+    enum class TFrom { Current, First, Last };
+    struct TMove {
+        TKey Key;
+        TFrom From;
+        int Step;
+        bool Pages;
+    };
+    static constexpr TMove kMoves[] = {
+        {TKey::Up, TFrom::Current, -1, false},    {TKey::Down, TFrom::Current, 1, false},
+        {TKey::PageUp, TFrom::Current, -1, true}, {TKey::PageDown, TFrom::Current, 1, true},
+        {TKey::Home, TFrom::First, 0, false},     {TKey::End, TFrom::Last, 0, false},
+    };
+    for (const TMove& move : kMoves) {
+        if (move.Key != Key)
+            continue;
+        const int from = move.From == TFrom::Current ? Current
+                         : move.From == TFrom::First ? 0
+                                                     : Count - 1;
+        return std::clamp(from + move.Step * (move.Pages ? std::max(Page, 1) : 1), 0, Count - 1);
+    }
+    return -1;
+}
+
+int TopRowShowing(int Row, int Top, int Visible) {
+    if (Row < Top)
+        return Row;
+    if (Row >= Top + Visible)
+        return Row - Visible + 1;
+    return Top;
+}
+
 std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -141,24 +197,55 @@ void TWidget::Invalidate() {
 
 void TLabel::Paint(TSurface& Surface, bool) {
     const TPalette& P = Colors();
-    const TColor color = Enabled ? Font.Color : P.GrayText;
+    const TColor color = Enabled ? P.Text : P.GrayText;
     if (!WordWrap) {
         DrawTextIn(Surface, Font, color, Bounds.Left, Bounds.Top, Text);
         return;
     }
-    const int height = TextHeight(Font);
+    const int height = LineHeight > 0 ? LineHeight : TextHeight(Font);
     int y = Bounds.Top;
     Surface.PushClip(Bounds);
     for (const std::string& line : WrapText(Text, Font, Bounds.Width())) {
+        if (y + height > Bounds.Bottom)
+            break;
         DrawTextIn(Surface, Font, color, Bounds.Left, y, line);
         y += height;
     }
     Surface.PopClip();
 }
 
+void TPanel::Paint(TSurface& Surface, bool) {
+    const TPalette& P = Colors();
+    Surface.FillRect(Bounds, P.Panel);
+    Surface.BevelRing(Bounds, P.PanelEdge, P.Shadow);
+    if (!Caption.empty())
+        DrawTextIn(Surface, DialogFont(true), P.Text, Bounds.Left + 6, Bounds.Top + 3, Caption);
+}
+
 // ---- TButton ----
 
 void TButton::Paint(TSurface& Surface, bool Focused) {
+    if (Colors().Look == TWidgetLook::Tool)
+        PaintToolLook(Surface, Focused);
+    else
+        PaintDialogLook(Surface, Focused);
+}
+
+void TButton::PaintToolLook(TSurface& Surface, bool Focused) {
+    const TPalette& P = Colors();
+    // Shaded from light at the top; a pressed button darker and shaded the other way.
+    const double shade = Down ? 0.004 : -0.012 * 16.0 / std::max(Bounds.Height(), 1);
+    Surface.FillVerticalGradient(Bounds, P.Button, Down ? 0.8 : 1.0, shade);
+    Surface.BevelRing(Bounds, Down ? P.Shadow : P.Light, Down ? P.Light : P.Shadow);
+    const int width = TextWidth(Font, Caption);
+    DrawTextIn(Surface, Font, Enabled ? P.FieldText : P.GrayText,
+               Bounds.Left + (Bounds.Width() - width) / 2,
+               CentredTextTop(Font, Bounds.Top, Bounds.Height()), Caption);
+    if (Focused)
+        PaintFocusFrame(P, Surface, Bounds);
+}
+
+void TButton::PaintDialogLook(TSurface& Surface, bool Focused) {
     const TPalette& P = Colors();
     Surface.FillRect(Bounds, P.Face);
     TRect frame = Bounds;
@@ -210,6 +297,29 @@ void TButton::Click() {
 // ---- TCheckBox ----
 
 void TCheckBox::Paint(TSurface& Surface, bool Focused) {
+    if (Colors().Look == TWidgetLook::Dialog) {
+        PaintDialogLook(Surface, Focused);
+        return;
+    }
+    PaintToolLook(Surface);
+    if (Focused)
+        PaintFocusFrame(Colors(), Surface, Bounds);
+}
+
+void TCheckBox::PaintToolLook(TSurface& Surface) {
+    const TPalette& P = Colors();
+    const int x = Bounds.Left, y = Bounds.Top;
+    const TRect square{x, y + 1, x + 13, y + 14};
+    Surface.FillRect(square, P.Field);
+    Surface.BevelRing(square, P.Shadow, P.Light);
+    if (Checked) {
+        Surface.Line(x + 3, y + 7, x + 6, y + 10, P.FieldText, 2);
+        Surface.Line(x + 6, y + 10, x + 11, y + 4, P.FieldText, 2);
+    }
+    DrawTextIn(Surface, DialogFont(), Enabled ? P.Text : P.GrayText, x + 18, y, Caption);
+}
+
+void TCheckBox::PaintDialogLook(TSurface& Surface, bool Focused) {
     const TPalette& P = Colors();
     const int box = 13;
     const int top = Bounds.Top + (Bounds.Height() - box) / 2;
@@ -260,7 +370,31 @@ void TTextField::SetText(std::string NewText) {
     Invalidate();
 }
 
+int TTextField::TextLeft() const {
+    return Bounds.Left + (Colors().Look == TWidgetLook::Tool ? 4 : 2 + kTextPadding);
+}
+
 void TTextField::Paint(TSurface& Surface, bool Focused) {
+    if (Colors().Look == TWidgetLook::Tool)
+        PaintToolLook(Surface, Focused);
+    else
+        PaintDialogLook(Surface, Focused);
+}
+
+void TTextField::PaintToolLook(TSurface& Surface, bool Focused) {
+    const TPalette& P = Colors();
+    Surface.FillRect(Bounds, Enabled ? P.EditField : P.Face);
+    Surface.BevelRing(Bounds, P.Shadow, P.Light);
+    const TFont font = DialogFont();
+    DrawTextIn(Surface, font, Enabled ? P.FieldText : P.GrayText, TextLeft(),
+               CentredTextTop(font, Bounds.Top, Bounds.Height()), Text);
+    if (Focused) {
+        const int x = TextLeft() + 1 + TextWidth(font, std::string_view(Text).substr(0, Cursor));
+        Surface.Line(x, Bounds.Top + 3, x, Bounds.Bottom - 3, P.FieldText);
+    }
+}
+
+void TTextField::PaintDialogLook(TSurface& Surface, bool Focused) {
     const TPalette& P = Colors();
     Surface.FillRect(Bounds, Enabled ? P.Field : P.Face);
     SunkenFrame(P, Surface, Bounds);
@@ -285,7 +419,7 @@ void TTextField::Paint(TSurface& Surface, bool Focused) {
 void TTextField::MouseDown(int X, int, bool) {
     // The cursor goes to the character boundary nearest the pointer.
     const TFont font = DialogFont();
-    const int target = X - (Bounds.Left + 2 + kTextPadding);
+    const int target = X - TextLeft();
     std::size_t best = 0;
     int bestDistance = 1 << 30;
     for (std::size_t pos = 0;; pos = NextChar(Text, pos)) {
@@ -304,6 +438,8 @@ bool TTextField::Key(TKey Pressed, const std::string& Typed) {
     const std::size_t before = Text.size();
     switch (Pressed) {
     case TKey::Char:
+        if (!Allowed.empty() && Typed.find_first_not_of(Allowed) != std::string::npos)
+            return false;
         if (Text.size() + Typed.size() > MaxLength)
             return true;
         Text.insert(Cursor, Typed);
@@ -331,6 +467,11 @@ bool TTextField::Key(TKey Pressed, const std::string& Typed) {
         break;
     case TKey::End:
         Cursor = Text.size();
+        break;
+    case TKey::Enter:
+        if (!OnEnter)
+            return false;
+        OnEnter();
         break;
     default:
         return false;
@@ -495,34 +636,16 @@ void TListBox::Paint(TSurface& Surface, bool Focused) {
 }
 
 bool TListBox::Key(TKey Pressed, const std::string&) {
-    switch (Pressed) {
-    case TKey::Up:
-        Select(Selected - 1);
+    if (const int target = ListKeyTarget(Pressed, Selected, int(Lines.size()), VisibleLines());
+        target >= 0) {
+        Select(target);
         return true;
-    case TKey::Down:
-        Select(Selected + 1);
-        return true;
-    case TKey::PageUp:
-        Select(Selected - VisibleLines());
-        return true;
-    case TKey::PageDown:
-        Select(Selected + VisibleLines());
-        return true;
-    case TKey::Home:
-        Select(0);
-        return true;
-    case TKey::End:
-        Select(int(Lines.size()) - 1);
-        return true;
-    case TKey::Enter:
-        if (Selected >= 0 && OnActivate) {
-            OnActivate();
-            return true;
-        }
-        return false;
-    default:
-        return false;
     }
+    if (Pressed == TKey::Enter && Selected >= 0 && OnActivate) {
+        OnActivate();
+        return true;
+    }
+    return false;
 }
 
 void TListBox::LinePressed(int Line, bool Double) {
@@ -663,6 +786,17 @@ void TModalWindow::SetFocus(TWidget* Widget) {
     }
 }
 
+void TModalWindow::ShowOverlay(TWidget& Widget) {
+    Widget.Owner = this;
+    Over = &Widget;
+    PaintPending = true;
+}
+
+void TModalWindow::CloseOverlay() {
+    Over = nullptr;
+    PaintPending = true;
+}
+
 void TModalWindow::Close(int CloseWith) {
     if (Closed)
         return;
@@ -673,12 +807,19 @@ void TModalWindow::Close(int CloseWith) {
 }
 
 TImage TModalWindow::Render(int ZoomPercent) {
+    UpdateWidgets();
     TImage image(Zoomed(Width, ZoomPercent), Zoomed(Height, ZoomPercent));
     TSurface surface(image, ZoomPercent);
-    surface.FillRect({0, 0, Width, Height}, Colors.Face);
+    if (FaceShade != 0.0)
+        surface.FillVerticalGradient({0, 0, Width, Height}, Colors.Face, 1.0, FaceShade);
+    else
+        surface.FillRect({0, 0, Width, Height}, Colors.Face);
+    const bool marks = !HideFocusUntilKey || KeyUsed;
     for (const auto& widget : List)
         if (widget->Visible)
-            widget->Paint(surface, widget.get() == Focused);
+            widget->Paint(surface, marks && widget.get() == Focused);
+    if (Over)
+        Over->Paint(surface, false);
     PaintPending = false;
     return image;
 }
@@ -691,6 +832,13 @@ TWidget* TModalWindow::WidgetAt(int X, int Y) const {
 }
 
 void TModalWindow::PointerDown(int X, int Y, bool Double) {
+    UpdateWidgets();
+    PaintPending = true;
+    if (Over) {
+        Pressed = Over;
+        Over->MouseDown(X, Y, Double);
+        return;
+    }
     Pressed = WidgetAt(X, Y);
     if (!Pressed)
         return;
@@ -699,8 +847,10 @@ void TModalWindow::PointerDown(int X, int Y, bool Double) {
 }
 
 void TModalWindow::PointerMove(int X, int Y) {
-    if (Pressed)
-        Pressed->MouseDrag(X, Y);
+    if (!Pressed)
+        return;
+    PaintPending = true;
+    Pressed->MouseDrag(X, Y);
 }
 
 void TModalWindow::PointerUp(int X, int Y) {
@@ -711,7 +861,9 @@ void TModalWindow::PointerUp(int X, int Y) {
 }
 
 void TModalWindow::WheelAt(int X, int Y, int Lines) {
-    if (TWidget* widget = WidgetAt(X, Y))
+    UpdateWidgets();
+    PaintPending = true;
+    if (TWidget* widget = Over ? Over : WidgetAt(X, Y))
         widget->Wheel(X, Y, Lines);
 }
 
@@ -729,29 +881,42 @@ void TModalWindow::FocusNext(bool Backward) {
     SetFocus(order[std::size_t(index)]);
 }
 
-void TModalWindow::PressKey(TKey Key, const std::string& Text) {
+bool TModalWindow::PressKey(TKey Key, const std::string& Text) {
+    UpdateWidgets();
+    KeyUsed = PaintPending = true;
+    // An open overlay keeps every key from the widgets under it.
+    if (Over) {
+        Over->Key(Key, Text);
+        return true;
+    }
     // The focused widget first: a widget with parts of its own moves among them with Tab.
-    if (Focused && Focused->Key(Key, Text))
-        return;
+    if (Focused && Focused->Visible && Focused->Enabled && Focused->Key(Key, Text))
+        return true;
+    if (OnUnusedKey && OnUnusedKey(Key, Text))
+        return true;
     if (Key == TKey::Tab || Key == TKey::BackTab) {
         FocusNext(Key == TKey::BackTab);
-        return;
+        return true;
     }
-    if (Key == TKey::Enter || Key == TKey::Escape) {
-        for (const auto& widget : List) {
-            auto* button = dynamic_cast<TButton*>(widget.get());
-            if (button && button->Enabled && button->Visible &&
-                (Key == TKey::Enter ? button->Default : button->Cancel)) {
-                button->Click();
-                return;
-            }
+    if (Key != TKey::Enter && Key != TKey::Escape)
+        return false;
+    for (const auto& widget : List) {
+        auto* button = dynamic_cast<TButton*>(widget.get());
+        if (button && button->Enabled && button->Visible &&
+            (Key == TKey::Enter ? button->Default : button->Cancel)) {
+            button->Click();
+            return true;
         }
-        if (Key == TKey::Escape)
-            Close(CloseResult);
     }
+    if (Key != TKey::Escape)
+        return false;
+    Close(CloseResult);
+    return true;
 }
 
 bool TModalWindow::PressAccelerator(char Letter) {
+    UpdateWidgets();
+    KeyUsed = PaintPending = true;
     const auto lower = [](char C) { return char(std::tolower(static_cast<unsigned char>(C))); };
     const auto letterOf = [&](const std::string& Caption) {
         const std::size_t amp = Caption.find('&');

@@ -1,13 +1,13 @@
 #pragma once
-// A small toolkit for the plug-in's dialogs (message boxes, prompts, the help and details
-// windows; the controllers window, the target dialog and the calculator are tool windows, in
-// editor/ToolWindow.h): a window of fixed client size holding widgets (labels,
-// buttons, check boxes, text fields, list boxes with a scroll bar, read-only multi-line text
-// and free-drawn boxes), painted with the editor's drawing layer. The same window paints into an
-// image and takes injected pointer and key input without any X server (tests, screenshots); on
-// X11 it shows as a top-level window of its own window shell (WindowShell.h), either modally
-// (ShowModal runs the shell's loop) or pumped by its owner (Open, then Pump from an idle call).
-// User-interface thread.
+// The toolkit of the plug-in's own windows (message boxes, prompts, the help and details
+// windows, the controllers window, the target dialog and the calculator): a window of fixed
+// client size holding widgets (labels, panels, buttons, check boxes, text fields, list boxes
+// with a scroll bar, read-only multi-line text and free-drawn boxes here; grids, combo boxes and
+// track bars in ChoiceWidgets.h), painted with the editor's drawing layer in the look of the
+// window's palette. The same window paints into an image and takes injected pointer and key
+// input without any X server (tests, screenshots); on X11 it shows as a top-level window of its
+// own window shell (WindowShell.h), either modally (ShowModal runs the shell's loop) or pumped by
+// its owner (Open, then Pump from an idle call). User-interface thread.
 
 #include "editor/EditKeys.h"
 #include "editor/Palette.h"
@@ -60,11 +60,21 @@ public:
     const TPalette& Colors() const;
 };
 
+// Text in the palette's text colour. Wrapped lines follow each other LineHeight pixels apart (0:
+// the font's height); a line that does not fit whole is left out.
 class TLabel : public TWidget {
 public:
     std::string Text;
     TFont Font = DialogFont();
     bool WordWrap = false;
+    int LineHeight = 0;
+    void Paint(TSurface& Surface, bool Focused) override;
+};
+
+// A flat group on the window's face with a darker rim, and a bold caption at its top left.
+class TPanel : public TWidget {
+public:
+    std::string Caption;
     void Paint(TSurface& Surface, bool Focused) override;
 };
 
@@ -87,6 +97,8 @@ public:
     void Click();
 
 private:
+    void PaintDialogLook(TSurface& Surface, bool Focused);
+    void PaintToolLook(TSurface& Surface, bool Focused);
     bool Down = false;
 };
 
@@ -101,6 +113,10 @@ public:
     void MouseDown(int X, int Y, bool Double) override;
     bool Key(TKey Key, const std::string& Text) override;
     void Toggle();
+
+private:
+    void PaintDialogLook(TSurface& Surface, bool Focused);
+    void PaintToolLook(TSurface& Surface);
 };
 
 // One line of editable text.
@@ -109,13 +125,23 @@ public:
     std::string Text;
     std::size_t Cursor = 0; // byte position
     std::size_t MaxLength = 255;
+    // The characters typing may add; empty: any.
+    std::string Allowed;
     std::function<void()> OnChange;
+    // Enter in the field, when set.
+    std::function<void()> OnEnter;
 
     void SetText(std::string NewText);
     void Paint(TSurface& Surface, bool Focused) override;
     bool TakesFocus() const override { return true; }
     void MouseDown(int X, int Y, bool Double) override;
     bool Key(TKey Key, const std::string& Text) override;
+
+private:
+    // The left end of the text, in client pixels.
+    int TextLeft() const;
+    void PaintDialogLook(TSurface& Surface, bool Focused);
+    void PaintToolLook(TSurface& Surface, bool Focused);
 };
 
 // Lines with a vertical scroll bar shown when they do not fit; the base of TListBox and TMemo.
@@ -203,8 +229,13 @@ public:
 
     std::string Title;
     int Width, Height;
-    // The window's colours; its face is the background of the client area.
+    // The window's colours and look; its face is the background of the client area, shaded
+    // from top to bottom by FaceShade (the change of brightness per pixel row; 0: flat).
     TPalette Colors = kDialogPalette;
+    double FaceShade = 0.0;
+    // Focus marks stay hidden until a key is pressed in the window, so a window used with the
+    // pointer looks the same whichever widget a press focused.
+    bool HideFocusUntilKey = false;
     // Screen position of the client area when Placed; else beside the editor whose events open
     // the window when BesideOwner and it fits there, else centred on the screen.
     bool Placed = false;
@@ -220,6 +251,8 @@ public:
     std::function<void(int Left, int Top)> OnMove;
     // The edit history's keys (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y) go here when set.
     std::function<void(TEditKey)> OnEditKey;
+    // Keys the focused widget did not use go here first when set (true: used).
+    std::function<bool(TKey, const std::string&)> OnUnusedKey;
 
     // Adds a widget the window owns, made from Args, at Bounds, in tab order.
     template <class W, class... TArgs> W& Add(const TRect& Bounds, TArgs&&... Args) {
@@ -235,6 +268,11 @@ public:
 
     TWidget* Focus() const { return Focused; }
     void SetFocus(TWidget* Widget);
+    // A widget shown over all others (a combo box's open list): until CloseOverlay it paints
+    // last and takes every press, wheel turn and key. Not one of Widgets(); its owner keeps it.
+    void ShowOverlay(TWidget& Widget);
+    void CloseOverlay();
+    TWidget* Overlay() const { return Over; }
     // Ends the window with Result (ShowModal answers it; Pump answers false from then on).
     void Close(int Result);
     bool IsClosed() const { return Closed; }
@@ -247,7 +285,8 @@ public:
     void PointerMove(int X, int Y);
     void PointerUp(int X, int Y);
     void WheelAt(int X, int Y, int Lines);
-    void PressKey(TKey Key, const std::string& Text = {});
+    // True when a widget or the window used the key.
+    bool PressKey(TKey Key, const std::string& Text = {});
     // Alt with a letter: clicks the button the letter stands for (the one after '&' in its
     // caption, else its first letter), else hands it to the widgets; false when none used it.
     bool PressAccelerator(char Letter);
@@ -263,6 +302,7 @@ public:
     bool Open();
     // Handles the window's pending events; false once it is closed.
     bool Pump();
+    bool IsOpen() const { return Shell != nullptr; }
     unsigned long WindowId() const;
     // The zoom the window shows at (the owner editor's when it opened), 100 before it opens.
     int Zoom() const;
@@ -284,6 +324,8 @@ public:
 
 protected:
     void AddWidget(std::unique_ptr<TWidget> Widget);
+    // Brings the widgets up to date with what they show, before each painting and each input.
+    virtual void UpdateWidgets() {}
 
 private:
     TWidget* WidgetAt(int X, int Y) const;
@@ -303,6 +345,8 @@ private:
     std::vector<std::unique_ptr<TWidget>> List;
     TWidget* Focused = nullptr;
     TWidget* Pressed = nullptr;
+    TWidget* Over = nullptr;
+    bool KeyUsed = false;
     bool Closed = false;
     int Result = kResultNone;
     bool PaintPending = true;
@@ -312,6 +356,21 @@ private:
 // Width of Text and height of a line in Font, in pixels.
 int TextWidth(const TFont& Font, std::string_view Text);
 int TextHeight(const TFont& Font);
+
+// Text in Font and Color at (X, Y), cut with "..." to Width pixels when it is wider.
+void DrawClippedText(TSurface& Surface, const TFont& Font, TColor Color, int X, int Y, int Width,
+                     std::string_view Text);
+// The top of one line of Font centred in a box Height pixels high from Top.
+int CentredTextTop(const TFont& Font, int Top, int Height);
+// The tool look's focus mark: a frame in the selection colour two pixels around Bounds.
+void PaintFocusFrame(const TPalette& Palette, TSurface& Surface, const TRect& Bounds);
+
+// The item a navigation key moves a list's selection to: Up and Down one, Page Up and Page Down
+// a page, Home and End the ends, kept inside the list; -1 when the key does not move a
+// selection or the list is empty.
+int ListKeyTarget(TKey Key, int Current, int Count, int Page);
+// The top row that keeps row Row in view of a list showing Visible rows from Top.
+int TopRowShowing(int Row, int Top, int Visible);
 
 // Wraps Text into lines no wider than Width pixels in Font (words kept whole when they fit).
 std::vector<std::string> WrapText(const std::string& Text, const TFont& Font, int Width);

@@ -2,11 +2,16 @@
 // The colours of the plug-in's own windows by role, one type for every window: the dialogs'
 // light grey look (message boxes, prompts, the help and details windows, popup menus and hints)
 // and the tool windows' dark look beside the editor (controllers window, target dialog,
-// calculator) are two values of it. Widgets paint with the palette of the window they are in.
+// calculator) are two values of it. Widgets paint with the palette of the window they are in,
+// in the look it names.
 
 #include "editor/Surface.h"
 
 namespace brindle {
+
+// How widgets draw themselves: the dialogs' sunken and raised frames with dotted focus marks, or
+// the tool windows' flat fields, shaded buttons and a focus frame around the focused widget.
+enum class TWidgetLook { Dialog, Tool };
 
 struct TPalette {
     TColor Face;          // the window's background
@@ -27,6 +32,7 @@ struct TPalette {
     TColor DarkShadow;    // the outer shaded edges of a bevel
     TColor Menu;          // a popup menu's panel
     TColor Hint;          // a hint window
+    TWidgetLook Look = TWidgetLook::Dialog;
 };
 
 inline constexpr TPalette kDialogPalette{
@@ -48,6 +54,7 @@ inline constexpr TPalette kDialogPalette{
     .DarkShadow = {64, 64, 64},
     .Menu = {236, 236, 236},
     .Hint = {255, 255, 225},
+    .Look = TWidgetLook::Dialog,
 };
 
 inline constexpr TPalette kToolPalette{
@@ -69,6 +76,7 @@ inline constexpr TPalette kToolPalette{
     .DarkShadow = {60, 60, 60},
     .Menu = {236, 236, 236},
     .Hint = {255, 255, 225},
+    .Look = TWidgetLook::Tool,
 };
 
 } // namespace brindle

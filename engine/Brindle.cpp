@@ -352,7 +352,7 @@ bool TBrindle::WriteControllersSnapshot(const std::string& Path, int View, int R
     if (Row < 0 || Row >= int(window.Model().Rows().size()))
         return false;
     window.Model().SelectRow(Row);
-    return window.PaintAll().WritePng(Path);
+    return window.Render().WritePng(Path);
 }
 
 void TBrindle::RegisterSubPresetGroups() {

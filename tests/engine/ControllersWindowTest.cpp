@@ -710,29 +710,35 @@ void KeepPicture(const TImage& Image, const std::string& Name) {
         Image.WritePng(std::string(folder) + "/" + Name);
 }
 
+// A press and release of the pointer at (X, Y), as a click reaches a window.
+void PressAt(TModalWindow& Window, int X, int Y) {
+    Window.PointerDown(X, Y);
+    Window.PointerUp(X, Y);
+}
+
 TEST_F(Controllers, TheTargetDialogWindowTakesItsChoicesFromPresses) {
     TTargetDialog dialog(Plugin());
     TTargetDialogWindow window(dialog);
-    KeepPicture(window.PaintAll(), "target_dialog.png");
+    KeepPicture(window.Render(), "target_dialog.png");
     // "MAP CONTROLLER TO:" (10..200 x 68..88), then its list's second row, "Internal".
-    window.Press(100, 78, false);
-    window.Press(100, 88 + 1 + 16 + 8, false);
+    PressAt(window, 100, 78);
+    PressAt(window, 100, 88 + 1 + 16 + 8);
     EXPECT_EQ(dialog.Kind(), kTargetInternal);
     // The first destination row (the grid's heading is 16 pixels under its top at 112).
-    window.Press(100, 112 + 1 + 16 + 8, false);
+    PressAt(window, 100, 112 + 1 + 16 + 8);
     EXPECT_EQ(dialog.Destination(), kInternalChanPressure);
-    KeepPicture(window.PaintAll(), "target_dialog_internal.png");
-    window.Press(70, 448, false); // "Ok"
-    EXPECT_TRUE(window.Done());
+    KeepPicture(window.Render(), "target_dialog_internal.png");
+    PressAt(window, 70, 448); // "Ok"
+    EXPECT_TRUE(window.IsClosed());
     EXPECT_TRUE(window.Accepted);
 
     TTargetDialog empty(Plugin());
     TTargetDialogWindow refused(empty);
-    refused.PaintAll();
-    refused.Press(70, 448, false); // "Ok" without a destination: the dialog stays
-    EXPECT_FALSE(refused.Done());
-    refused.Press(210, 448, false); // "Cancel"
-    EXPECT_TRUE(refused.Done());
+    refused.Render();
+    PressAt(refused, 70, 448); // "Ok" without a destination: the dialog stays
+    EXPECT_FALSE(refused.IsClosed());
+    PressAt(refused, 210, 448); // "Cancel"
+    EXPECT_TRUE(refused.IsClosed());
     EXPECT_FALSE(refused.Accepted);
 }
 
@@ -742,31 +748,31 @@ TEST_F(Controllers, TheTargetDialogWindowWorksFromTheKeyboard) {
                    kPageDown = TKey::PageDown;
     TTargetDialog dialog(Plugin());
     TTargetDialogWindow window(dialog);
-    window.PaintAll();
+    window.Render();
     EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Type);
-    EXPECT_TRUE(window.Key(kDown, "")); // "RPN"
+    EXPECT_TRUE(window.PressKey(kDown)); // "RPN"
     EXPECT_EQ(dialog.Type(), kSourceRPN);
-    EXPECT_TRUE(window.Key(kHome, ""));
+    EXPECT_TRUE(window.PressKey(kHome));
     EXPECT_EQ(dialog.Type(), kSourceCC);
-    EXPECT_TRUE(window.Key(kTab, "")); // the number
-    EXPECT_TRUE(window.Key(kEnd, ""));
+    EXPECT_TRUE(window.PressKey(kTab)); // the number
+    EXPECT_TRUE(window.PressKey(kEnd));
     EXPECT_EQ(dialog.Number(), dialog.NumberCount() - 1);
-    window.Key(kTab, ""); // the kind
-    window.Key(kDown, "");
+    window.PressKey(kTab); // the kind
+    window.PressKey(kDown);
     EXPECT_EQ(dialog.Kind(), kTargetInternal);
-    window.Key(kTab, ""); // the destination grid: Page Down moves a page of rows
+    window.PressKey(kTab); // the destination grid: Page Down moves a page of rows
     EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Grid);
-    window.Key(kHome, "");
+    window.PressKey(kHome);
     EXPECT_EQ(dialog.Row(), 0);
-    window.Key(kPageDown, "");
+    window.PressKey(kPageDown);
     EXPECT_GT(dialog.Row(), 5);
-    window.Key(kBackTab, "");
+    window.PressKey(kBackTab);
     EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Kind);
-    EXPECT_FALSE(window.Key(TKey::Char, "x"));
-    window.PaintAll();
+    EXPECT_FALSE(window.PressKey(TKey::Char, "x"));
+    window.Render();
     // Enter is "&Ok" where no button has the focus.
-    EXPECT_TRUE(window.Key(kReturn, ""));
-    EXPECT_TRUE(window.Done());
+    EXPECT_TRUE(window.PressKey(kReturn));
+    EXPECT_TRUE(window.IsClosed());
     EXPECT_TRUE(window.Accepted);
 
     // Escape, Alt+C and Enter on the focused "&Cancel" close without a target; Alt+O is "&Ok";
@@ -775,124 +781,153 @@ TEST_F(Controllers, TheTargetDialogWindowWorksFromTheKeyboard) {
         std::function<void(TTargetDialogWindow&)> Do;
         bool Accepted;
     } closings[] = {
-        {[&](TTargetDialogWindow& W) { W.Key(kEscape, ""); }, false},
-        {[](TTargetDialogWindow& W) { W.Accelerator('c'); }, false},
+        {[&](TTargetDialogWindow& W) { W.PressKey(kEscape); }, false},
+        {[](TTargetDialogWindow& W) { W.PressAccelerator('c'); }, false},
         {[&](TTargetDialogWindow& W) {
              while (W.Focused() != TTargetDialogWindow::TFocus::Cancel)
-                 W.Key(kTab, "");
-             W.Key(kReturn, "");
+                 W.PressKey(kTab);
+             W.PressKey(kReturn);
          },
          false},
         {[&](TTargetDialogWindow& W) {
-             W.Key(kTab, "");
-             W.Key(kTab, "");
-             W.Key(kDown, ""); // "Internal": its first row is chosen below
-             W.Key(kTab, "");
-             W.Key(kHome, "");
-             W.Accelerator('o');
+             W.PressKey(kTab);
+             W.PressKey(kTab);
+             W.PressKey(kDown); // "Internal": its first row is chosen below
+             W.PressKey(kTab);
+             W.PressKey(kHome);
+             W.PressAccelerator('o');
          },
          true},
     };
     for (const auto& closing : closings) {
         TTargetDialog each(Plugin());
         TTargetDialogWindow shown(each);
-        shown.PaintAll();
+        shown.Render();
         closing.Do(shown);
-        EXPECT_TRUE(shown.Done());
+        EXPECT_TRUE(shown.IsClosed());
         EXPECT_EQ(shown.Accepted, closing.Accepted);
     }
     TTargetDialog helped(Plugin());
     TTargetDialogWindow asking(helped);
     int helps = 0;
     asking.OnHelp = [&helps] { ++helps; };
-    asking.Accelerator('h');
+    asking.PressAccelerator('h');
     EXPECT_EQ(helps, 1);
-    EXPECT_FALSE(asking.Done());
+    EXPECT_FALSE(asking.IsClosed());
 }
 
 TEST_F(Controllers, TheCalculatorWindowEditsItsFieldsFromTheKeyboard) {
     TMsbLsbCalculator calculator;
     TCalculatorWindow window(calculator);
-    window.PaintAll();
-    window.Press(80, 98, false);     // the encoded field
-    window.Key(TKey::Backspace, ""); // removes the "0"
+    window.Render();
+    PressAt(window, 80, 98);          // the encoded field
+    window.PressKey(TKey::Backspace); // removes the "0"
     for (const char* digit : {"2", "0", "0", "0", "0"})
-        window.Key(TKey::Char, digit);
-    window.Press(200, 98, false); // "De-Encode"
+        window.PressKey(TKey::Char, digit);
+    PressAt(window, 200, 98); // "De-Encode"
     EXPECT_EQ(calculator.Encoded, "16383");
     EXPECT_EQ(calculator.Msb, "127");
     EXPECT_EQ(calculator.Lsb, "127");
-    window.Press(50, 148, false); // MSB
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Char, "1");
-    window.Press(140, 148, false); // LSB
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Backspace, "");
-    window.Key(TKey::Char, "1");
-    window.Key(TKey::Enter, ""); // runs "Encode" from the pair's fields
+    PressAt(window, 50, 148); // MSB
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Char, "1");
+    PressAt(window, 140, 148); // LSB
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Backspace);
+    window.PressKey(TKey::Char, "1");
+    window.PressKey(TKey::Enter); // runs "Encode" from the pair's fields
     EXPECT_EQ(calculator.Encoded, "129");
-    KeepPicture(window.PaintAll(), "calculator.png");
+    KeepPicture(window.Render(), "calculator.png");
 }
 
 TEST_F(Controllers, TheControllersWindowMapsPressesToItsModel) {
     PrepareMap();
     Plugin().ShowControllersWindow();
     TControllersWindow& window = *Plugin().ControllersWindow();
-    window.PaintAll();
+    window.Render();
     // The view combo, then "NRPN" (the list's third row).
-    window.Press(120, 18, false);
-    window.Press(120, 28 + 1 + 2 * 16 + 8, false);
+    PressAt(window, 120, 18);
+    PressAt(window, 120, 28 + 1 + 2 * 16 + 8);
     EXPECT_EQ(window.Model().View(), TControllersView::NRPN);
     // The sixth row of the grid (NRPN 5), below the heading at 34.
-    window.Press(100, 34 + 1 + 16 + 5 * 16 + 8, false);
+    PressAt(window, 100, 34 + 1 + 16 + 5 * 16 + 8);
     EXPECT_EQ(window.Model().SelectedRow(), 5);
     EXPECT_EQ(window.Model().Panel(), TTargetPanel::Internal);
-    KeepPicture(window.PaintAll(), "controllers_nrpn.png");
+    KeepPicture(window.Render(), "controllers_nrpn.png");
     // Dragging the "Min" track bar to its right end sets the curve's low end to 4000.
-    window.Press(360, 300, false);
-    window.Drag(600, 300);
-    window.Release();
+    window.PointerDown(360, 300);
+    window.PointerMove(600, 300);
+    window.PointerUp(600, 300);
     Plugin().Midi().ReadMap([](const TParamCtrlMap& map) {
         EXPECT_EQ(map.FindTarget(kSourceNRPN, 5, 0)->CurveMin, kCurveUnit);
     });
 }
 
-// The tool windows on the screen are TModalWindows holding their content as one widget: the
-// window's input reaches the content as the content's own calls did.
+// The tool windows are windows of the toolkit: the window's keys, presses and accelerators reach
+// the dialog's parts, and a window the user closes tells its owner.
 TEST_F(Controllers, AToolWindowHandsItsInputToItsContent) {
     TTargetDialog dialog(Plugin());
-    TTargetDialogWindow content(dialog);
-    const auto window = MakeToolWindow(content);
-    window->Render();
-    // Tab moves among the dialog's own parts rather than leaving its only widget.
-    window->PressKey(TKey::Tab);
-    EXPECT_EQ(content.Focused(), TTargetDialogWindow::TFocus::Number);
-    window->PressKey(TKey::BackTab);
-    EXPECT_EQ(content.Focused(), TTargetDialogWindow::TFocus::Type);
+    TTargetDialogWindow window(dialog);
+    window.Render();
+    window.PressKey(TKey::Tab);
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Number);
+    window.PressKey(TKey::BackTab);
+    EXPECT_EQ(window.Focused(), TTargetDialogWindow::TFocus::Type);
     // A press on "MAP CONTROLLER TO:" and its list's "Internal", a destination row, then Alt+O:
     // the window closes once the dialog is done.
-    window->PointerDown(100, 78);
-    window->PointerUp(100, 78);
-    window->PointerDown(100, 88 + 1 + 16 + 8);
-    window->PointerUp(100, 88 + 1 + 16 + 8);
-    window->PointerDown(100, 112 + 1 + 16 + 8);
-    window->PointerUp(100, 112 + 1 + 16 + 8);
-    EXPECT_FALSE(window->IsClosed());
-    EXPECT_TRUE(window->PressAccelerator('o'));
-    EXPECT_TRUE(content.Accepted);
-    EXPECT_TRUE(window->IsClosed());
+    PressAt(window, 100, 78);
+    PressAt(window, 100, 88 + 1 + 16 + 8);
+    PressAt(window, 100, 112 + 1 + 16 + 8);
+    EXPECT_FALSE(window.IsClosed());
+    EXPECT_TRUE(window.PressAccelerator('o'));
+    EXPECT_TRUE(window.Accepted);
+    EXPECT_TRUE(window.IsClosed());
 
-    // Escape, which the controllers window does not use, closes it; the content hears it.
+    // Escape, which the controllers window does not use, closes it; its owner hears it.
     Plugin().ShowControllersWindow();
     TControllersWindow& controllers = *Plugin().ControllersWindow();
-    const auto shown = MakeToolWindow(controllers);
-    shown->Render();
-    shown->PressKey(TKey::Escape);
-    EXPECT_TRUE(shown->IsClosed());
+    controllers.Render();
+    controllers.PressKey(TKey::Escape);
+    EXPECT_TRUE(controllers.IsClosed());
     EXPECT_TRUE(controllers.Closed());
+}
+
+// The controller grid takes the navigation keys wherever the focus is, unless the focused widget
+// uses them itself (the view's combo box); Tab walks the window's widgets from the grid on.
+TEST_F(Controllers, TheControllerGridTakesTheArrowKeysUnlessTheFocusedWidgetUsesThem) {
+    Plugin().ShowControllersWindow();
+    TControllersWindow& window = *Plugin().ControllersWindow();
+    window.Render();
+    const int last = int(window.Model().Rows().size()) - 1;
+    const struct {
+        const char* What;
+        std::vector<TKey> Keys;
+        int Row;
+        TControllersView View;
+    } steps[] = {
+        {"Down on the grid", {TKey::Down}, 1, TControllersView::Standard},
+        {"Tab to the first button, then Down",
+         {TKey::Tab, TKey::Down},
+         2,
+         TControllersView::Standard},
+        {"End from the button", {TKey::End}, last, TControllersView::Standard},
+        {"back to the view's combo box, then Down",
+         {TKey::BackTab, TKey::BackTab, TKey::Down},
+         -1,
+         TControllersView::RPN},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        for (TKey key : step.Keys)
+            EXPECT_TRUE(window.PressKey(key));
+        if (step.Row >= 0) {
+            EXPECT_EQ(window.Model().SelectedRow(), step.Row);
+        }
+        EXPECT_EQ(window.Model().View(), step.View);
+    }
 }
 
 // One wheel notch moves every list by one row, in the dialogs and in the tool windows alike.
@@ -904,8 +939,6 @@ TEST_F(Controllers, OneWheelNotchMovesEveryListOneRow) {
     TModalWindow details("Details", 200, 120);
     TListBox& list = details.Add<TListBox>({8, 8, 190, 112});
     list.SetLines(std::vector<std::string>(40, "Line"));
-    const auto controllersWindow = MakeToolWindow(controllers);
-    const auto targetWindow = MakeToolWindow(target);
     // The first row a window shows after the notch, read the way its user sees it.
     const int gridRow = 34 + 1 + 16 + 8; // the controllers grid's first row
     const struct {
@@ -914,12 +947,12 @@ TEST_F(Controllers, OneWheelNotchMovesEveryListOneRow) {
         int X, Y;
         std::function<int()> TopRow;
     } windows[] = {
-        {"controllers grid", controllersWindow.get(), 100, gridRow,
+        {"controllers grid", &controllers, 100, gridRow,
          [&] {
-             controllers.Press(100, gridRow, false);
+             PressAt(controllers, 100, gridRow);
              return controllers.Model().SelectedRow();
          }},
-        {"target dialog grid", targetWindow.get(), 100, 200, [&] { return dialog.TopRow; }},
+        {"target dialog grid", &target, 100, 200, [&] { return dialog.TopRow; }},
         {"dialog list", &details, 40, 40, [&] { return list.TopLine; }},
     };
     for (const auto& w : windows) {

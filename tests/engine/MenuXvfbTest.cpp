@@ -301,7 +301,7 @@ TEST_F(MenuInBrindleEdit, ControllersWindowFromTheMenuLooksLikeItsHeadlessPictur
     TControllerMapHost host(*Local);
     TControllersWindow reference(host);
     TImage shot;
-    EXPECT_EQ(WaitForPicture(Dpy, {x, y, x + kWidth, y + kHeight}, reference.PaintAll(), shot), 0);
+    EXPECT_EQ(WaitForPicture(Dpy, {x, y, x + kWidth, y + kHeight}, reference.Render(), shot), 0);
     shot.WritePng(Shots + "controllers.png");
 }
 
