@@ -23,14 +23,20 @@ finish_xvfb() {
 }
 
 # Starts a private Xvfb server with a screen of $1 (as 1280x1024) and points DISPLAY at it. The
-# server picks a free display and writes its number once it accepts connections.
+# server picks a free display and writes its number once it accepts connections; on a machine
+# busy with builds and other tests that can take many seconds, so it is given a minute.
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
     done
+    if [ ! -s "$work/display" ]; then
+        echo "the private Xvfb server did not start" >&2
+        exit 1
+    fi
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
