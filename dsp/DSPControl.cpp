@@ -100,6 +100,14 @@ void TAlignedBuffer::Allocate(std::size_t bytes) {
     Aligned = alignedStart(Raw.get());
 }
 
+void TAlignedBuffer::AllocateForOverwrite(std::size_t bytes) {
+    if (!Reserved || bytes + 32 > RawBytes) {
+        Raw = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 32);
+        RawBytes = bytes + 32;
+    }
+    Aligned = alignedStart(Raw.get());
+}
+
 void TAlignedBuffer::Free() {
     if (!Reserved) {
         Raw.reset();

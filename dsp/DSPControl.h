@@ -135,6 +135,9 @@ bool InitSignalTables(std::span<const std::uint8_t> noiseResource);
 class TAlignedBuffer {
 public:
     void Allocate(std::size_t bytes);
+    // A fresh block that is not zero-filled, for a caller that writes every byte before anything
+    // reads it (off the audio thread: the writes commit the pages there).
+    void AllocateForOverwrite(std::size_t bytes);
     void Free();
     // Keeps storage for blocks of up to `bytes` from now on; a block in use keeps its contents.
     // Pages the blocks never reach are not touched, so the system does not commit them.

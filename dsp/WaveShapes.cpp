@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -499,12 +500,16 @@ constexpr TDetunePattern kDetunePatterns[] = {
     {squareAt, 1536, 8, 8, kOdd},        // 105 DTuneSqr3
 };
 
-double fade(int i, int n, int fadeIn, int fadeOut) {
-    if (fadeIn > 0 && i <= fadeIn)
-        return double(i) / fadeIn;
-    if (fadeOut > 0 && i >= n - fadeOut)
-        return double(n - i) / fadeOut;
-    return 1.0;
+// Scales the first FadeIn + 1 entries by i / FadeIn and, after them, the last FadeOut entries
+// by (n - i) / FadeOut; the entries between keep their value (a factor of 1).
+void fade(double* table, int n, int fadeIn, int fadeOut) {
+    int i = 0;
+    if (fadeIn > 0)
+        for (; i <= fadeIn && i < n; ++i)
+            table[i] *= double(i) / fadeIn;
+    if (fadeOut > 0)
+        for (i = std::max(i, n - fadeOut); i < n; ++i)
+            table[i] *= double(n - i) / fadeOut;
 }
 
 // One component of a detuned pattern over the table: y = wrap1((k mod m) / D + 0.5) with the
@@ -517,15 +522,15 @@ public:
         for (int r = 0; r < Modulus; ++r)
             Values[std::size_t(r)] = Pattern.Shape(wrap1(double(r) / Divisor + 0.5));
     }
-    // Table[i] = Combine(component at entry i, Table[i]) for i < n.
-    template <class F> void Combine(double* Table, int N, F&& Combine) const {
+    // Step(component at entry i, Table[i]) for i < n; Step writes the entry.
+    template <class F> void ForEach(double* Table, int N, F&& Step) const {
         int position = Start;
         for (int i = 0; i < N;) {
             const int stretch = std::min(N - i, Modulus - position);
             const double* values = Values.data() + position;
             double* entries = Table + i;
             for (int k = 0; k < stretch; ++k)
-                entries[k] = Combine(values[k], entries[k]);
+                Step(values[k], entries[k]);
             i += stretch;
             position = 0;
         }
@@ -546,15 +551,22 @@ static_assert(std::ranges::all_of(kDetunePatterns, [](const TDetunePattern& p) {
 // component added.
 template <int Id> void detuned(double* table, int n) {
     const TDetunePattern& p = kDetunePatterns[Id - kFirstDetuned];
-    std::fill_n(table, n, 0.0);
-    for (const TVoice& v : p.Voices)
-        TComponentCycle(p, v.Modulus, v.Divisor)
-            .Combine(table, n,
-                     [w = v.Weight](double value, double sum) { return sum + w * value; });
-    for (int i = 0; i < n; ++i)
-        table[i] *= fade(i, n, p.FadeIn, p.FadeOut);
-    TComponentCycle(p, 256, 256).Combine(table, n, [](double value, double faded) {
-        return value + faded;
+    bool first = true;
+    for (const TVoice& v : p.Voices) {
+        const TComponentCycle voice(p, v.Modulus, v.Divisor);
+        if (first) // the sum starts at 0: 0 + w v, written
+            voice.ForEach(table, n,
+                          [w = v.Weight](double value, double& sum) { sum = 0.0 + w * value; });
+        else
+            voice.ForEach(table, n,
+                          [w = v.Weight](double value, double& sum) { sum += w * value; });
+        first = false;
+    }
+    if (first)
+        std::fill_n(table, n, 0.0);
+    fade(table, n, p.FadeIn, p.FadeOut);
+    TComponentCycle(p, 256, 256).ForEach(table, n, [](double value, double& faded) {
+        faded = value + faded;
     });
 }
 
@@ -579,17 +591,28 @@ template <double (*Shape)(double)> void octaveStack(double* table, int n) {
         ofIndex<octaveStackAt<Shape>>(table, n);
         return;
     }
-    std::vector<double> cycle(static_cast<std::size_t>(n));
+    if (n <= 64) {
+        std::fill_n(table, n, 0.0);
+        return;
+    }
+    const auto cycle = std::make_unique_for_overwrite<double[]>(std::size_t(n));
     for (int i = 0; i < n; ++i)
         cycle[std::size_t(i)] = Shape(double(i) / n);
-    // Octave by octave over the whole table: each entry still adds its terms in octave order.
-    std::fill_n(table, n, 0.0);
+    // Octave by octave over the whole table: each entry still adds its terms in octave order,
+    // from 0. The first octave is one period over the whole table.
     double weight = 0.9;
-    for (int period = n, octave = 0; period > 64; period /= 2, ++octave) {
+    for (int i = 0; i < n; ++i)
+        table[i] = 0.0 + weight * cycle[std::size_t(i)];
+    weight *= weight;
+    // Each further octave's weighted terms once per period, then added period by period.
+    const auto terms = std::make_unique_for_overwrite<double[]>(std::size_t(n) / 2);
+    for (int period = n / 2, octave = 1; period > 64; period /= 2, ++octave) {
+        for (int r = 0; r < period; ++r)
+            terms[std::size_t(r)] = weight * cycle[std::size_t(r) << octave];
         for (int start = 0; start < n; start += period) {
             double* entries = table + start;
             for (int r = 0; r < period; ++r)
-                entries[r] += weight * cycle[std::size_t(r) << octave];
+                entries[r] += terms[std::size_t(r)];
         }
         weight *= weight;
     }

@@ -2,12 +2,15 @@
 
 #include "dsp/DSPControl.h"
 #include "dsp/VectorTypes.h"
+#include "resources/Resources.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -17,10 +20,19 @@ namespace {
 
 constexpr int kSineId = 6;
 constexpr int kSpareEntries = 100; // zero entries beyond every table
+constexpr char kSmoothedMagic[4] = {'B', 'R', 'W', 'V'};
 
 struct TWaveSlot {
     TAlignedBuffer Buffer;
     std::atomic<const double*> Table{nullptr};
+
+    // Room for a table of Size entries and its zero entries beyond: the caller writes the
+    // first Size.
+    double* Prepare(int Size) {
+        Buffer.AllocateForOverwrite(std::size_t(Size + kSpareEntries) * sizeof(double));
+        std::fill_n(Buffer.Data() + Size, kSpareEntries, 0.0);
+        return Buffer.Data();
+    }
 };
 
 // SmoothWave's passes on entries of type T: double, or a pair of doubles for two tables at once,
@@ -98,9 +110,7 @@ struct TWaveRegistry {
         std::ranges::sort(ids, std::greater{}, [](int id) { return WaveRecipe(id).SmoothPasses; });
         for (int id : ids) {
             const TWaveRecipe& recipe = WaveRecipe(id);
-            TAlignedBuffer& buffer = Slots[std::size_t(id)].Buffer;
-            buffer.Allocate(std::size_t(recipe.Size + kSpareEntries) * sizeof(double));
-            recipe.Fill(buffer.Data(), recipe.Size);
+            recipe.Fill(Slots[std::size_t(id)].Prepare(recipe.Size), recipe.Size);
         }
         for (std::size_t k = 0; k < ids.size(); k += 2) {
             const TWaveRecipe& first = WaveRecipe(ids[k]);
@@ -124,7 +134,19 @@ struct TWaveRegistry {
         }
     }
 
+    // Publishes the precomputed table of Id when the library carries it. Under GenerateLock.
+    bool CopyPrecomputed(int Id) {
+        const std::span<const std::uint8_t> entries = SmoothedWaveIn(Precomputed, Id);
+        if (entries.empty())
+            return false;
+        TWaveSlot& slot = Slots[std::size_t(Id)];
+        std::memcpy(slot.Prepare(WaveRecipe(Id).Size), entries.data(), entries.size());
+        slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
+        return true;
+    }
+
     std::mutex GenerateLock;
+    const std::span<const std::uint8_t> Precomputed = FindResource("SMOOTHEDWAVES");
     std::array<TWaveSlot, kWaveCount> Slots;
     std::array<int, kWaveCount> Owner; // the id whose slot holds the table of each id
 };
@@ -156,11 +178,12 @@ const double* WaveTable(int Id, int& Size) {
     if (const double* table = slot.Table.load(std::memory_order_relaxed))
         return table;
     if (WaveRecipe(Id).SmoothPasses > 0) {
+        if (registry().CopyPrecomputed(Id))
+            return slot.Table.load(std::memory_order_relaxed);
         registry().GenerateSmoothed();
         return slot.Table.load(std::memory_order_relaxed);
     }
-    slot.Buffer.Allocate(std::size_t(Size + kSpareEntries) * sizeof(double));
-    GenerateWave(Id, slot.Buffer.Data());
+    GenerateWave(Id, slot.Prepare(Size));
     slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
     return slot.Buffer.Data();
 }
@@ -172,10 +195,77 @@ void GenerateWave(int Id, double* Table) {
     finishWave(recipe, Table);
 }
 
+namespace {
+
+void appendWord(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        Out.push_back(std::uint8_t(Value >> shift));
+}
+
+std::uint32_t wordAt(std::span<const std::uint8_t> Bytes, std::size_t At) {
+    std::uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = value << 8 | Bytes[At + std::size_t(k)];
+    return value;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> SmoothedWavesBlob() {
+    std::vector<std::uint8_t> blob(std::begin(kSmoothedMagic), std::end(kSmoothedMagic));
+    std::vector<double> table;
+    for (int id = 0; id < kWaveCount; ++id) {
+        const TWaveRecipe& recipe = WaveRecipe(id);
+        if (recipe.SmoothPasses <= 0)
+            continue;
+        table.resize(std::size_t(recipe.Size));
+        GenerateWave(id, table.data());
+        appendWord(blob, std::uint32_t(id));
+        appendWord(blob, std::uint32_t(recipe.Size));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
+        blob.insert(blob.end(), bytes, bytes + table.size() * sizeof(double));
+    }
+    return blob;
+}
+
+std::span<const std::uint8_t> SmoothedWaveIn(std::span<const std::uint8_t> Blob, int Id) {
+    if (Id < 0 || Id >= kWaveCount || Blob.size() < sizeof kSmoothedMagic ||
+        std::memcmp(Blob.data(), kSmoothedMagic, sizeof kSmoothedMagic) != 0)
+        return {};
+    std::size_t at = sizeof kSmoothedMagic;
+    while (Blob.size() - at >= 8) {
+        const std::uint32_t id = wordAt(Blob, at), size = wordAt(Blob, at + 4);
+        at += 8;
+        const std::size_t bytes = std::size_t(size) * sizeof(double);
+        if (bytes > Blob.size() - at)
+            return {}; // cut short
+        if (id == std::uint32_t(Id))
+            return std::int64_t(size) == WaveRecipe(Id).Size ? Blob.subspan(at, bytes)
+                                                             : std::span<const std::uint8_t>();
+        at += bytes;
+    }
+    return {};
+}
+
 void NormalizePeak(double* Table, int N) {
-    double peak = 0.0;
-    for (int i = 0; i < N; ++i)
-        peak = std::max(peak, std::fabs(Table[i])); // as fmax: a NaN entry is passed over
+    // Running peaks in lanes side by side, then the largest of them: the same value as one
+    // running peak, since the largest magnitude does not depend on the order. As fmax: a NaN
+    // entry is passed over (it compares false, and the lane keeps its peak).
+    const TDoublePair signBits = {-0.0, -0.0};
+    TDoublePair a = {0.0, 0.0}, b = {0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= N; i += 4) {
+        TDoublePair x, y;
+        std::memcpy(&x, Table + i, sizeof x);
+        std::memcpy(&y, Table + i + 2, sizeof y);
+        x = TDoublePair(TInt64Pair(x) & ~TInt64Pair(signBits)); // magnitudes
+        y = TDoublePair(TInt64Pair(y) & ~TInt64Pair(signBits));
+        a = a < x ? x : a;
+        b = b < y ? y : b;
+    }
+    double peak = std::max(std::max(a[0], a[1]), std::max(b[0], b[1]));
+    for (; i < N; ++i)
+        peak = std::max(peak, std::fabs(Table[i]));
     if (peak <= 0.0)
         return;
     const double scale = 1.0 / peak;

@@ -205,6 +205,7 @@ void TDSPXChorus::StepLfos() {
 void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     if (!LineL || !LineR)
         AllocateLines(); // only when no rate was ever set
+    Lines.MarkWritten();
     if (FirstBlock) {
         StepLfos();
         FirstBlock = false;

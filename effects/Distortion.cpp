@@ -3,8 +3,10 @@
 #include "dsp/SettingGlide.h"
 #include "effects/EffectMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace brindle {
 
@@ -36,11 +38,17 @@ void synthValve(double* x, int n, double d) {
     }
 }
 
-void grunge(double* x, int n, double d) {
-    const double a = d * d + 0.000001;
-    for (int i = 0; i < n; ++i)
-        x[i] = a * std::floor(x[i] / a + 0.5);
-}
+// Rounds to steps of a. Integral: with k the step of u = x / a, a^2 (k u - k^2 / 2).
+struct TGrunge {
+    double a;
+    explicit TGrunge(double d) : a(d * d + 0.000001) {}
+    double Value(double v) const { return a * std::floor(v / a + 0.5); }
+    double Integral(double v) const {
+        const double k = std::floor(v / a + 0.5);
+        return a * k * (v - 0.5 * a * k);
+    }
+    bool HasIntegral() const { return true; }
+};
 
 void fbkValve(double* x, int n, double d) {
     const double y = std::pow(10.0, 3.0 * d * d) - 1.0 + 0.001;
@@ -49,20 +57,39 @@ void fbkValve(double* x, int n, double d) {
         x[i] = norm != 0.0 ? std::atan(y * x[i]) / norm : 0.0;
 }
 
-void tubeScream2(double* x, int n, double d) {
-    const double a = 32.0 * d * d * d + 0.0001;
-    const double b = a < 1.0 ? std::sin(a) : 1.0;
-    for (int i = 0; i < n; ++i)
-        x[i] = std::asin(std::sin(a * x[i])) / b;
-}
-
-void fbkScream(double* x, int n, double d) {
-    const double b = std::pow(5.0, d * d) - 1.0 + 0.5;
-    for (int i = 0; i < n; ++i) {
-        const double u = b * x[i] * 0.9999;
-        x[i] = (u - std::floor(u + 0.5)) * 1.6;
+// A triangle wave of a x (peaks +-pi/2 at odd multiples of pi/2). Its integral is periodic: with
+// s the distance of a x from the nearest multiple of 2 pi, s^2 / 2 up to pi/2, then
+// pi s - s^2 / 2 - pi^2 / 4.
+struct TTubeScream2 {
+    double a, b;
+    explicit TTubeScream2(double d)
+        : a(32.0 * d * d * d + 0.0001), b(a < 1.0 ? std::sin(a) : 1.0) {}
+    double Value(double v) const { return std::asin(std::sin(a * v)) / b; }
+    double Integral(double v) const {
+        constexpr double pi = std::numbers::pi, twoPi = 2.0 * pi;
+        const double y = a * v;
+        const double s = std::fabs(y - twoPi * std::floor(y / twoPi + 0.5));
+        const double h = s <= 0.5 * pi ? 0.5 * s * s : pi * s - 0.5 * s * s - 0.25 * pi * pi;
+        return h / (a * b);
     }
-}
+    bool HasIntegral() const { return true; }
+};
+
+// A sawtooth of u = c x, c = 0.9999 b: its integral 0.8 r^2 / c, r = u - round(u), is periodic.
+struct TFbkScream {
+    double b;
+    explicit TFbkScream(double d) : b(std::pow(5.0, d * d) - 1.0 + 0.5) {}
+    double Value(double v) const {
+        const double u = b * v * 0.9999;
+        return (u - std::floor(u + 0.5)) * 1.6;
+    }
+    double Integral(double v) const {
+        const double u = b * v * 0.9999;
+        const double r = u - std::floor(u + 0.5);
+        return 0.8 * r * r / (b * 0.9999);
+    }
+    bool HasIntegral() const { return true; }
+};
 
 void bass1(double* x, int n, double d) {
     const double a = -std::exp2(-8.0 * d * d);
@@ -76,26 +103,50 @@ void rain(double* x, int n, double d) {
         x[i] = x[i] > a ? a : 2.0 * x[i];
 }
 
-void bass2(double* x, int n, double d) {
-    const double b = 30.0 * d * d * d + 0.001;
-    const double c = b < 0.3 ? b : 1.0;
-    for (int i = 0; i < n; ++i) {
-        const double t = b * x[i];
-        x[i] = t > -2.0 && t < 1.0 ? t * (1.0 - t) * (t + 2.0) / c : 0.0;
+// t (1 - t) (t + 2) / c for t = b x within (-2, 1), silent outside: the integral of the
+// polynomial, t^2 - t^3 / 3 - t^4 / 4, is constant outside.
+struct TBass2 {
+    double b, c;
+    explicit TBass2(double d) : b(30.0 * d * d * d + 0.001), c(b < 0.3 ? b : 1.0) {}
+    double Value(double v) const {
+        const double t = b * v;
+        return t > -2.0 && t < 1.0 ? t * (1.0 - t) * (t + 2.0) / c : 0.0;
     }
-}
+    double Integral(double v) const {
+        const double t = std::clamp(b * v, -2.0, 1.0), t2 = t * t;
+        return (t2 - t2 * t / 3.0 - 0.25 * t2 * t2) / (b * c);
+    }
+    bool HasIntegral() const { return true; }
+};
 
-void bass3(double* x, int n, double d) {
-    const double a = 32.0 * d * d * d + 0.0001;
-    const double e = a < 1.0 ? a * (a + 1.0) * 0.5 : 1.0;
-    for (int i = 0; i < n; ++i) {
-        const double t = a * x[i];
-        if (t > -1.0 && t < 1.618034)
-            x[i] = t * (1.0 - t) / e;
-        else
-            x[i] = t > 0.0 ? -1.0 : -2.0;
+// t (1 - t) / e for t = a x within (-1, phi), -2 below, -1 above.
+struct TBass3 {
+    static constexpr double kTop = 1.618034;
+    double a, e;
+    explicit TBass3(double d)
+        : a(32.0 * d * d * d + 0.0001), e(a < 1.0 ? a * (a + 1.0) * 0.5 : 1.0) {}
+    double Value(double v) const {
+        const double t = a * v;
+        if (t > -1.0 && t < kTop)
+            return t * (1.0 - t) / e;
+        return t > 0.0 ? -1.0 : -2.0;
     }
-}
+    double Integral(double v) const {
+        const double t = a * v;
+        double g;
+        if (t <= -1.0)
+            g = inner(-1.0) - 2.0 * (t + 1.0);
+        else if (t >= kTop)
+            g = inner(kTop) - (t - kTop);
+        else
+            g = inner(t);
+        return g / a;
+    }
+    bool HasIntegral() const { return true; }
+
+private:
+    double inner(double t) const { return t * t * (0.5 - t / 3.0) / e; }
+};
 
 void rock(double* x, int n, double d) {
     const double c = (std::exp2(6.0 * d) - 1.0) / 64.0;
@@ -105,12 +156,24 @@ void rock(double* x, int n, double d) {
     }
 }
 
-void synDist(double* x, int n, double d) {
-    for (int i = 0; i < n; ++i) {
-        const double v = x[i];
-        x[i] = std::fabs(v) <= 1.0 - d ? d * d * v : 4.0 * d * v * v;
+// d^2 v within +-(1 - d), 4 d v^2 outside.
+struct TSynDist {
+    double d, c;
+    explicit TSynDist(double drive) : d(drive), c(1.0 - drive) {}
+    double Value(double v) const { return std::fabs(v) <= c ? d * d * v : 4.0 * d * v * v; }
+    double Integral(double v) const {
+        const double outer = 4.0 * d * v * v * v / 3.0;
+        if (c <= 0.0)
+            return outer;
+        const double edge = 0.5 * d * d * c * c, cube = 4.0 * d * c * c * c / 3.0;
+        if (v > c)
+            return edge + outer - cube;
+        if (v < -c)
+            return edge + outer + cube;
+        return 0.5 * d * d * v * v;
     }
-}
+    bool HasIntegral() const { return true; }
+};
 
 void synDist2(double* x, int n, double d) {
     for (int i = 0; i < n; ++i) {
@@ -120,24 +183,48 @@ void synDist2(double* x, int n, double d) {
     }
 }
 
-void synDist3(double* x, int n, double d) {
-    for (int i = 0; i < n; ++i) {
-        const double v = x[i];
+// v^3 within +-(1 - d), d v |v| outside; whatever exceeds 3 d in magnitude a tenth as loud.
+// The curve is odd, so its integral is even: built from the pieces of the positive half.
+struct TSynDist3 {
+    double d, c, limit, innerKnee, outerKnee;
+    explicit TSynDist3(double drive)
+        : d(drive), c(std::max(1.0 - drive, 0.0)), limit(3.0 * drive),
+          innerKnee(std::cbrt(3.0 * drive)), outerKnee(std::max(std::sqrt(3.0), c)) {}
+    double Value(double v) const {
         const double t = std::fabs(v) <= 1.0 - d ? v * v * v : v * d * std::fabs(v);
-        x[i] = std::fabs(t) > 3.0 * d ? 0.1 * t : t;
+        return std::fabs(t) > limit ? 0.1 * t : t;
     }
-}
+    double Integral(double v) const {
+        const double s = std::fabs(v);
+        // v^3 up to min(s, c), a tenth beyond the inner knee.
+        const double m = std::min(s, c), k = std::min(m, innerKnee);
+        double sum = 0.25 * k * k * k * k + 0.025 * (m * m * m * m - k * k * k * k);
+        if (s > c) { // d t^2 from c, a tenth beyond the outer knee
+            const double q = std::min(s, outerKnee), cubeC = c * c * c, cubeQ = q * q * q;
+            sum += d * (cubeQ - cubeC) / 3.0 + 0.1 * d * (s * s * s - cubeQ) / 3.0;
+        }
+        return sum;
+    }
+    bool HasIntegral() const { return true; }
+};
 
-// Type 16: a cubic soft clip that falls silent beyond its knee, capped from above at 10.
-void cubicFold(double* x, int n, double d) {
-    const double a = 20.0 * d * d * d + 0.0001;
-    const double scale = a < 1.0 ? 1.0 / a : 1.0;
-    for (int i = 0; i < n; ++i) {
-        const double t = a * x[i];
-        const double v = std::fabs(t) >= 1.0 ? 0.0 : 3.0 * (t - t * t * t) * scale;
-        x[i] = std::min(v, 10.0);
+// Type 16: a cubic soft clip that falls silent beyond its knee, capped from above at 10. Its
+// integral leaves the cap out, so it holds only while the curve stays below it (its peak is
+// 2 / sqrt(3) of the scale).
+struct TCubicFold {
+    double a, scale;
+    explicit TCubicFold(double d) : a(20.0 * d * d * d + 0.0001), scale(a < 1.0 ? 1.0 / a : 1.0) {}
+    double Value(double v) const {
+        const double t = a * v;
+        const double y = std::fabs(t) >= 1.0 ? 0.0 : 3.0 * (t - t * t * t) * scale;
+        return std::min(y, 10.0);
     }
-}
+    double Integral(double v) const {
+        const double t = std::clamp(a * v, -1.0, 1.0), t2 = t * t;
+        return 3.0 * scale * (0.5 * t2 - 0.25 * t2 * t2) / a;
+    }
+    bool HasIntegral() const { return scale * 1.1547005383792517 <= 10.0; }
+};
 
 // Every other type: a logistic sigmoid, normalised so that large inputs reach +-1.
 void softSigmoid(double* x, int n, double d) {
@@ -150,10 +237,51 @@ void softSigmoid(double* x, int n, double d) {
     }
 }
 
+// A curve written as a class (constants from the drive, Value, Integral) mapped sample by sample.
+template <class TCurve> void mapCurve(double* x, int n, double d) {
+    const TCurve curve(d);
+    for (int i = 0; i < n; ++i)
+        x[i] = curve.Value(x[i]);
+}
+
+// Differences of an input step smaller than this take the curve at the step's middle: their
+// integral difference would be mostly rounding.
+constexpr double kSmallestAveragedStep = 1e-7;
+
+// The curve's mean over the straight line from the previous input to each new one,
+// (F(x1) - F(x0)) / (x1 - x0) with F its integral: a jump then enters the output as a ramp
+// across one sample and a corner as a curve, so far less of them folds back below the rate.
+// previous carries the last input from block to block.
+template <class TCurve> void averageCurve(double* x, int n, double d, double& previous) {
+    const TCurve curve(d);
+    if (!curve.HasIntegral()) {
+        if (n > 0)
+            previous = x[n - 1];
+        for (int i = 0; i < n; ++i)
+            x[i] = curve.Value(x[i]);
+        return;
+    }
+    double x0 = previous, f0 = curve.Integral(x0);
+    for (int i = 0; i < n; ++i) {
+        const double x1 = x[i], f1 = curve.Integral(x1), step = x1 - x0;
+        x[i] = std::fabs(step) > kSmallestAveragedStep ? (f1 - f0) / step
+                                                       : curve.Value(0.5 * (x0 + x1));
+        x0 = x1;
+        f0 = f1;
+    }
+    previous = std::isfinite(x0) ? x0 : 0.0;
+}
+
 struct TShapeCurve {
     std::string_view Name;
     void (*Apply)(double* x, int n, double d);
+    // The averaged form, for the curves with jumps or corners that fold back even at 4x.
+    void (*Average)(double* x, int n, double d, double& previous) = nullptr;
 };
+
+template <class TCurve> constexpr TShapeCurve averagedCurve(std::string_view name) {
+    return {name, mapCurve<TCurve>, averageCurve<TCurve>};
+}
 
 // Indexed by type; entry 0 is the curve of every type without a row of its own.
 constexpr std::array<TShapeCurve, 17> kCurves = {{
@@ -161,19 +289,19 @@ constexpr std::array<TShapeCurve, 17> kCurves = {{
     {"OldValves", oldValves},
     {"TubeScream1", tubeScream1},
     {"SynthValve", synthValve},
-    {"Grunge", grunge},
+    averagedCurve<TGrunge>("Grunge"),
     {"FbkValve", fbkValve},
-    {"TubeScream2", tubeScream2},
-    {"FbkScream", fbkScream},
+    averagedCurve<TTubeScream2>("TubeScream2"),
+    averagedCurve<TFbkScream>("FbkScream"),
     {"Bass1", bass1},
     {"Rain", rain},
-    {"Bass2", bass2},
-    {"Bass3", bass3},
+    averagedCurve<TBass2>("Bass2"),
+    averagedCurve<TBass3>("Bass3"),
     {"Rock", rock},
-    {"SynDist", synDist},
+    averagedCurve<TSynDist>("SynDist"),
     {"SynDist2", synDist2},
-    {"SynDist3", synDist3},
-    {"", cubicFold},
+    averagedCurve<TSynDist3>("SynDist3"),
+    averagedCurve<TCubicFold>(""),
 }};
 
 const TShapeCurve& curveOf(std::uint8_t type) {
@@ -238,8 +366,10 @@ void TDSPXDistortion::SetOversample(int Factor) noexcept {
     for (TChannelShaper* channel : {&ShaperL, &ShaperR}) {
         const int before = channel->Over.Factor();
         channel->Over.SetFactor(Factor);
-        if (channel->Over.Factor() != before)
-            channel->Blocker.Clear(); // it last ran at another factor, or never
+        if (channel->Over.Factor() != before) { // they last ran at another factor, or never
+            channel->Blocker.Clear();
+            channel->Previous = 0.0;
+        }
     }
 }
 
@@ -251,16 +381,36 @@ void TDSPXDistortion::ResetSignal() {
     for (TChannelShaper* channel : {&ShaperL, &ShaperR}) {
         channel->Over.Clear();
         channel->Blocker.Clear();
+        channel->Previous = 0.0;
     }
 }
 
-void TDSPXDistortion::Shape(std::uint8_t Type, double* x, int n, double d) {
-    curveOf(Type).Apply(x, n, d);
-    // Drives far beyond 1 (auto track on the drive) can push a curve's constants to infinity;
-    // whatever comes out undefined is silence.
+namespace {
+// Drives far beyond 1 (auto track on the drive) can push a curve's constants to infinity;
+// whatever comes out undefined is silence.
+void silenceUndefined(double* x, int n) {
     for (int i = 0; i < n; ++i)
         if (std::isnan(x[i]))
             x[i] = 0.0;
+}
+} // namespace
+
+void TDSPXDistortion::Shape(std::uint8_t Type, double* x, int n, double d) {
+    curveOf(Type).Apply(x, n, d);
+    silenceUndefined(x, n);
+}
+
+void TDSPXDistortion::ShapeAveraged(std::uint8_t Type, double* x, int n, double d,
+                                    double& Previous) {
+    const TShapeCurve& curve = curveOf(Type);
+    if (curve.Average) {
+        curve.Average(x, n, d, Previous);
+    } else {
+        if (n > 0)
+            Previous = x[n - 1];
+        curve.Apply(x, n, d);
+    }
+    silenceUndefined(x, n);
 }
 
 std::string_view TDSPXDistortion::CurveName(std::uint8_t Type) {
@@ -300,10 +450,14 @@ void TDSPXDistortion::RunFilters(double* xL, double* xR) {
         FilterR2.ProcessBlock(xR);
 }
 
-void TDSPXDistortion::Nonlinear(double* x, int n, std::uint8_t type, double d) const {
+void TDSPXDistortion::Nonlinear(double* x, int n, std::uint8_t type, double d,
+                                double* previous) const {
     if (ClipMode == ClipOneSidedBefore || ClipMode == ClipTwoSidedBefore)
         Clip(x, n, ClipMode == ClipTwoSidedBefore);
-    Shape(type, x, n, d);
+    if (previous)
+        ShapeAveraged(type, x, n, d, *previous);
+    else
+        Shape(type, x, n, d);
     if (ClipMode == ClipOneSidedAfter || ClipMode == ClipTwoSidedAfter)
         Clip(x, n, ClipMode == ClipTwoSidedAfter);
 }
@@ -314,12 +468,14 @@ void TDSPXDistortion::ShapeChannel(TChannelShaper& channel, double* x, std::uint
     double* fast = channel.Over.Up(x, n);
     const int factor = fast ? channel.Over.Factor() : 1;
     double* at = fast ? fast : x; // at the sample rate: exactly as the curves were first run
+    double* previous = fast ? &channel.Previous : nullptr;
     if (drive.Step == 0.0) {
-        Nonlinear(at, n * factor, type, drive.From * scale);
+        Nonlinear(at, n * factor, type, drive.From * scale, previous);
     } else {
         for (int i = 0; i < n; i += kSettingGlideStep) {
             const int count = std::min(kSettingGlideStep, n - i);
-            Nonlinear(at + i * factor, count * factor, type, drive.At(i + count - 1) * scale);
+            Nonlinear(at + i * factor, count * factor, type, drive.At(i + count - 1) * scale,
+                      previous);
         }
     }
     if (!fast)

@@ -4,7 +4,8 @@
 // one of the waveshaping curves, two optional filters before or after the shaper, and a final
 // stereo cross-mix (surround) ahead of the output stage. The clippers and the curve can run at 2
 // or 4 times the sample rate (Oversample), which keeps the partials they put above half the rate
-// from folding back as inharmonic tones; oversampled, a DC blocker follows them.
+// from folding back as inharmonic tones; oversampled, the curves with jumps and corners take
+// their mean over each step between samples, and a DC blocker follows them.
 
 #include "dsp/DCBlocker.h"
 #include "dsp/MultiFilter.h"
@@ -52,6 +53,11 @@ public:
     // Applies shaping curve Type with drive d (normally 0..1) to the n samples of x in place.
     // Types 1..16 are the named curves; any other type is the soft sigmoid.
     static void Shape(std::uint8_t Type, double* x, int n, double d);
+    // The same curve averaged over each step from the previous input (Previous, updated) to the
+    // next: the curves with jumps and corners take the mean of the curve along the step, from
+    // their integral, and alias far less; the smooth curves are Shape itself. The oversampled
+    // unit runs its curves this way.
+    static void ShapeAveraged(std::uint8_t Type, double* x, int n, double d, double& Previous);
     // Display name of a curve; empty for the unnamed ones.
     static std::string_view CurveName(std::uint8_t Type);
 
@@ -85,9 +91,11 @@ private:
     struct TChannelShaper {
         TOversampler Over;
         TDCBlocker Blocker;
+        double Previous = 0.0; // the curve's last input, oversampled
     };
-    // Clipper before, curve, clipper after, on n samples at whatever rate they are.
-    void Nonlinear(double* x, int n, std::uint8_t type, double d) const;
+    // Clipper before, curve, clipper after, on n samples at whatever rate they are; with
+    // previous, the curve averaged over each step (ShapeAveraged).
+    void Nonlinear(double* x, int n, std::uint8_t type, double d, double* previous) const;
     // Nonlinear at the chosen factor, then (oversampled) the DC blocker. The curve's drive
     // follows the ramp (times scale): held, the whole block takes one drive; moving, it steps
     // every kSettingGlideStep samples of the block.

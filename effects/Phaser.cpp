@@ -243,6 +243,7 @@ void TDSPXPhaser::ProcessStereo(double* Left, double* Right) noexcept {
         AllocateShiftLines(); // only when no rate was ever set
         ClearState();
     }
+    ShiftLines.MarkWritten();
     const double gainL = GainTarget(Lfo[0], PhaseL, DepthL);
     const double gainR = GainTarget(Lfo[1], PhaseR, DepthR);
     const double stepL = (gainL - PrevGainL) * RampStep;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -59,6 +61,29 @@ TEST(NormalizePeak, ScalesByTheLargestMagnitude) {
     NormalizePeak(zeros, 3);
     EXPECT_EQ(zeros[0], 0.0);
     EXPECT_EQ(zeros[2], 0.0);
+}
+
+// The peak wherever it lies (in every lane of the wide search and in the tail after it), with
+// NaN entries passed over and the sign ignored.
+TEST(NormalizePeak, FindsThePeakAtEveryPlaceAndSkipsNaN) {
+    for (int n : {1, 3, 4, 5, 8, 11}) {
+        for (int at = 0; at < n; ++at) {
+            std::vector<double> t(std::size_t(n), 0.25);
+            t[std::size_t(at)] = at % 2 ? -4.0 : 4.0;
+            if (at != 0)
+                t[0] = std::nan("");
+            NormalizePeak(t.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const double v = t[std::size_t(i)];
+                if (i == at)
+                    EXPECT_EQ(v, at % 2 ? -1.0 : 1.0) << n << " " << at;
+                else if (i == 0)
+                    EXPECT_TRUE(std::isnan(v)) << n << " " << at;
+                else
+                    EXPECT_EQ(v, 0.0625) << n << " " << at << " " << i;
+            }
+        }
+    }
 }
 
 TEST(WaveTable, OutOfRangeIdsServeTheSine) {
@@ -415,6 +440,65 @@ TEST(WaveTable, WavesOfOneRecipeShareTheirTableAndOthersDoNot) {
     int size = 0;
     EXPECT_NE(WaveTable(73, size), WaveTable(74, size));
     EXPECT_NE(WaveTable(110, size), WaveTable(118, size));
+}
+
+// Every smoothed wave is in the blob, bit for bit its generated table; no other wave is.
+TEST(SmoothedWaves, BlobHoldsEverySmoothedTableBitForBit) {
+    const std::vector<std::uint8_t> blob = SmoothedWavesBlob();
+    std::vector<double> expected(66048);
+    int smoothed = 0;
+    for (int id = 0; id < kWaveCount; ++id) {
+        const std::span<const std::uint8_t> entries = SmoothedWaveIn(blob, id);
+        if (WaveRecipe(id).SmoothPasses <= 0) {
+            EXPECT_TRUE(entries.empty()) << "wave " << id;
+            continue;
+        }
+        ++smoothed;
+        GenerateWave(id, expected.data());
+        ASSERT_EQ(entries.size(), std::size_t(WaveSize(id)) * sizeof(double)) << "wave " << id;
+        EXPECT_EQ(std::memcmp(entries.data(), expected.data(), entries.size()), 0) << "wave " << id;
+    }
+    EXPECT_EQ(smoothed, 46);
+}
+
+// The file the build made for the plug-ins to carry is the blob the formulas give today: a
+// stale or damaged file would change the sound of every smoothed wave.
+TEST(SmoothedWaves, BuildCarriesTheCurrentBlob) {
+    std::ifstream file(BRINDLE_SMOOTHED_WAVES_PATH, std::ios::binary);
+    ASSERT_TRUE(file) << BRINDLE_SMOOTHED_WAVES_PATH;
+    const std::vector<std::uint8_t> carried((std::istreambuf_iterator<char>(file)),
+                                            std::istreambuf_iterator<char>());
+    EXPECT_EQ(carried, SmoothedWavesBlob());
+}
+
+// Damaged or foreign data never yields a table: the registry then makes it from its formula.
+TEST(SmoothedWaves, DamagedBlobsYieldNothing) {
+    const std::vector<std::uint8_t> blob = SmoothedWavesBlob();
+    const int last = 92; // SmRND8, the last smoothed wave
+    ASSERT_FALSE(SmoothedWaveIn(blob, last).empty());
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int id;
+    };
+    std::vector<std::uint8_t> wrongMagic = blob, wrongSize = blob;
+    wrongMagic[0] = 'X';
+    wrongSize[8] ^= 1; // the first record's entry count
+    const int first = 38;
+    const Case cases[] = {
+        {"empty", {}, first},
+        {"magic only", std::vector<std::uint8_t>(blob.begin(), blob.begin() + 4), first},
+        {"cut in a record header", std::vector<std::uint8_t>(blob.begin(), blob.begin() + 10),
+         first},
+        {"cut in the entries", std::vector<std::uint8_t>(blob.begin(), blob.end() - 1), last},
+        {"wrong magic", wrongMagic, first},
+        {"entry count not the recipe's", wrongSize, first},
+        {"id out of range", blob, kWaveCount},
+        {"negative id", blob, -1},
+        {"unsmoothed wave", blob, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(SmoothedWaveIn(c.bytes, c.id).empty()) << c.what;
 }
 
 } // namespace

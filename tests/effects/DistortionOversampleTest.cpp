@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace brindle {
 namespace {
@@ -52,11 +54,16 @@ Spectrum measure(std::uint8_t type, int factor, double drive = 0.6) {
 
 // The same curve on the tone sampled exactly at factor times the rate, with everything above
 // 22.05 kHz dropped exactly: the aliasing that rate leaves, whatever the resampling filters.
-Spectrum ideal(std::uint8_t type, int factor, double drive = 0.6) {
+// averaged: the curve as the oversampled unit runs it (ShapeAveraged); otherwise plain.
+Spectrum ideal(std::uint8_t type, int factor, bool averaged = true, double drive = 0.6) {
     const double rate = kRate * factor;
     const double gain = std::pow(5.0, (127.0 * drive - 32.0) / 127.0);
     std::vector<double> x = test::sine(std::size_t(rate), kTone, rate, 0.25 * gain);
-    TDSPXDistortion::Shape(type, x.data(), int(x.size()), drive);
+    double previous = 0.0;
+    if (averaged)
+        TDSPXDistortion::ShapeAveraged(type, x.data(), int(x.size()), drive, previous);
+    else
+        TDSPXDistortion::Shape(type, x.data(), int(x.size()), drive);
     Spectrum result;
     result.fundamental = test::amplitudeAt(x, 0, x.size(), kTone, rate);
     for (int bin = 1; bin * kGrid < kRate / 2.0; ++bin)
@@ -71,25 +78,116 @@ double dBc(const Spectrum& s) {
 }
 
 // Every curve (the sigmoid of the unnamed types as 0): the table printed is the one to quote.
-// Oversampled, the aliasing left is what the faster rate itself leaves (the resampling filters
-// add none above -45 dBc); 2x and 4x always improve on 1x, and where a curve is smooth enough
-// for 4x to allow it, 4x is below -40 dBc. Curves with jumps (Grunge's steps, FbkScream's wrap,
-// the Bass2/Bass3/SynDist/SynDist3/type 16 breaks) keep partials that fold even at 4x.
+// Oversampled, the aliasing left is what the faster rate itself leaves for the curve as the unit
+// runs it (the resampling filters add none above -45 dBc); 2x and 4x always improve on 1x, and
+// where the curve at that rate allows it, 4x is below -40 dBc. The curves with jumps and
+// corners are averaged along each step, which takes 20 to 50 dB off their folded partials; of
+// the named curves only FbkScream, a sawtooth of the input whose 9 kHz partial is 27 dB below
+// its third harmonic, still folds above that.
 TEST(DistortionOversample, AliasingOfEveryCurveFallsWithTheFactor) {
-    std::printf("curve          1x dBc   2x dBc   4x dBc  exact 4x\n");
+    std::printf("curve          1x dBc   2x dBc   4x dBc  exact 4x  plain 4x\n");
     for (int type = 0; type <= 16; ++type) {
         const auto t = std::uint8_t(type);
         const double one = dBc(measure(t, 1)), two = dBc(measure(t, 2)), four = dBc(measure(t, 4)),
-                     limit = dBc(ideal(t, 4));
-        std::printf("%2d %-11s %7.1f  %7.1f  %7.1f  %7.1f\n", type,
-                    std::string(TDSPXDistortion::CurveName(t)).c_str(), one, two, four, limit);
+                     limit = dBc(ideal(t, 4)), plain = dBc(ideal(t, 4, false));
+        std::printf("%2d %-11s %7.1f  %7.1f  %7.1f  %7.1f  %7.1f\n", type,
+                    std::string(TDSPXDistortion::CurveName(t)).c_str(), one, two, four, limit,
+                    plain);
         EXPECT_LT(two, one - 3.0) << "type " << type;
         EXPECT_LT(four, one - 10.0) << "type " << type;
         EXPECT_LT(four, std::max(limit, -45.0) + 1.5) << "type " << type;
+        EXPECT_LE(limit, plain + 0.1) << "type " << type;
         if (limit < -40.0) {
             EXPECT_LT(four, -40.0) << "type " << type;
         }
     }
+}
+
+// The curves with jumps or corners, which the oversampled unit averages.
+constexpr int kAveragedTypes[] = {4, 6, 7, 10, 11, 13, 15, 16};
+
+// The averaged curves against the plain ones, both sampled exactly at 4x: the folded partials
+// drop by at least this much.
+TEST(DistortionOversample, AveragingTakesJumpsAndCornersOutOfTheFold) {
+    struct Case {
+        int type;
+        double gainDb;
+    };
+    const Case cases[] = {{4, 20.0},  {6, 18.0},  {7, 12.0},  {10, 18.0},
+                          {11, 18.0}, {13, 25.0}, {15, 18.0}, {16, 18.0}};
+    for (const Case& c : cases) {
+        const auto t = std::uint8_t(c.type);
+        EXPECT_LT(dBc(ideal(t, 4)), dBc(ideal(t, 4, false)) - c.gainDb) << "type " << c.type;
+    }
+}
+
+// The mean of each averaged curve over a step, checked against the curve itself integrated
+// numerically along the step (midpoint rule, 20000 points): steps within one piece, across
+// corners and jumps, long steps over several pieces and the drives that move the corners.
+TEST(DistortionOversample, AveragedCurvesAreTheCurvesMeanAlongEachStep) {
+    const double drives[] = {0.2, 0.3, 0.6, 0.9, 1.0, 1.7};
+    const double starts[] = {-2.3, -1.1, -0.42, -0.05, 0.0, 0.13, 0.61, 1.37};
+    const double steps[] = {0.001, 0.02, 0.3, -0.7, 1.9, -3.1};
+    for (int type : kAveragedTypes)
+        for (double d : drives)
+            for (double x0 : starts)
+                for (double step : steps) {
+                    const double x1 = x0 + step;
+                    double previous = x0, averaged = x1;
+                    TDSPXDistortion::ShapeAveraged(std::uint8_t(type), &averaged, 1, d, previous);
+                    constexpr int kPoints = 20000;
+                    std::vector<double> line(kPoints);
+                    for (int i = 0; i < kPoints; ++i)
+                        line[std::size_t(i)] = x0 + step * (i + 0.5) / kPoints;
+                    TDSPXDistortion::Shape(std::uint8_t(type), line.data(), kPoints, d);
+                    double mean = 0.0, largest = 0.0;
+                    for (double v : line) {
+                        mean += v / kPoints;
+                        largest = std::max(largest, std::fabs(v));
+                    }
+                    ASSERT_NEAR(averaged, mean, 2e-3 * (1.0 + largest))
+                        << "type " << type << ", d " << d << ", " << x0 << " -> " << x1;
+                    EXPECT_EQ(previous, x1);
+                }
+}
+
+// A held input is the plain curve exactly (the step is nil, so the curve is taken at the input);
+// an undefined input costs an averaged curve one silent sample, not a stuck channel.
+TEST(DistortionOversample, AveragedCurvesHoldAndRecover) {
+    for (int type = 0; type <= 16; ++type) {
+        const auto t = std::uint8_t(type);
+        for (double v : {-1.3, -0.2, 0.0, 0.35, 0.9}) {
+            double held[3] = {v, v, v}, plain = v, previous = v;
+            TDSPXDistortion::ShapeAveraged(t, held, 3, 0.6, previous);
+            TDSPXDistortion::Shape(t, &plain, 1, 0.6);
+            for (double h : held)
+                EXPECT_EQ(h, plain) << "type " << type << ", v " << v;
+        }
+    }
+    for (int type : kAveragedTypes) {
+        const auto t = std::uint8_t(type);
+        double x[6] = {0.2, std::nan(""), 0.3, std::numeric_limits<double>::infinity(), 0.1, 0.15};
+        double previous = 0.1;
+        TDSPXDistortion::ShapeAveraged(t, x, 6, 0.6, previous);
+        for (double v : x)
+            EXPECT_TRUE(std::isfinite(v)) << "type " << type;
+        EXPECT_EQ(previous, 0.15);
+        double after = 0.15, plain = 0.15;
+        TDSPXDistortion::ShapeAveraged(t, &after, 1, 0.6, previous);
+        TDSPXDistortion::Shape(t, &plain, 1, 0.6);
+        EXPECT_EQ(after, plain) << "type " << type;
+    }
+}
+
+// Below drive 0.18 type 16 can reach its cap of 10, which its integral leaves out: it stays the
+// plain curve there.
+TEST(DistortionOversample, CappedCubicFoldStaysPlain) {
+    std::vector<double> x = test::sine(400, 440.0, kRate, 300.0), plain = x;
+    double previous = 0.0;
+    TDSPXDistortion::ShapeAveraged(16, x.data(), int(x.size()), 0.05, previous);
+    TDSPXDistortion::Shape(16, plain.data(), int(plain.size()), 0.05);
+    EXPECT_EQ(x, plain);
+    EXPECT_EQ(*std::max_element(plain.begin(), plain.end()), 10.0);
 }
 
 // Oversampled, the DC blocker takes out what the asymmetric curves put at 0 Hz ("Bass3" at
@@ -101,9 +199,9 @@ TEST(DistortionOversample, DCIsRemovedOversampled) {
         EXPECT_GT(std::fabs(one.mean), 0.1) << "type " << type;
         EXPECT_LT(std::fabs(four.mean), 1e-4) << "type " << type;
         EXPECT_LT(std::fabs(two.mean), 1e-4) << "type " << type;
-        // The curve's 9 kHz partial, exactly sampled at 4x, and through the unit at 4x: the
-        // filters' ripple, the partials folding onto it and the blocker move it by well under a
-        // decibel.
+        // The curve's 9 kHz partial, exactly sampled at 4x as the unit runs it, and through the
+        // unit at 4x: the filters' ripple, the partials folding onto it and the blocker move it
+        // by well under a decibel.
         EXPECT_NEAR(20.0 * std::log10(four.fundamental / ideal(t, 4).fundamental), 0.0, 0.5)
             << "type " << type;
     }

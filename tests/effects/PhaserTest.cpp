@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -249,10 +250,19 @@ TEST(PhaserResponse, FeedbackAndCrossFeedRecirculateAsSpecified) {
 
 TEST(PhaserLifecycle, ClearStateSilencesEveryMemory) {
     Fixture f;
+    // A tone through the unit leaves samples in its shift lines.
+    test::StereoSignal tone(441);
+    tone.left = test::sine(tone.size(), 440.0, 44100.0, 0.5);
+    tone.right = tone.left;
+    test::runBlocks(f.phaser, tone);
+    const auto lineSilent = [&f](const double* line) {
+        return std::all_of(line, line + f.phaser.ShiftBufferLength,
+                           [](double v) { return v == 0.0; });
+    };
+    ASSERT_FALSE(lineSilent(f.phaser.ShiftLineL) && lineSilent(f.phaser.ShiftLineR));
     std::fill(std::begin(f.phaser.StateL), std::end(f.phaser.StateL), 1.0);
     std::fill(std::begin(f.phaser.StateR), std::end(f.phaser.StateR), 1.0);
     f.phaser.FbStateL = f.phaser.PrevGainR = 0.5;
-    f.phaser.ShiftLineL[3] = 1.0;
     f.phaser.ClearState();
     for (int i = 0; i < TDSPXPhaser::kStateLength; ++i) {
         EXPECT_EQ(f.phaser.StateL[i], 0.0);
@@ -260,7 +270,8 @@ TEST(PhaserLifecycle, ClearStateSilencesEveryMemory) {
     }
     EXPECT_EQ(f.phaser.FbStateL, 0.0);
     EXPECT_EQ(f.phaser.PrevGainR, 0.0);
-    EXPECT_EQ(f.phaser.ShiftLineL[3], 0.0);
+    EXPECT_TRUE(lineSilent(f.phaser.ShiftLineL));
+    EXPECT_TRUE(lineSilent(f.phaser.ShiftLineR));
 }
 
 TEST(PhaserLifecycle, StageChangesSilenceTheMemoriesOnlyWhenTheCountChanges) {
