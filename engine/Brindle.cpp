@@ -211,6 +211,7 @@ void TBrindle::editIdle() {
             Controllers.reset();
     }
     if (EditorWindow) {
+        LoadReport().ShowNotices(); // what loads by the host had to say, shown here
         EditorWindow->Idle();
         return;
     }
@@ -387,8 +388,8 @@ void TBrindle::ReadCompareStates(TByteReader& Stream) {
         Compare = read.State.value_or(TCompareState{});
     }
     if (!read.Error.empty())
-        UserInterface().ShowMessage(PluginName + ": " + read.Error +
-                                    "; the program loaded, and A and B both hold it.");
+        LoadReport().Message(PluginName + ": " + read.Error +
+                             "; the program loaded, and A and B both hold it.");
     if (TEditorLayout* tree = Tree.load())
         tree->RefreshAll(); // the A and B buttons follow (from any thread)
 }

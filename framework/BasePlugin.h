@@ -9,6 +9,7 @@
 
 #include "dsp/DSPControl.h"
 #include "framework/ByteStream.h"
+#include "framework/LoadReport.h"
 #include "framework/MenuItem.h"
 #include "framework/ParamChangeQueue.h"
 #include "framework/ParamInfo.h"
@@ -122,8 +123,8 @@ public:
     // State chunk (StateChunk.cpp). The program form when ProgramOnly, the bank form
     // otherwise; answers the bytes written. Writing holds the lock (between blocks, as a block
     // may be applying a load's names). Reading parses everything
-    // first, shows its messages, then applies what it read under the lock and marks every
-    // parameter for a refresh at the next block; no parameter hook runs. Host threads.
+    // first, reports its messages (LoadReport), then applies what it read under the lock and marks
+    // every parameter for a refresh at the next block; no parameter hook runs. Host threads.
     //
     // A load never waits for a running block: when a block holds the lock, the values (atomic
     // cells), the controller map and the sub-presets are stored at once, and the rest (program
@@ -133,6 +134,9 @@ public:
     static constexpr std::int16_t kChunkVersion = 28;
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
+    // Where a read's messages and questions go: asked and shown at once for a load the user
+    // started, kept as notices for a load the host started (TLoadReport::TUnattended).
+    TLoadReport& LoadReport() { return Report; }
     // Whether Data starts as this plug-in's bank chunk (its magic and a version): what a bank
     // read needs to take it as its own, so a host can refuse anything else. Any thread.
     static bool IsBankChunk(std::span<const std::uint8_t> Data);
@@ -374,6 +378,7 @@ private:
     std::atomic<TLoadedState*> WaitingLoad{nullptr};
     std::atomic<TLoadedState*> AppliedLoads{nullptr};
     TPresetFiles Files{*this};
+    TLoadReport Report{&PluginName};
 };
 
 } // namespace brindle

@@ -17,7 +17,6 @@
 #include "framework/OldBank.h"
 #include "framework/PresetFolder.h"
 #include "framework/StandardParams.h"
-#include "framework/UserInterface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,10 +40,6 @@ constexpr int kOldSkippedValues = 4;
 
 bool IsPlain(std::span<const std::uint8_t> data) {
     return data.size() > kFxMagicPlainMarker && data[kFxMagicPlainMarker] == 'x';
-}
-
-void ShowFileError(const TFileError& error) {
-    UserInterface().ShowMessage(error.what());
 }
 
 // The fields both containers start with: chunk magic, byte size (patched when the rest is
@@ -232,7 +227,7 @@ void TPresetFiles::ImportOldBank(const std::string& Path) {
     try {
         ImportOldBankStream(ReadFileBytes(Path));
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     }
 }
 
@@ -262,9 +257,9 @@ void TPresetFiles::LoadBankFile(const std::string& Path) {
             SaveBankFile(Path);
         }
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     } catch (const std::filesystem::filesystem_error& error) {
-        UserInterface().ShowMessage(Describe(error));
+        Plugin.LoadReport().Message(Describe(error));
     }
 }
 
@@ -274,11 +269,13 @@ void TPresetFiles::LoadPresetFile(const std::string& Path) {
     try {
         LoadPresetStream(ReadFileBytes(Path));
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     }
 }
 
 void TPresetFiles::LoadDefaultBank(std::span<const std::uint8_t> Factory) {
+    // The host makes the instance and waits: the bank's messages wait for an editor.
+    const TLoadReport::TUnattended unattended;
     using namespace settings;
     TSettingsFile& file = Settings();
     const std::string key(TrimBlanks(Plugin.PluginName));
