@@ -15,7 +15,7 @@ class TDSPBasePlugin;
 
 class TFrameworkMenu {
 public:
-    explicit TFrameworkMenu(TDSPBasePlugin& Plugin) : Plugin(Plugin) {}
+    explicit TFrameworkMenu(TDSPBasePlugin& Owner) : Plugin(Owner) {}
 
     // Appends the framework's items to Root, after a separator when Root already holds some.
     void Build(TMenuItem& Root);

@@ -14,7 +14,7 @@ class TDSPBasePlugin;
 
 class TPresetCommands {
 public:
-    explicit TPresetCommands(TDSPBasePlugin& Plugin) : Plugin(Plugin) {}
+    explicit TPresetCommands(TDSPBasePlugin& Owner) : Plugin(Owner) {}
 
     void LoadBank();
     // Asks before overwriting the factory bank file.

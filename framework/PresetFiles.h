@@ -20,7 +20,7 @@ class TDSPBasePlugin;
 
 class TPresetFiles {
 public:
-    explicit TPresetFiles(TDSPBasePlugin& Plugin) : Plugin(Plugin) {}
+    explicit TPresetFiles(TDSPBasePlugin& Owner) : Plugin(Owner) {}
 
     // The bank file of every program (a bank whose names are all blank gets program 0 named
     // "Default" first) and the preset file of the current program.
