@@ -17,7 +17,7 @@ namespace brindle {
 // The target dialog as a window's content.
 class TTargetDialogWindow : public TToolContent {
 public:
-    explicit TTargetDialogWindow(TTargetDialog& Dialog) : Dialog(Dialog) {}
+    explicit TTargetDialogWindow(TTargetDialog& Target) : Dialog(Target) {}
     int ClientWidth() const override { return 420; }
     int ClientHeight() const override { return 470; }
     std::string Title() const override { return kTargetDialogTitle; }
@@ -56,7 +56,7 @@ private:
 // The MSB/LSB calculator as a window's content.
 class TCalculatorWindow : public TToolContent {
 public:
-    explicit TCalculatorWindow(TMsbLsbCalculator& Calculator) : Calculator(Calculator) {}
+    explicit TCalculatorWindow(TMsbLsbCalculator& Model) : Calculator(Model) {}
     int ClientWidth() const override { return 360; }
     int ClientHeight() const override { return 190; }
     std::string Title() const override { return kCalculatorTitle; }

@@ -292,8 +292,8 @@ TImage DecodeGif(std::span<const std::uint8_t> Bytes) {
 
 // ---- TSurface ----
 
-TSurface::TSurface(TImage& Target, int Zoom)
-    : Target(Target), ZoomPercent(Zoom), Context(cairo_create(Target.Handle())) {
+TSurface::TSurface(TImage& Image, int Zoom)
+    : Target(Image), ZoomPercent(Zoom), Context(cairo_create(Image.Handle())) {
     cairo_set_antialias(Context, CAIRO_ANTIALIAS_NONE);
     if (ZoomPercent != 100)
         cairo_scale(Context, ZoomPercent / 100.0, ZoomPercent / 100.0);
