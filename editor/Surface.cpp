@@ -431,7 +431,7 @@ void TSurface::DrawText(int X, int Y, std::string_view Text) {
     const std::string text(Text);
     cairo_font_extents_t font;
     cairo_font_extents(Context, &font);
-    const double baseline = Y + std::lround(font.ascent);
+    const double baseline = Y + double(std::lround(font.ascent));
     SetSource(Context, TextColor);
     cairo_move_to(Context, X, baseline);
     cairo_show_text(Context, text.c_str());
