@@ -158,7 +158,7 @@ double realtimeFactor(const TSettings& settings, const TAudio& audio) {
         const double s = secondsOf([&] { process(*host, audio); });
         seconds = run == 0 ? s : std::min(seconds, s);
     }
-    return audio.L.size() / 44100.0 / seconds;
+    return double(audio.L.size()) / 44100.0 / seconds;
 }
 
 // Realtime factor of a sox chain of reverb, chorus, echo, phaser, equaliser and overdrive on a
@@ -197,7 +197,7 @@ double throughput(int n, const TAudio& audio) {
         for (auto& thread : threads)
             thread.join();
     });
-    return n * (audio.L.size() / 44100.0) / seconds;
+    return n * (double(audio.L.size()) / 44100.0) / seconds;
 }
 
 long statusKiB(const char* field) {
@@ -226,7 +226,7 @@ std::pair<double, double> memoryPerInstance(float rate) {
         process(*hosts.back(), audio);
     }
     return {(allocated() - allocatedBefore) / 1048576.0 / kInstances,
-            (statusKiB("VmRSS:") - residentBefore) / 1024.0 / kInstances};
+            double(statusKiB("VmRSS:") - residentBefore) / 1024.0 / kInstances};
 }
 
 // Each rate's figures come from a child process of its own, started before anything else runs,

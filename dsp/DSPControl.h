@@ -48,9 +48,6 @@ struct TDSPRateInfo {
     std::int32_t LastTwoMsIndex;       // 2M - 1
     std::int32_t MsLengthB;            // same as MsLength
     std::int32_t LastMsIndexB;         // same as LastMsIndex
-    // Lock of the plug-in instance whose objects share this record; null for the process-wide
-    // records. Member exchanges of objects on the record hold it (UpdateRateInfo keeps it).
-    std::recursive_mutex* OwnerLock = nullptr;
 };
 
 // Spare samples every block buffer carries beyond one block.

@@ -3,7 +3,6 @@
 #include "dsp/AudioThread.h"
 #include "dsp/BiquadFilters.h"
 #include "dsp/ButterworthFilters.h"
-#include "dsp/GlobalLock.h"
 #include "dsp/LadderFilters.h"
 #include "dsp/PoleFilters.h"
 #include "dsp/RBJFilters.h"
@@ -109,8 +108,6 @@ TDSPMultiFilter::~TDSPMultiFilter() = default;
 void TDSPMultiFilter::SetType(double Value) {
     if (Value == TypeValue || std::isnan(Value))
         return;
-    std::lock_guard<std::recursive_mutex> guard(RateInfo->OwnerLock ? *RateInfo->OwnerLock
-                                                                    : GlobalLock());
     Ready = false;
     try {
         TypeValue = std::clamp(Value, 0.0, double(kFilterTypeCount - 1));

@@ -4,10 +4,10 @@
 // resonance and bandwidth over. Effects set the three filter parameters directly on Filter()
 // and process through ProcessBlock or Process.
 //
-// Threads: SetType comes from the parameter path while audio may run; it holds the owning
-// instance's lock (the rate record's OwnerLock, or GlobalLock() for a slot of no instance) for
-// the whole exchange. Process and ProcessBlock rely on the caller holding that same lock (the
-// engine's block does); ProcessBuffer also checks Ready. An exchange on the audio thread takes a
+// Threads: SetType comes from the parameter path while audio may run; the caller holds the lock
+// that serialises the slot's exchanges with its blocks (the engine applies parameters and runs
+// its block under the instance lock) for the whole exchange, and Process and ProcessBlock run
+// under that same lock; ProcessBuffer also checks Ready. An exchange on the audio thread takes a
 // fresh member that Upkeep prepared and puts the old one aside, so it neither allocates nor
 // frees; elsewhere it makes and frees members itself.
 //

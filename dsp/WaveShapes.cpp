@@ -517,9 +517,9 @@ void fade(double* table, int n, int fadeIn, int fadeOut) {
 // once per residue and read back in stretches of whole cycles.
 class TComponentCycle {
 public:
-    TComponentCycle(const TDetunePattern& Pattern, int Modulus, int Divisor)
-        : Modulus(Modulus), Start(Pattern.CounterOffset % Modulus) {
-        for (int r = 0; r < Modulus; ++r)
+    TComponentCycle(const TDetunePattern& Pattern, int Period, int Divisor)
+        : Modulus(Period), Start(Pattern.CounterOffset % Period) {
+        for (int r = 0; r < Period; ++r)
             Values[std::size_t(r)] = Pattern.Shape(wrap1(double(r) / Divisor + 0.5));
     }
     // Step(component at entry i, Table[i]) for i < n; Step writes the entry.

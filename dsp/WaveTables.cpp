@@ -269,8 +269,8 @@ void NormalizePeak(double* Table, int N) {
     if (peak <= 0.0)
         return;
     const double scale = 1.0 / peak;
-    for (int i = 0; i < N; ++i)
-        Table[i] *= scale;
+    for (int k = 0; k < N; ++k)
+        Table[k] *= scale;
 }
 
 void SmoothWave(double* Table, int N, int Passes) {

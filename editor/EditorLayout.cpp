@@ -55,8 +55,8 @@ std::map<std::string, int, std::less<>> ParamIndexByName(const TDSPBasePlugin& P
 // A value control that tells the host when a drag starts and ends.
 template <typename TBase> class TEditedControl : public TBase {
 public:
-    TEditedControl(TSPThemeGUIPanel* Parent, const TEditorLink& EditLink)
-        : TBase(Parent), Link(EditLink) {}
+    TEditedControl(TSPThemeGUIPanel* Owner, const TEditorLink& EditLink)
+        : TBase(Owner), Link(EditLink) {}
 
     void MouseDown(TMouseButton Button, bool Shift, int X, int Y, bool& Handled) override {
         TBase::MouseDown(Button, Shift, X, Y, Handled);

@@ -58,12 +58,12 @@ TGallery::TGallery(int Theme) : GalleryBody(std::make_unique<TSPThemeGUIBody>())
     // Sliders: vertical and horizontal, three styles each.
     for (int style = 0; style < 3; ++style) {
         auto* vertical = Add<TSPThemeGUIFader>(controls, 20 + style * 50, 130, style,
-                                               0.25f + 0.25f * style, "Fader");
+                                               0.25f + 0.25f * float(style), "Fader");
         vertical->Slider = true;
         vertical->Width = 10;
         vertical->Height = 90;
         auto* horizontal = Add<TSPThemeGUIFader>(controls, 230, 130 + style * 30, style,
-                                                 0.2f + 0.3f * style, "Horz");
+                                                 0.2f + 0.3f * float(style), "Horz");
         horizontal->Slider = horizontal->Horizontal = true;
         horizontal->Width = 110;
         horizontal->Height = 8;

@@ -770,10 +770,10 @@ TLabel& TModalWindow::AddLabel(const TRect& Bounds, std::string Text, bool Bold)
     return label;
 }
 
-TButton& TModalWindow::AddButton(const TRect& Bounds, std::string Caption, int Result) {
+TButton& TModalWindow::AddButton(const TRect& Bounds, std::string Caption, int ButtonResult) {
     TButton& button = Add<TButton>(Bounds);
     button.Caption = std::move(Caption);
-    button.Result = Result;
+    button.Result = ButtonResult;
     return button;
 }
 

@@ -263,7 +263,7 @@ public:
         return added;
     }
     TLabel& AddLabel(const TRect& Bounds, std::string Text, bool Bold = false);
-    TButton& AddButton(const TRect& Bounds, std::string Caption, int Result = kResultNone);
+    TButton& AddButton(const TRect& Bounds, std::string Caption, int ButtonResult = kResultNone);
     const std::vector<std::unique_ptr<TWidget>>& Widgets() const { return List; }
 
     TWidget* Focus() const { return Focused; }

@@ -406,19 +406,19 @@ public:
         if (Window != Hint.Panel().Id)
             Other.Exposed(Window);
     }
-    void PointerMoved(const TShellPointer& P) override {
+    void PointerMoved(const TShellPointer& Pointer) override {
         if (!View.Done())
-            View.PointerMove(P.ScreenX, P.ScreenY);
+            View.PointerMove(Pointer.ScreenX, Pointer.ScreenY);
     }
-    void PointerPressed(const TShellPointer& P) override {
+    void PointerPressed(const TShellPointer& Pointer) override {
         ButtonHeld = true;
         if (!View.Done())
-            View.PointerDown(P.ScreenX, P.ScreenY);
+            View.PointerDown(Pointer.ScreenX, Pointer.ScreenY);
     }
-    void PointerReleased(const TShellPointer& P) override {
+    void PointerReleased(const TShellPointer& Pointer) override {
         ButtonHeld = false;
         if (!View.Done())
-            View.PointerUp(P.ScreenX, P.ScreenY);
+            View.PointerUp(Pointer.ScreenX, Pointer.ScreenY);
     }
     void KeyPressed(const TKeyPress& Key) override {
         // Space chooses like Enter; the other keys as in every window.

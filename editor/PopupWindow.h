@@ -92,7 +92,7 @@ struct TPanelWindow {
 // until hidden or replaced. Its window belongs to the display's connection, which must outlive it.
 class THintPopup {
 public:
-    explicit THintPopup(void* Display) : Dpy(Display) {}
+    explicit THintPopup(void* Connection) : Dpy(Connection) {}
     ~THintPopup() { Hide(); }
     THintPopup(const THintPopup&) = delete;
     THintPopup& operator=(const THintPopup&) = delete;

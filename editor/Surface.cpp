@@ -292,8 +292,8 @@ TImage DecodeGif(std::span<const std::uint8_t> Bytes) {
 
 // ---- TSurface ----
 
-TSurface::TSurface(TImage& Target, int Zoom)
-    : Target(Target), ZoomPercent(Zoom), Context(cairo_create(Target.Handle())) {
+TSurface::TSurface(TImage& Image, int Zoom)
+    : Target(Image), ZoomPercent(Zoom), Context(cairo_create(Image.Handle())) {
     cairo_set_antialias(Context, CAIRO_ANTIALIAS_NONE);
     if (ZoomPercent != 100)
         cairo_scale(Context, ZoomPercent / 100.0, ZoomPercent / 100.0);
@@ -431,7 +431,7 @@ void TSurface::DrawText(int X, int Y, std::string_view Text) {
     const std::string text(Text);
     cairo_font_extents_t font;
     cairo_font_extents(Context, &font);
-    const double baseline = Y + std::lround(font.ascent);
+    const double baseline = Y + double(std::lround(font.ascent));
     SetSource(Context, TextColor);
     cairo_move_to(Context, X, baseline);
     cairo_show_text(Context, text.c_str());

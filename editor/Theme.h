@@ -26,7 +26,7 @@ int FilmStripFrame(int FrameCount, double V);
 
 class TSPThemeControlStyle {
 public:
-    explicit TSPThemeControlStyle(TSPThemeControl* Owner = nullptr) : Owner(Owner) {}
+    explicit TSPThemeControlStyle(TSPThemeControl* Control = nullptr) : Owner(Control) {}
 
     bool AutoUpdate = true;
     bool Hollow = false;
@@ -226,7 +226,7 @@ enum class TThemeList : std::uint8_t {
 
 class TSPTheme {
 public:
-    explicit TSPTheme(std::string Name) : Name(std::move(Name)) {}
+    explicit TSPTheme(std::string ThemeName) : Name(std::move(ThemeName)) {}
     std::string Name;
     TSPThemeControlList Lists[int(TThemeList::Count)];
     TSPThemeControlList& List(TThemeList Which) { return Lists[int(Which)]; }
@@ -259,6 +259,5 @@ inline constexpr int kDefaultTheme = 1;
 // The theme number an instance's editor uses for its local setting (0 global, 1 default, 2..6
 // themes 0..4) and the process-wide global setting (100 default, 101..105 themes 0..4).
 int ResolveEffectiveTheme(int LocalThemeSetting, int GlobalThemeSetting);
-
 
 } // namespace brindle

@@ -27,14 +27,14 @@ TColor PaintFace(const TSPThemeControlStyle& Style, TSurface& Surface, const TRe
 
 } // namespace
 
-TTopBarButton::TTopBarButton(TSPThemeGUIPanel* Parent, int Left, int Top, int Width, int Height)
-    : TSPThemeGUIButton(Parent) {
+TTopBarButton::TTopBarButton(TSPThemeGUIPanel* Owner, int X, int Y, int W, int H)
+    : TSPThemeGUIButton(Owner) {
     Layer = 2; // repainted alone when its text or state changes
     StyleIndex = 1;
-    this->Left = std::int16_t(Left);
-    this->Top = std::int16_t(Top);
-    this->Width = std::int16_t(Width);
-    this->Height = std::int16_t(Height);
+    Left = std::int16_t(X);
+    Top = std::int16_t(Y);
+    Width = std::int16_t(W);
+    Height = std::int16_t(H);
 }
 
 void TTopBarButton::Paint(TSurface& Surface) {
@@ -63,9 +63,8 @@ void TTopBarButton::Click(TMouseButton Button) {
         TSPThemeGUIButton::Click(Button);
 }
 
-TProgramSelector::TProgramSelector(TSPThemeGUIPanel* Parent, int Left, int Top, int Width,
-                                   int Height)
-    : TTopBarButton(Parent, Left, Top, Width, Height) {
+TProgramSelector::TProgramSelector(TSPThemeGUIPanel* Owner, int X, int Y, int W, int H)
+    : TTopBarButton(Owner, X, Y, W, H) {
     TextFromLeft = true;
 }
 

@@ -37,7 +37,7 @@ public:
     void SetCombCount(std::int32_t Value);
     void SetAllpassCount(std::int32_t Value);
     // The engine's count of consecutive silent output blocks; past 380 the wet path stops.
-    void AttachSilentBlocks(const std::int32_t& Counter) { SilentBlocks = &Counter; }
+    void AttachSilentBlocks(const std::int32_t& Blocks) { SilentBlocks = &Blocks; }
 
     // Display name of a tuning ("Big1" .. "Small"); empty outside 0..6.
     static std::string_view TypeName(std::int32_t Type);

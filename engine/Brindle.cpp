@@ -211,6 +211,7 @@ void TBrindle::editIdle() {
             Controllers.reset();
     }
     if (EditorWindow) {
+        LoadReport().ShowNotices(); // what loads by the host had to say, shown here
         EditorWindow->Idle();
         return;
     }
@@ -321,7 +322,7 @@ std::intptr_t TBrindle::vendorSpecific(std::int32_t Index, std::intptr_t Value, 
             return 0;
         if (!bank->Whole)
             return -1;
-        ImportOldBankStream(bytes);
+        PresetFiles().ImportOldBankStream(bytes);
         return 1;
     }
     if (Index == vst::kBrindleShowControllersRequest) {
@@ -369,8 +370,8 @@ void TBrindle::RegisterSubPresetGroups() {
 void TBrindle::WriteEngineBlock(TByteWriter& Stream) const {
     Stream.Raw(kEngineMagic);
     Stream.I16(kEngineBlockVersion);
-    Stream.I32(Tuner.Note);
-    Stream.I32(Tuner.Wave);
+    Stream.I32(GetTuner().Note);
+    Stream.I32(GetTuner().Wave);
     Stream.I32(GetCurrentProgram());
     // The A/B compare states follow as a block of their own, which older readers never reach.
     const std::vector<float> live = CurrentValues();
@@ -387,8 +388,8 @@ void TBrindle::ReadCompareStates(TByteReader& Stream) {
         Compare = read.State.value_or(TCompareState{});
     }
     if (!read.Error.empty())
-        UserInterface().ShowMessage(PluginName + ": " + read.Error +
-                                    "; the program loaded, and A and B both hold it.");
+        LoadReport().Message(PluginName + ": " + read.Error +
+                             "; the program loaded, and A and B both hold it.");
     if (TEditorLayout* tree = Tree.load())
         tree->RefreshAll(); // the A and B buttons follow (from any thread)
 }
@@ -412,9 +413,9 @@ std::function<void()> TBrindle::ReadEngineBlock(TByteReader& Stream) {
     // A note outside MIDI's range would put the tone beyond any audible (or finite) frequency.
     note = std::clamp(note, 0, 127);
     return [this, note, wave, hasWave, program] {
-        Tuner.SetNote(note);
+        GetTuner().SetNote(note);
         if (hasWave)
-            Tuner.SetWaveform(wave);
+            GetTuner().SetWaveform(wave);
         if (IsProgramIndex(program))
             SetProgram(program);
     };

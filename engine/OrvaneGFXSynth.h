@@ -49,8 +49,29 @@ public:
     // Modulation destination entry `number` (0..133): its name, or empty text.
     static std::string DestinationName(int number);
 
-    // Engine state read by tests and the editor. The tail counter comes first: the rack's reverb
-    // keeps a reference to it.
+    // The engine's state as tests and tools see it, read between blocks (the tuner's settings
+    // are atomics any thread may set).
+    TEffectRack& GetRack() { return Rack; }
+    TTunerTone& GetTuner() { return Tuner; }
+    const TTunerTone& GetTuner() const { return Tuner; }
+    double GetPreGain() const { return PreGain; }
+    bool IsPreGainActive() const { return PreGainActive; }
+    double GetOutputGain() const { return OutputGain; }
+    bool IsOutputGainActive() const { return OutputGainActive; }
+    // The pre-shift line of Channel (0 left, 1 right).
+    const TShiftLine& GetPreShift(int Channel) const {
+        return Channel == 0 ? PreShiftL : PreShiftR;
+    }
+    std::int32_t GetProcessType() const { return ProcessType; }
+    bool IsMatrixActive() const { return MatrixActive; }
+    // Sub-blocks since the last sign of activity, the tail the chain runs on after its last
+    // signal, and the sub-blocks since that signal.
+    std::int32_t GetIdleCounter() const { return IdleCounter; }
+    std::int32_t GetTailLimit() const { return TailLimit; }
+    std::int32_t GetTailCounter() const { return TailCounter; }
+
+private:
+    // The tail counter comes first: the rack's reverb keeps a reference to it.
     std::int32_t TailCounter = 0;
     TEffectRack Rack;
     TTunerTone Tuner;

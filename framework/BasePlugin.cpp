@@ -1,7 +1,11 @@
 #include "framework/BasePlugin.h"
 
 #include "dsp/AudioThread.h"
+#include "framework/FrameworkMenu.h"
+#include "framework/HelpPages.h"
+#include "framework/Launcher.h"
 #include "framework/ParamDisplay.h"
+#include "framework/UserInterface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +31,6 @@ using TLockScope = std::lock_guard<std::recursive_mutex>;
 
 TDSPBasePlugin::TDSPBasePlugin() {
     CreateOwnRateInfo();
-    // Multi-filters attached to this instance's rate record exchange members under its lock.
-    OwnRateInfo->OwnerLock = &InstanceLock;
     Slots.resize(1);
 }
 
@@ -336,6 +338,15 @@ void TDSPBasePlugin::SetProgramName(int Index, std::string_view Name) {
     Programs[std::size_t(Index)].Name.swap(name);
 }
 
+void TDSPBasePlugin::NameBlankBank() {
+    TLockScope lock(StateMutex); // a block may take over names of a load
+    const bool allBlank = std::ranges::all_of(Programs, [](const TDSPPluginProgram& Program) {
+        return TrimBlanks(Program.Name).empty();
+    });
+    if (allBlank && !Programs.empty())
+        Programs[0].Name = "Default";
+}
+
 bool TDSPBasePlugin::CopyProgram(int Target) {
     if (!IsProgramIndex(Target))
         return false;
@@ -424,5 +435,40 @@ void TDSPBasePlugin::PostMessage(int Message) {
 }
 
 void TDSPBasePlugin::HandleMessage(int /*Message*/) {}
+
+void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
+    TFrameworkMenu(*this).Build(Root);
+}
+
+void TDSPBasePlugin::BuildPresetFilesMenu(TMenuItem& Item) {
+    TFrameworkMenu(*this).BuildPresetFiles(Item);
+}
+
+void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
+    OpenHelp(Topic);
+}
+
+void TDSPBasePlugin::ShowAbout() {
+    UserInterface().ShowMessage(AboutText);
+}
+
+bool TDSPBasePlugin::VisitWebsite() {
+    // There is no public site: the help pages the plug-in carries are its home page.
+    if (WebAddress.empty())
+        return OpenHelp({});
+    if (OpenDocument(WebAddress))
+        return true;
+    UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + WebAddress +
+                                ".");
+    return false;
+}
+
+int TDSPBasePlugin::EditorZoom() const {
+    return GlobalOptions().EditorZoom.load();
+}
+
+void TDSPBasePlugin::SetEditorZoom(int Percent) {
+    SetGlobalEditorZoom(Percent);
+}
 
 } // namespace brindle

@@ -9,9 +9,11 @@
 
 #include "dsp/DSPControl.h"
 #include "framework/ByteStream.h"
+#include "framework/LoadReport.h"
 #include "framework/MenuItem.h"
 #include "framework/ParamChangeQueue.h"
 #include "framework/ParamInfo.h"
+#include "framework/PresetFiles.h"
 #include "framework/Settings.h"
 #include "framework/SubPresets.h"
 
@@ -40,10 +42,6 @@ inline void StoreParamValue(float& Cell, float Value) {
 
 // Message the framework posts to itself when a program was selected outside a bulk update.
 inline constexpr int kMessageProgramSelected = 1000;
-
-// Writes the help pages the library carries into Folder where one is missing or differs;
-// false when one could not be written.
-bool InstallHelpPages(const std::string& Folder);
 
 class TDSPBasePlugin : public TDSPBaseControl {
 public:
@@ -125,8 +123,8 @@ public:
     // State chunk (StateChunk.cpp). The program form when ProgramOnly, the bank form
     // otherwise; answers the bytes written. Writing holds the lock (between blocks, as a block
     // may be applying a load's names). Reading parses everything
-    // first, shows its messages, then applies what it read under the lock and marks every
-    // parameter for a refresh at the next block; no parameter hook runs. Host threads.
+    // first, reports its messages (LoadReport), then applies what it read under the lock and marks
+    // every parameter for a refresh at the next block; no parameter hook runs. Host threads.
     //
     // A load never waits for a running block: when a block holds the lock, the values (atomic
     // cells), the controller map and the sub-presets are stored at once, and the rest (program
@@ -136,6 +134,9 @@ public:
     static constexpr std::int16_t kChunkVersion = 28;
     virtual std::int32_t WriteChunk(std::vector<std::uint8_t>& Stream, bool ProgramOnly);
     virtual void ReadChunk(std::span<const std::uint8_t> Data, bool ProgramOnly);
+    // Where a read's messages and questions go: asked and shown at once for a load the user
+    // started, kept as notices for a load the host started (TLoadReport::TUnattended).
+    TLoadReport& LoadReport() { return Report; }
     // Whether Data starts as this plug-in's bank chunk (its magic and a version): what a bank
     // read needs to take it as its own, so a host can refuse anything else. Any thread.
     static bool IsBankChunk(std::span<const std::uint8_t> Data);
@@ -147,43 +148,29 @@ public:
     // parameter, into its slot; no hook runs. Under the lock.
     void StoreLoadedValue(int Program, int Index, float Value);
 
-    // Preset files (PresetFiles.cpp). Loaders read what they can and report a file they cannot
-    // read through the user-interface service; savers write the file safely and throw
-    // TFileError (one line: the path and the reason) when they cannot, leaving the old file.
-    void LoadBankFile(const std::string& Path);
-    void LoadBankStream(std::span<const std::uint8_t> Data);
-    void SaveBankFile(const std::string& Path);
-    std::vector<std::uint8_t> BankFileBytes();
-    void LoadPresetFile(const std::string& Path);
-    void LoadPresetStream(std::span<const std::uint8_t> Data);
-    void SavePresetFile(const std::string& Path);
-    std::vector<std::uint8_t> PresetFileBytes();
-    void ImportOldBank(const std::string& Path);
-    void ImportOldBankStream(std::span<const std::uint8_t> Data);
+    // Preset files (framework/PresetFiles.h): these operations hand over to the instance's
+    // TPresetFiles, which holds the random-preset position and the container formats.
+    void LoadBankFile(const std::string& Path) { Files.LoadBankFile(Path); }
+    void LoadBankStream(std::span<const std::uint8_t> Data) { Files.LoadBankStream(Data); }
+    void SaveBankFile(const std::string& Path) { Files.SaveBankFile(Path); }
+    void LoadPresetFile(const std::string& Path) { Files.LoadPresetFile(Path); }
+    void SavePresetFile(const std::string& Path) { Files.SavePresetFile(Path); }
+    void ImportOldBank(const std::string& Path) { Files.ImportOldBank(Path); }
     // The bank an instance starts with: the one named in the settings file, else the factory
-    // bank, guarded by the attempt flag so a bank that crashed a load is not tried again.
-    virtual void LoadDefaultBank();
-    // Loads the previous (< 0), a random (0) or the next (> 0) preset file of the preset
-    // folder.
-    void LoadRandomPreset(int Direction);
-    int RandomPresetPosition = 0;
+    // bank.
+    virtual void LoadDefaultBank() { Files.LoadDefaultBank(FactoryBank()); }
+    void LoadRandomPreset(int Direction) { Files.LoadRandomPreset(Direction); }
+    TPresetFiles& PresetFiles() { return Files; }
+    // When every program's name is blank, program 0 is named "Default" (as a saved bank is).
+    void NameBlankBank();
 
-    // The plug-in menu (PluginMenu.cpp). Built anew at each opening: every layer appends its
-    // items to Root (after a separator when Root already holds some) and calls the layer below
-    // as its order requires. LeftButton tells which mouse button opened it. User-interface
-    // thread.
+    // The plug-in menu. Built anew at each opening: every layer appends its items to Root
+    // (after a separator when Root already holds some) and calls the layer below as its order
+    // requires; this layer's items come from TFrameworkMenu (framework/FrameworkMenu.h), the
+    // commands behind its preset-file items from TPresetCommands. LeftButton tells which mouse
+    // button opened it. User-interface thread.
     virtual void BuildMenu(TMenuItem& Root, bool LeftButton);
-    // "Random Preset", the preset folder's banks, subfolders and presets, then the four file
-    // commands.
     void BuildPresetFilesMenu(TMenuItem& Item);
-    // The user commands behind the menu items; every question and file choice goes through
-    // the user-interface service.
-    void LoadBankCommand();
-    void SaveBankCommand();
-    void LoadPresetCommand();
-    void SavePresetCommand();
-    void ChangeDefaultBankCommand();
-    void ResetDefaultBankCommand();
     // Opens the help pages at their contents (Topic empty) or at a topic page (a file name of
     // the help folder; ".html" is added when it has no extension). The pages the library
     // carries are written into the help folder first where one is missing or out of date.
@@ -202,9 +189,6 @@ public:
     virtual void OptionsChanged() {}
     // The current program's name or the bank changed through a command.
     virtual void NotifyEditor() {}
-    // The folder the bank and preset dialogs start in, and storing the one last used.
-    std::string BrowseFolder() const;
-    void StoreBrowseFolder(const std::string& ChosenFile);
     // The web site address "Visit Website..." opens; empty: there is no public site, and the
     // built-in help's home page opens instead.
     std::string WebAddress;
@@ -393,6 +377,8 @@ private:
     std::mutex LoadMutex;
     std::atomic<TLoadedState*> WaitingLoad{nullptr};
     std::atomic<TLoadedState*> AppliedLoads{nullptr};
+    TPresetFiles Files{*this};
+    TLoadReport Report{&PluginName};
 };
 
 } // namespace brindle

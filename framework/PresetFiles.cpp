@@ -1,4 +1,4 @@
-// Bank and preset files of TDSPBasePlugin: the VST containers (.fxb, .fxp) in their chunk
+// Bank and preset files of one instance: the VST containers (.fxb, .fxp) in their chunk
 // variants ("FBCh", "FPCh"; always written) and plain-parameter variants ("FxBk", "FxCk"; read),
 // the import of old .pch banks, the default bank and the random preset.
 //
@@ -9,14 +9,14 @@
 //          28-byte name; chunk variant: chunk size, chunk (60-byte header)
 // The byte size counts the bytes after its own field.
 
-#include "framework/BasePlugin.h"
+#include "framework/PresetFiles.h"
 
+#include "framework/BasePlugin.h"
 #include "framework/FileIO.h"
 #include "framework/Folders.h"
 #include "framework/OldBank.h"
 #include "framework/PresetFolder.h"
 #include "framework/StandardParams.h"
-#include "framework/UserInterface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,10 +42,6 @@ bool IsPlain(std::span<const std::uint8_t> data) {
     return data.size() > kFxMagicPlainMarker && data[kFxMagicPlainMarker] == 'x';
 }
 
-void ShowFileError(const TFileError& error) {
-    UserInterface().ShowMessage(error.what());
-}
-
 // The fields both containers start with: chunk magic, byte size (patched when the rest is
 // written), fx magic, format version 1, fx ID, fx version, and the program or parameter count.
 void WriteContainerStart(TByteWriter& out, std::string_view fxMagic, std::int32_t id,
@@ -65,20 +61,13 @@ std::string Describe(const std::exception& error) {
 
 } // namespace
 
-std::vector<std::uint8_t> TDSPBasePlugin::BankFileBytes() {
-    {
-        std::lock_guard lock(StateObject()); // a block may take over names of a load
-        bool allBlank = true;
-        for (const TDSPPluginProgram& program : Programs)
-            allBlank = allBlank && TrimBlanks(program.Name).empty();
-        if (allBlank && !Programs.empty())
-            Programs[0].Name = "Default";
-    }
+std::vector<std::uint8_t> TPresetFiles::BankFileBytes() {
+    Plugin.NameBlankBank();
     std::vector<std::uint8_t> chunk;
-    WriteChunk(chunk, false);
+    Plugin.WriteChunk(chunk, false);
     std::vector<std::uint8_t> bytes;
     TByteWriter out(bytes);
-    WriteContainerStart(out, "FBCh", UniqueID, FxVersion, NumPrograms);
+    WriteContainerStart(out, "FBCh", Plugin.UniqueID, Plugin.FxVersion, Plugin.NumPrograms);
     out.Zeros(kReservedSize);
     out.I32BE(std::int32_t(chunk.size()));
     out.Raw(chunk);
@@ -86,13 +75,13 @@ std::vector<std::uint8_t> TDSPBasePlugin::BankFileBytes() {
     return bytes;
 }
 
-std::vector<std::uint8_t> TDSPBasePlugin::PresetFileBytes() {
+std::vector<std::uint8_t> TPresetFiles::PresetFileBytes() {
     std::vector<std::uint8_t> chunk;
-    WriteChunk(chunk, true);
+    Plugin.WriteChunk(chunk, true);
     std::vector<std::uint8_t> bytes;
     TByteWriter out(bytes);
-    WriteContainerStart(out, "FPCh", UniqueID, FxVersion, NumParams);
-    const std::string name = GetProgramName(GetCurrentProgram());
+    WriteContainerStart(out, "FPCh", Plugin.UniqueID, Plugin.FxVersion, Plugin.NumParams);
+    const std::string name = Plugin.GetProgramName(Plugin.GetCurrentProgram());
     out.FixedString(std::string_view(name).substr(0, kStoredNameLength), kNameFieldSize);
     out.I32BE(std::int32_t(chunk.size()));
     out.Raw(chunk);
@@ -100,15 +89,15 @@ std::vector<std::uint8_t> TDSPBasePlugin::PresetFileBytes() {
     return bytes;
 }
 
-void TDSPBasePlugin::SaveBankFile(const std::string& Path) {
+void TPresetFiles::SaveBankFile(const std::string& Path) {
     WriteFileAtomically(Path, BankFileBytes());
 }
 
-void TDSPBasePlugin::SavePresetFile(const std::string& Path) {
+void TPresetFiles::SavePresetFile(const std::string& Path) {
     WriteFileAtomically(Path, PresetFileBytes());
 }
 
-void TDSPBasePlugin::LoadBankStream(std::span<const std::uint8_t> Data) {
+void TPresetFiles::LoadBankStream(std::span<const std::uint8_t> Data) {
     TByteReader in(Data);
     if (!IsPlain(Data)) {
         std::span<const std::uint8_t> header;
@@ -116,7 +105,7 @@ void TDSPBasePlugin::LoadBankStream(std::span<const std::uint8_t> Data) {
         if (!in.Raw(kBankHeaderSize, header) || !in.I32BE(size))
             return; // ends inside the header: nothing to read
         const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
-        ReadChunk(Data.subspan(in.Position(), take), false);
+        Plugin.ReadChunk(Data.subspan(in.Position(), take), false);
         return;
     }
     // Plain-parameter bank: parse every program record, then apply inside a bulk update.
@@ -138,27 +127,27 @@ void TDSPBasePlugin::LoadBankStream(std::span<const std::uint8_t> Data) {
             float value = 0.0f;
             if (!in.F32BE(value))
                 break;
-            if (j < NumParams)
+            if (j < Plugin.NumParams)
                 record.Values.push_back(value);
         }
-        if (IsProgramIndex(i))
+        if (Plugin.IsProgramIndex(i))
             records.push_back(std::move(record));
     }
-    const int previous = GetCurrentProgram();
-    BeginBulkUpdate();
+    const int previous = Plugin.GetCurrentProgram();
+    Plugin.BeginBulkUpdate();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        SetProgram(int(i));
-        SetProgramName(int(i), records[i].Name);
+        Plugin.SetProgram(int(i));
+        Plugin.SetProgramName(int(i), records[i].Name);
         for (std::size_t j = 0; j < records[i].Values.size(); ++j)
-            SetParamNormalized(int(j), records[i].Values[j]);
+            Plugin.SetParamNormalized(int(j), records[i].Values[j]);
     }
-    SetProgram(previous);
-    EndBulkUpdate();
-    MarkFullRefresh();
-    ApplyDeferredBetweenBlocks();
+    Plugin.SetProgram(previous);
+    Plugin.EndBulkUpdate();
+    Plugin.MarkFullRefresh();
+    Plugin.ApplyDeferredBetweenBlocks();
 }
 
-void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
+void TPresetFiles::LoadPresetStream(std::span<const std::uint8_t> Data) {
     TByteReader in(Data);
     std::span<const std::uint8_t> magic, fxMagic;
     std::int32_t params = 0;
@@ -171,7 +160,7 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
     };
     if (!is(magic, "CcnK"))
         return;
-    const int current = GetCurrentProgram();
+    const int current = Plugin.GetCurrentProgram();
     if (!IsPlain(Data)) {
         std::int32_t size = 0;
         if (!is(fxMagic, "FPCh") || !in.I32BE(size))
@@ -183,70 +172,70 @@ void TDSPBasePlugin::LoadPresetStream(std::span<const std::uint8_t> Data) {
         const std::size_t take = size > 0 ? std::min(std::size_t(size), in.Remaining()) : 0;
         // The file's name is the program's: the chunk's own name must not land after it, as it
         // would from a load left to the next block.
-        SetProgramName(current, name);
-        ReadChunk(Data.subspan(in.Position(), take), true);
-        SetProgramName(current, name);
-        RenameWaitingLoad(current, name);
+        Plugin.SetProgramName(current, name);
+        Plugin.ReadChunk(Data.subspan(in.Position(), take), true);
+        Plugin.SetProgramName(current, name);
+        Plugin.RenameWaitingLoad(current, name);
         return;
     }
     if (!is(fxMagic, "FxCk"))
         return;
     std::vector<float> values;
-    for (std::int32_t j = 0; j < params && j < NumParams; ++j) {
+    for (std::int32_t j = 0; j < params && j < Plugin.NumParams; ++j) {
         float value = 0.0f;
         if (!in.F32BE(value))
             break;
         values.push_back(value);
     }
-    BeginBulkUpdate();
-    SetProgramName(current, name);
+    Plugin.BeginBulkUpdate();
+    Plugin.SetProgramName(current, name);
     for (std::size_t j = 0; j < values.size(); ++j)
-        SetParamNormalized(int(j), values[j]);
-    EndBulkUpdate();
-    MarkFullRefresh();
-    ApplyDeferredBetweenBlocks();
+        Plugin.SetParamNormalized(int(j), values[j]);
+    Plugin.EndBulkUpdate();
+    Plugin.MarkFullRefresh();
+    Plugin.ApplyDeferredBetweenBlocks();
 }
 
-void TDSPBasePlugin::ImportOldBankStream(std::span<const std::uint8_t> Data) {
+void TPresetFiles::ImportOldBankStream(std::span<const std::uint8_t> Data) {
     const std::optional<TOldBank> bank = ReadOldBank(Data);
     if (!bank)
         return;
     // A bank cut short still gives the presets it holds; blank and "!e" names are empty slots.
-    BeginBulkUpdate();
+    Plugin.BeginBulkUpdate();
     for (std::size_t i = 0; i < bank->Presets.size(); ++i) {
         const TOldBankPreset& preset = bank->Presets[i];
         const std::string_view trimmed = TrimBlanks(preset.Name);
-        if (!IsProgramIndex(int(i)) || trimmed.empty() || trimmed == "!e")
+        if (!Plugin.IsProgramIndex(int(i)) || trimmed.empty() || trimmed == "!e")
             continue;
-        SetProgramName(int(i), preset.Name);
+        Plugin.SetProgramName(int(i), preset.Name);
         for (std::size_t k = kOldSkippedValues; k < preset.Values.size(); ++k) {
             const int param = int(k) - kOldSkippedValues + kStandardParamCount;
-            const TParamInfo* info = GetParamInfo(param);
+            const TParamInfo* info = Plugin.GetParamInfo(param);
             if (!info)
                 continue;
             const double span = double(info->IntMax) - double(info->IntMin);
             const double v = span != 0.0 ? (double(preset.Values[k]) - info->IntMin) / span : 0.0;
-            StoreLoadedValue(int(i), param, float(std::clamp(v, 0.0, 1.0)));
+            Plugin.StoreLoadedValue(int(i), param, float(std::clamp(v, 0.0, 1.0)));
         }
     }
-    EndBulkUpdate();
-    MarkFullRefresh();
-    ApplyDeferredBetweenBlocks();
+    Plugin.EndBulkUpdate();
+    Plugin.MarkFullRefresh();
+    Plugin.ApplyDeferredBetweenBlocks();
 }
 
-void TDSPBasePlugin::ImportOldBank(const std::string& Path) {
+void TPresetFiles::ImportOldBank(const std::string& Path) {
     try {
         ImportOldBankStream(ReadFileBytes(Path));
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     }
 }
 
-void TDSPBasePlugin::LoadBankFile(const std::string& Path) {
+void TPresetFiles::LoadBankFile(const std::string& Path) {
     const std::string extension = FileExtensionLower(Path);
     try {
         if (FileExists(Path) && extension != ".pch") {
-            BankName = FileBaseName(Path);
+            Plugin.BankName = FileBaseName(Path);
             LoadBankStream(ReadFileBytes(Path));
             return;
         }
@@ -255,7 +244,7 @@ void TDSPBasePlugin::LoadBankFile(const std::string& Path) {
                                 : std::filesystem::path(Path).replace_extension(".pch").string();
         if (FileExists(oldPath)) {
             ImportOldBank(oldPath);
-            BankName = FileBaseName(Path);
+            Plugin.BankName = FileBaseName(Path);
             if (extension != ".pch") {
                 // The converted bank replaces the old file only once it is safely written.
                 SaveBankFile(Path);
@@ -264,30 +253,32 @@ void TDSPBasePlugin::LoadBankFile(const std::string& Path) {
             return;
         }
         if (extension == ".fxb") {
-            BankName = FileBaseName(Path);
+            Plugin.BankName = FileBaseName(Path);
             SaveBankFile(Path);
         }
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     } catch (const std::filesystem::filesystem_error& error) {
-        UserInterface().ShowMessage(Describe(error));
+        Plugin.LoadReport().Message(Describe(error));
     }
 }
 
-void TDSPBasePlugin::LoadPresetFile(const std::string& Path) {
+void TPresetFiles::LoadPresetFile(const std::string& Path) {
     if (!FileExists(Path))
         return;
     try {
         LoadPresetStream(ReadFileBytes(Path));
     } catch (const TFileError& error) {
-        ShowFileError(error);
+        Plugin.LoadReport().Message(error.what());
     }
 }
 
-void TDSPBasePlugin::LoadDefaultBank() {
+void TPresetFiles::LoadDefaultBank(std::span<const std::uint8_t> Factory) {
+    // The host makes the instance and waits: the bank's messages wait for an editor.
+    const TLoadReport::TUnattended unattended;
     using namespace settings;
     TSettingsFile& file = Settings();
-    const std::string key(TrimBlanks(PluginName));
+    const std::string key(TrimBlanks(Plugin.PluginName));
     std::string path = file.ReadString(kDefaultBanks, key, "");
     if (!file.ReadBool(kDefaultBankAttempt, key, true)) {
         // The last attempt to load that bank never finished: forget it, and clear the flag
@@ -305,12 +296,12 @@ void TDSPBasePlugin::LoadDefaultBank() {
     }
     if (!path.empty())
         file.WriteString(kDefaultBanks, key, ""); // the stored bank is gone
-    LoadBankStream(FactoryBank());
-    BankName = "Default Bank";
+    LoadBankStream(Factory);
+    Plugin.BankName = "Default Bank";
 }
 
-void TDSPBasePlugin::LoadRandomPreset(int Direction) {
-    const std::vector<std::string> list = CollectPresetFiles(PresetFolder(PluginName));
+void TPresetFiles::LoadRandomPreset(int Direction) {
+    const std::vector<std::string> list = CollectPresetFiles(PresetFolder(Plugin.PluginName));
     if (list.empty())
         return;
     const int last = int(list.size()) - 1;

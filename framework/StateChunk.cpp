@@ -13,14 +13,13 @@
 //
 // Older versions: the reset-controller mode is stored from version 15, the theme from 17, the
 // tempo-sync mode from 18, the modulation resolution from 23; a version up to 3 predates the
-// controller map of today and asks how to convert it. Every magic is also looked for 4 bytes
+// controller map of today and asks how to convert it (a load the host started takes "Take no
+// action" without asking: TLoadReport). Every magic is also looked for 4 bytes
 // further on, where some older writers put it.
 
 #include "framework/BasePlugin.h"
 
 #include "dsp/AudioThread.h"
-
-#include "framework/UserInterface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -311,7 +310,7 @@ TDSPBasePlugin::ParseProgramChunk(std::span<const std::uint8_t> Data) {
     TByteReader in(Data);
     std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
     if (!block) {
-        UserInterface().ShowMessage("Invalid program for " + PluginName + ", will not load.");
+        Report.Message("Invalid program for " + PluginName + ", will not load.");
         MarkFullRefresh();
         return nullptr;
     }
@@ -337,7 +336,8 @@ TDSPBasePlugin::ParseBankChunk(std::span<const std::uint8_t> Data) {
     if (version <= kOldControllerVersion) {
         const std::vector<std::string> buttons{"Map as it was", "Take no action"};
         const std::string text = "Loading bank from older format. Please choose action to take...";
-        state->MapAsItWas = UserInterface().Choose("Converting Old CC's", text, buttons, 1) == 0;
+        // "Take no action" keeps the map as the chunk holds it: what a host's load takes.
+        state->MapAsItWas = Report.Choose("Converting Old CC's", text, buttons, 1) == 0;
     }
     readOption(kResetModeVersion, state->ResetMode);
     readOption(kThemeVersion, state->Theme);
@@ -350,8 +350,7 @@ TDSPBasePlugin::ParseBankChunk(std::span<const std::uint8_t> Data) {
         for (std::int32_t i = 0; i < count && !in.AtEnd(); ++i) {
             std::optional<TProgramBlock> block = ParseProgramBlock(in, NumParams);
             if (!block) {
-                UserInterface().ShowMessage("Invalid program for " + PluginName +
-                                            ", will not load.");
+                Report.Message("Invalid program for " + PluginName + ", will not load.");
                 continue;
             }
             if (IsProgramIndex(i))
@@ -365,8 +364,7 @@ TDSPBasePlugin::ParseBankChunk(std::span<const std::uint8_t> Data) {
     std::string error;
     state->Oversample = ReadOptionsBlock(in, error);
     if (!error.empty())
-        UserInterface().ShowMessage(PluginName + ": " + error +
-                                    "; the global oversampling default applies.");
+        Report.Message(PluginName + ": " + error + "; the global oversampling default applies.");
     return state;
 }
 

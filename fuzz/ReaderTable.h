@@ -25,8 +25,10 @@ inline const TReader kReaders[] = {
     {"program_chunk",
      [](TBrindle& p, std::span<const std::uint8_t> data) { p.ReadChunk(data, true); }},
     {"fxb", [](TBrindle& p, std::span<const std::uint8_t> data) { p.LoadBankStream(data); }},
-    {"fxp", [](TBrindle& p, std::span<const std::uint8_t> data) { p.LoadPresetStream(data); }},
-    {"pch", [](TBrindle& p, std::span<const std::uint8_t> data) { p.ImportOldBankStream(data); }},
+    {"fxp", [](TBrindle& p,
+               std::span<const std::uint8_t> data) { p.PresetFiles().LoadPresetStream(data); }},
+    {"pch", [](TBrindle& p,
+               std::span<const std::uint8_t> data) { p.PresetFiles().ImportOldBankStream(data); }},
     {"spi",
      [](TBrindle& p, std::span<const std::uint8_t> data) {
          TByteReader in(data);

@@ -205,6 +205,8 @@ std::int32_t AudioEffect::setChunk(void* Data, std::int32_t ByteSize, bool IsPre
     }
     const auto* bytes = static_cast<const std::uint8_t*>(Data);
     ChunkStream.assign(bytes, bytes + ByteSize);
+    // The host waits for its load on a thread of its choosing: nothing may ask the user.
+    const TLoadReport::TUnattended unattended;
     ReadChunk(ChunkStream, IsPreset);
     ChunkStream.clear();
     ChunkStream.shrink_to_fit();

@@ -4,6 +4,7 @@
 
 #include "framework/MenuItem.h"
 #include "framework/Settings.h"
+#include "framework/UserInterface.h"
 #include "host/PluginX.h"
 #include "midimap/MidiSettings.h"
 
@@ -77,6 +78,11 @@ void ArmOptionHooks(TTestHooks& hooks) {
             return false;
         item->Choose();
         return true;
+    };
+    hooks.UserRequests = [] { return HeadlessUserInterface().Requests().size(); };
+    hooks.TakeLoadNotices = [](vst::AEffect* e) {
+        TDSPPLuginX* p = Plugin(e);
+        return p ? p->LoadReport().TakeNotices() : std::vector<std::string>();
     };
     hooks.RereadGlobalOptions = [] {
         OpenSettings();

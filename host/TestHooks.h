@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace brindle {
@@ -68,6 +70,11 @@ struct TTestHooks {
     bool (*ChooseMenuItem)(vst::AEffect*, const char* const* Path, int Depth) = nullptr;
     // Reads the global options from the settings file again, as a new process would.
     void (*RereadGlobalOptions)() = nullptr;
+    // How many messages, questions and dialogs the user-interface service was asked for (the
+    // headless service, which serves while no editor window is open).
+    std::size_t (*UserRequests)() = nullptr;
+    // The notices the instance kept from loads the host started, taken.
+    std::vector<std::string> (*TakeLoadNotices)(vst::AEffect*) = nullptr;
 };
 
 #ifdef BRINDLE_TEST_HOOKS

@@ -205,39 +205,42 @@ std::optional<Complex> Response(const TDSPFilter& f, double w) {
         return Section(1.0, -1.0, 0.0, -(1.0 - p->Coefs.a), 0.0, w);
     if (as<TDummyFilter>(f))
         return Complex(1.0);
-    std::optional<LinearModel> model;
-    if (auto* p = as<T24DBResonantLPFilter1>(f))
-        model = Ladder4Model(p->Coefs);
-    else if (auto* p = as<T24DBResonantFilter3>(f))
-        model = LadderScaledModel(p->Coefs);
-    else if (auto* p = as<T24DBResonantFilter2LP>(f))
-        model = ClippedLadderModel(p->Coefs, TLadderOutput::LowPass);
-    else if (auto* p = as<T24DBResonantFilter2HP>(f))
-        model = ClippedLadderModel(p->Coefs, TLadderOutput::HighPass);
-    else if (auto* p = as<T24DBResonantFilter2BP>(f))
-        model = ClippedLadderModel(p->Coefs, TLadderOutput::BandPass);
-    else if (auto* p = as<TXResonantFilter1>(f))
-        model = TwoPoleResonantModel(p->Coefs);
-    else if (auto* p = as<TStateVariableFilter1LP>(f))
-        model = SVFModel(p->Coefs, TSVFOutput::Low);
-    else if (auto* p = as<TStateVariableFilter1HP>(f))
-        model = SVFModel(p->Coefs, TSVFOutput::High);
-    else if (auto* p = as<TStateVariableFilter1BP>(f))
-        model = SVFModel(p->Coefs, TSVFOutput::Band);
-    else if (auto* p = as<TStateVariableFilter1NOTCH>(f))
-        model = SVFModel(p->Coefs, TSVFOutput::Notch);
-    else if (auto* p = as<TStateVariableFilter1PEAKING>(f))
-        model = SVFModel(p->Coefs, TSVFOutput::Peak);
-    else if (auto* p = as<TPinkNoiseFilter>(f))
-        model = PinkModel(p->Coefs.d);
-    else if (auto* p = as<TSimpleLP2Pole>(f))
-        model = TwoPoleModel(p->Coefs);
-    else if (auto* p = as<TSimple1F2Pole>(f))
-        model = OneOverFModel(p->Coefs);
-    else if (auto* p = as<TMoogFilter>(f))
-        model = MoogModel(p->Coefs);
-    else if (auto* p = as<T303Filter>(f))
-        model = Model303(p->Coefs);
+    // One if per kind: each pointer lives only in its own branch.
+    const std::optional<LinearModel> model = [&]() -> std::optional<LinearModel> {
+        if (auto* p = as<T24DBResonantLPFilter1>(f))
+            return Ladder4Model(p->Coefs);
+        if (auto* p = as<T24DBResonantFilter3>(f))
+            return LadderScaledModel(p->Coefs);
+        if (auto* p = as<T24DBResonantFilter2LP>(f))
+            return ClippedLadderModel(p->Coefs, TLadderOutput::LowPass);
+        if (auto* p = as<T24DBResonantFilter2HP>(f))
+            return ClippedLadderModel(p->Coefs, TLadderOutput::HighPass);
+        if (auto* p = as<T24DBResonantFilter2BP>(f))
+            return ClippedLadderModel(p->Coefs, TLadderOutput::BandPass);
+        if (auto* p = as<TXResonantFilter1>(f))
+            return TwoPoleResonantModel(p->Coefs);
+        if (auto* p = as<TStateVariableFilter1LP>(f))
+            return SVFModel(p->Coefs, TSVFOutput::Low);
+        if (auto* p = as<TStateVariableFilter1HP>(f))
+            return SVFModel(p->Coefs, TSVFOutput::High);
+        if (auto* p = as<TStateVariableFilter1BP>(f))
+            return SVFModel(p->Coefs, TSVFOutput::Band);
+        if (auto* p = as<TStateVariableFilter1NOTCH>(f))
+            return SVFModel(p->Coefs, TSVFOutput::Notch);
+        if (auto* p = as<TStateVariableFilter1PEAKING>(f))
+            return SVFModel(p->Coefs, TSVFOutput::Peak);
+        if (auto* p = as<TPinkNoiseFilter>(f))
+            return PinkModel(p->Coefs.d);
+        if (auto* p = as<TSimpleLP2Pole>(f))
+            return TwoPoleModel(p->Coefs);
+        if (auto* p = as<TSimple1F2Pole>(f))
+            return OneOverFModel(p->Coefs);
+        if (auto* p = as<TMoogFilter>(f))
+            return MoogModel(p->Coefs);
+        if (auto* p = as<T303Filter>(f))
+            return Model303(p->Coefs);
+        return std::nullopt;
+    }();
     if (!model)
         return std::nullopt;
     return ModelResponse(*model, w);
@@ -369,9 +372,9 @@ TEST_P(FilterResponse, SineGainMatchesTransferFunctionAndType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, FilterResponse, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ResponseCase>& info) {
-                             return "Type" + std::to_string(info.param.Type) + "At" +
-                                    std::to_string(info.param.Rate);
+                         [](const ::testing::TestParamInfo<ResponseCase>& test) {
+                             return "Type" + std::to_string(test.param.Type) + "At" +
+                                    std::to_string(test.param.Rate);
                          });
 
 // Peaks sit at their design frequency: the gain there exceeds the gain an octave either side.

@@ -5,7 +5,6 @@
 
 #include "dsp/BiquadFilters.h"
 #include "dsp/ButterworthFilters.h"
-#include "dsp/GlobalLock.h"
 #include "dsp/LadderFilters.h"
 #include "dsp/MultiFilter.h"
 #include "dsp/PoleFilters.h"

@@ -333,7 +333,7 @@ TEST_F(InstanceHistory, BothStatesTravelInTheChunkAndOlderChunksLoadWithoutThem)
         const char* Name;
         std::size_t Size; // of the chunk handed back
         bool Both;        // both states come back
-        bool Message;     // the user is told
+        bool Message;     // a notice tells the user
     };
     const TCase cases[] = {{"whole", chunk.size(), true, false},
                            {"older, without the block", block, false, false},
@@ -347,9 +347,12 @@ TEST_F(InstanceHistory, BothStatesTravelInTheChunkAndOlderChunksLoadWithoutThem)
         second->dispatcher(vst::effSetChunk, 0, std::intptr_t(bytes.size()), bytes.data(), 0.0f);
         // Nothing else is lost: the program's values load whatever the block held.
         EXPECT_EQ(second->getParameter(Time), 0.6f) << c.Name;
-        EXPECT_EQ(HeadlessUserInterface().Messages().size(), c.Message ? 1u : 0u) << c.Name;
-        if (c.Message) {
-            EXPECT_NE(HeadlessUserInterface().Messages().back().find("A/B"), std::string::npos);
+        // The host's load shows nothing; what it has to say waits for the editor.
+        EXPECT_TRUE(HeadlessUserInterface().Messages().empty()) << c.Name;
+        const std::vector<std::string> notices = second->LoadReport().TakeNotices();
+        EXPECT_EQ(notices.size(), c.Message ? 1u : 0u) << c.Name;
+        if (c.Message && !notices.empty()) {
+            EXPECT_NE(notices.back().find("A/B"), std::string::npos);
         }
         if (c.Both) {
             EXPECT_EQ(second->CompareState(), Plugin->CompareState()) << c.Name;

@@ -76,7 +76,7 @@ protected:
         float* io[2] = {l.data(), r.data()};
         Plugin->processReplacing(io, io, frames);
     }
-    TEffectRack& Rack() { return Plugin->Rack; }
+    TEffectRack& Rack() { return Plugin->GetRack(); }
 
     std::unique_ptr<TBrindle> Plugin;
 };
@@ -109,8 +109,8 @@ TEST_F(Engine, GainsAndTheirDeadBands) {
         SCOPED_TRACE(testing::Message() << c.index << " = " << c.value);
         SetReal(c.index, c.value);
         const bool pre = c.index == PreAmp;
-        EXPECT_NEAR(pre ? Plugin->PreGain : Plugin->OutputGain, c.gain, 1e-4);
-        EXPECT_EQ(pre ? Plugin->PreGainActive : Plugin->OutputGainActive, c.active);
+        EXPECT_NEAR(pre ? Plugin->GetPreGain() : Plugin->GetOutputGain(), c.gain, 1e-4);
+        EXPECT_EQ(pre ? Plugin->IsPreGainActive() : Plugin->IsOutputGainActive(), c.active);
     }
 }
 
@@ -121,8 +121,8 @@ TEST_F(Engine, PreShiftDelaysOneChannel) {
     } cases[] = {{1, 1, 1}, {100, 1, 441}, {-100, 441, 1}, {2550, 1, 11219}};
     for (const Case& c : cases) {
         SetReal(PreShift, c.value);
-        EXPECT_EQ(Plugin->PreShiftL.Length, c.left) << c.value;
-        EXPECT_EQ(Plugin->PreShiftR.Length, c.right) << c.value;
+        EXPECT_EQ(Plugin->GetPreShift(0).Length, c.left) << c.value;
+        EXPECT_EQ(Plugin->GetPreShift(1).Length, c.right) << c.value;
     }
 }
 
@@ -144,9 +144,9 @@ TEST_F(Engine, ChannelModeOneLinksRightSettingsToTheLeft) {
 
 TEST_F(Engine, ProcessTypeAboveOneIsSeries) {
     SetReal(ProcessType, 1);
-    EXPECT_EQ(Plugin->ProcessType, 1);
+    EXPECT_EQ(Plugin->GetProcessType(), 1);
     SetReal(ProcessType, 5);
-    EXPECT_EQ(Plugin->ProcessType, 0);
+    EXPECT_EQ(Plugin->GetProcessType(), 0);
 }
 
 TEST_F(Engine, ResetRecreatesUnitsAndReturnsToZero) {
@@ -212,7 +212,7 @@ TEST_F(Modulation, SwitchingOffRestoresEveryRoutedDestination) {
     SetReal(ModOn, 0);
     Step();
     EXPECT_NEAR(Rack().Reverb->Gain, 1.0, 1e-5);
-    EXPECT_FALSE(Plugin->MatrixActive);
+    EXPECT_FALSE(Plugin->IsMatrixActive());
 }
 
 TEST_F(Modulation, Lfo1AtNote57Makes220CyclesPer1000Steps) {
@@ -260,25 +260,25 @@ TEST_F(Engine, ChainStopsAfter2500MsOfSilenceAndRestartsOnTheFirstSample) {
     SetReal(0, 127); // volume
     for (int ms = 0; ms < 2600; ms += 10)
         RunBlock(441);
-    EXPECT_GE(Plugin->IdleCounter, TOrvaneGFXSynth::kIdleLimitMs);
+    EXPECT_GE(Plugin->GetIdleCounter(), TOrvaneGFXSynth::kIdleLimitMs);
     // A block whose first sample is 0.001 runs the chain in that very block.
     std::vector<float> l(512, 0.0f), r(512, 0.0f);
     l[0] = 0.001f;
     float* io[2] = {l.data(), r.data()};
     Plugin->processReplacing(io, io, 512);
-    EXPECT_LT(Plugin->IdleCounter, 20);
+    EXPECT_LT(Plugin->GetIdleCounter(), 20);
 }
 
 TEST_F(Engine, TheDelayLengthensTheTail) {
     SetReal(FxPower, 1);
     RunBlock(64, 0.1f);
-    EXPECT_EQ(Plugin->TailLimit, TOrvaneGFXSynth::kTailLimit);
+    EXPECT_EQ(Plugin->GetTailLimit(), TOrvaneGFXSynth::kTailLimit);
     SetReal(109, 1); // "DlyOn"
     SetReal(110, 0); // milliseconds
     SetReal(DlyL, 2048);
     RunBlock(64, 0.1f);
-    EXPECT_EQ(Plugin->TailLimit, Rack().Delay->MaxDelayMs + 100);
-    EXPECT_GE(Plugin->TailLimit, 2048 + 100);
+    EXPECT_EQ(Plugin->GetTailLimit(), Rack().Delay->MaxDelayMs + 100);
+    EXPECT_GE(Plugin->GetTailLimit(), 2048 + 100);
 }
 
 TEST_F(Engine, ReverbTailKeepsTheChainRunningThenStops) {
@@ -290,18 +290,18 @@ TEST_F(Engine, ReverbTailKeepsTheChainRunningThenStops) {
     int audibleMs = 0;
     for (int ms = 0; ms < 20000; ++ms) {
         RunBlock(44);
-        audibleMs += Plugin->TailCounter <= 1;
+        audibleMs += Plugin->GetTailCounter() <= 1;
     }
     EXPECT_GT(audibleMs, 50); // the tail carried signal for a while after the input stopped
     // Then the chain stopped: 375 sub-blocks after the last signal, and the engine went idle.
-    EXPECT_GT(Plugin->TailCounter, TOrvaneGFXSynth::kTailLimit);
-    EXPECT_GE(Plugin->IdleCounter, TOrvaneGFXSynth::kIdleLimitMs);
+    EXPECT_GT(Plugin->GetTailCounter(), TOrvaneGFXSynth::kTailLimit);
+    EXPECT_GE(Plugin->GetIdleCounter(), TOrvaneGFXSynth::kIdleLimitMs);
 }
 
 TEST_F(Engine, TunerAddsA440HzToneAndKeepsTheEngineAwake) {
     SetReal(0, 127);
-    Plugin->Tuner.On = true;
-    Plugin->Tuner.SetNote(69);
+    Plugin->GetTuner().On = true;
+    Plugin->GetTuner().SetNote(69);
     const int frames = 44100;
     std::vector<float> l(frames, 0.0f), r(frames, 0.0f);
     float* io[2] = {l.data(), r.data()};
@@ -310,11 +310,11 @@ TEST_F(Engine, TunerAddsA440HzToneAndKeepsTheEngineAwake) {
     for (int i = 1000; i < frames; ++i)
         crossings += l[std::size_t(i - 1)] < 0.0f && l[std::size_t(i)] >= 0.0f;
     EXPECT_NEAR(crossings, 440.0 * (frames - 1000) / 44100.0, 2);
-    EXPECT_EQ(Plugin->IdleCounter, 0);
+    EXPECT_EQ(Plugin->GetIdleCounter(), 0);
 }
 
 TEST_F(Engine, NoTunerToneWhenBypassedOrMuted) {
-    Plugin->Tuner.On = true;
+    Plugin->GetTuner().On = true;
     for (int param : {4, 2}) { // "Bypass", "Mute"
         SetReal(param, 1);
         std::vector<float> l(4410, 0.0f), r(4410, 0.0f);

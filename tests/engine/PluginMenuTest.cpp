@@ -361,7 +361,7 @@ TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {
         EXPECT_EQ(item.Tag, note);
         EXPECT_EQ(item.NewColumn, note > 0 && note % 12 == 0) << note;
         columns += item.NewColumn;
-        EXPECT_EQ(item.Checked, note == Plugin->Tuner.Note) << note;
+        EXPECT_EQ(item.Checked, note == Plugin->GetTuner().Note) << note;
     }
     EXPECT_EQ(columns, 11);
     EXPECT_EQ(pitch->Items[0]->Caption, "C 0");
@@ -370,14 +370,14 @@ TEST_F(PluginMenu, TunerPitchHasElevenColumnsOfOctaves) {
     EXPECT_EQ(pitch->Items[127]->Caption, "G 10");
 
     Choose({"Tuner", "Pitch", "A 4"});
-    EXPECT_EQ(Plugin->Tuner.Note, 57);
+    EXPECT_EQ(Plugin->GetTuner().Note, 57);
     EXPECT_TRUE(Checked({"Tuner", "Pitch", "A 4"}));
     EXPECT_FALSE(Checked({"Tuner", "Enabled"}));
     Choose({"Tuner", "Enabled"});
-    EXPECT_TRUE(Plugin->Tuner.On);
+    EXPECT_TRUE(Plugin->GetTuner().On);
     EXPECT_TRUE(Checked({"Tuner", "Enabled"}));
     Choose({"Tuner", "Shape", "Square"});
-    EXPECT_EQ(Plugin->Tuner.Wave, 2);
+    EXPECT_EQ(Plugin->GetTuner().Wave, 2);
     EXPECT_TRUE(Checked({"Tuner", "Shape", "Square"}));
     Choose({"Tuner", "Whats This?"});
     ASSERT_EQ(Service.Messages().size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(PluginMenu, PresetFilesShowThePreparedFolderTree) {
     Plugin->SetProgramName(Plugin->GetCurrentProgram(), "before");
     files->Child("p07")->Choose();
     EXPECT_EQ(Plugin->GetProgramName(Plugin->GetCurrentProgram()), "p07");
-    EXPECT_EQ(Plugin->RandomPresetPosition, 2 + 7); // Alpha/a1 and Zeta/z1 come first
+    EXPECT_EQ(Plugin->PresetFiles().RandomPresetPosition, 2 + 7); // Alpha/a1 and Zeta/z1 come first
 }
 
 TEST_F(PluginMenu, SaveBankChangeParametersLoadItBackGivesTheSameState) {

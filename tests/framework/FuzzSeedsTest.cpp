@@ -37,8 +37,8 @@ TEST_F(StateTest, FuzzSeeds) {
 
     Put(seeds / "bank_chunk", "bank", Chunk(*plugin, false));
     Put(seeds / "program_chunk", "program", Chunk(*plugin, true));
-    Put(seeds / "fxb", "bank.fxb", plugin->BankFileBytes());
-    Put(seeds / "fxp", "preset.fxp", plugin->PresetFileBytes());
+    Put(seeds / "fxb", "bank.fxb", plugin->PresetFiles().BankFileBytes());
+    Put(seeds / "fxp", "preset.fxp", plugin->PresetFiles().PresetFileBytes());
     // Plain variants and an old bank as other programs wrote them.
     std::vector<std::uint8_t> plain;
     TByteWriter out(plain);

@@ -326,16 +326,16 @@ TEST_F(StateTest, RandomPresetStepsAndWraps) {
         plugin->SetProgramName(0, name);
         plugin->SavePresetFile(folder + name + ".fxp");
     }
-    plugin->RandomPresetPosition = 0;
+    plugin->PresetFiles().RandomPresetPosition = 0;
     plugin->LoadRandomPreset(-1);
-    EXPECT_EQ(plugin->RandomPresetPosition, 2);
+    EXPECT_EQ(plugin->PresetFiles().RandomPresetPosition, 2);
     EXPECT_EQ(plugin->GetProgramName(0), "c");
     plugin->LoadRandomPreset(1);
-    EXPECT_EQ(plugin->RandomPresetPosition, 0);
+    EXPECT_EQ(plugin->PresetFiles().RandomPresetPosition, 0);
     EXPECT_EQ(plugin->GetProgramName(0), "a");
     plugin->LoadRandomPreset(0);
-    EXPECT_GE(plugin->RandomPresetPosition, 0);
-    EXPECT_LE(plugin->RandomPresetPosition, 2);
+    EXPECT_GE(plugin->PresetFiles().RandomPresetPosition, 0);
+    EXPECT_LE(plugin->PresetFiles().RandomPresetPosition, 2);
 }
 
 } // namespace

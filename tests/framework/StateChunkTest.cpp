@@ -44,8 +44,8 @@ TEST_F(StateTest, BankChunkIsLaidOutFieldByField) {
     plugin->Options.Theme = 4;
     plugin->Options.TempoSync = 6;
     plugin->Options.ModResolution = 9;
-    plugin->Tuner.SetNote(60);
-    plugin->Tuner.SetWaveform(3);
+    plugin->GetTuner().SetNote(60);
+    plugin->GetTuner().SetWaveform(3);
     const auto b = Chunk(*plugin, false);
 
     EXPECT_EQ(TextAt(b, 0, 5), "DcHnK");
@@ -133,8 +133,8 @@ TEST_F(StateTest, BankChunkReadsBackByteForByte) {
     auto source = MakePlugin();
     FillBank(*source);
     source->Options = {3, 5, 4, 7};
-    source->Tuner.SetNote(65);
-    source->Tuner.SetWaveform(2);
+    source->GetTuner().SetNote(65);
+    source->GetTuner().SetWaveform(2);
     TSubPresetRecord record{10, "Wide Room", std::vector<float>(25, 0.25f)};
     source->SubPresets.PutSubPreset(10, record);
     const auto saved = Chunk(*source, false);
@@ -143,8 +143,8 @@ TEST_F(StateTest, BankChunkReadsBackByteForByte) {
     copy->ReadChunk(saved, false);
     EXPECT_EQ(Chunk(*copy, false), saved);
     EXPECT_EQ(copy->Options.ModResolution, 7);
-    EXPECT_EQ(copy->Tuner.Note, 65);
-    EXPECT_EQ(copy->Tuner.Wave, 2);
+    EXPECT_EQ(copy->GetTuner().Note, 65);
+    EXPECT_EQ(copy->GetTuner().Wave, 2);
     EXPECT_FALSE(copy->FullRefreshPending()); // no block runs: applied at once
     EXPECT_TRUE(Messages().empty());
 }
@@ -169,7 +169,7 @@ TEST_F(StateTest, EngineBlockOfVersionOneAndOddValues) {
     plugin->SetProgram(2);
     plugin->ReadChunk(bytes, false);
     EXPECT_EQ(plugin->GetCurrentProgram(), 2);
-    EXPECT_EQ(plugin->Tuner.Note, 0);
+    EXPECT_EQ(plugin->GetTuner().Note, 0);
 }
 
 TEST_F(StateTest, BlankProgramKeepsItsValuesAndLosesItsName) {

@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
                 if (protocol != 0 || size != sizeof(float))
                     return;
                 const float value = *static_cast<const float*>(buffer);
-                auto& state = *static_cast<TWindow*>(controller);
-                state.Host->SetPortValue(port, value);
-                state.Echoes.push_back({port, value});
+                auto& shown = *static_cast<TWindow*>(controller);
+                shown.Host->SetPortValue(port, value);
+                shown.Echoes.push_back({port, value});
                 std::printf("write %u %g\n", port, double(value));
             },
             &state, &widget, features);

@@ -723,8 +723,8 @@ TEST(RealtimeLv2Allocations, RunWithMovedPortsAndMidi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, RealtimeAllocations, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenedOnce" : "NeverOpened";
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "OpenedOnce" : "NeverOpened";
                          });
 
 } // namespace

@@ -31,7 +31,7 @@ TEST_F(AudioPath, ParametersChangeSafelyWhileAudioRuns) {
     std::uint32_t state = 99;
     auto random = [&] {
         state = state * 1664525u + 1013904223u;
-        return (state >> 8) / float(1 << 24);
+        return float(state >> 8) / float(1 << 24);
     };
     for (int round = 0; round < 1000; ++round) {
         const int index = int(random() * 327.0f) % 327;

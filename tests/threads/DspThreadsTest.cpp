@@ -3,7 +3,6 @@
 
 #include "dsp/FilterTestUtil.h"
 
-#include "dsp/GlobalLock.h"
 #include "dsp/MultiFilter.h"
 #include "dsp/WaveTables.h"
 
@@ -20,12 +19,14 @@
 namespace brindle::test {
 namespace {
 
-// An audio thread processes blocks through the slot, holding the process-wide lock around each
-// block as the engine does, while a parameter thread keeps exchanging the type.
+// An audio thread processes blocks through the slot, holding a lock around each block as the
+// engine does with its instance lock, while a parameter thread keeps exchanging the type under
+// the same lock, as the engine's parameter path does.
 TEST(MultiFilterThreads, TypeExchangesRaceProcessingSafely) {
     TDSPRateInfo info = MakeRateInfo(48000, 48);
     TDSPMultiFilter slot;
     slot.SetRateInfo(&info);
+    std::recursive_mutex lock;
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread audio([&] {
@@ -36,7 +37,7 @@ TEST(MultiFilterThreads, TypeExchangesRaceProcessingSafely) {
             for (double& x : block)
                 x = noise(generator);
             {
-                std::lock_guard<std::recursive_mutex> guard(GlobalLock());
+                std::lock_guard<std::recursive_mutex> guard(lock);
                 slot.ProcessBlock(block.data());
             }
             for (double y : block)
@@ -47,7 +48,10 @@ TEST(MultiFilterThreads, TypeExchangesRaceProcessingSafely) {
     std::mt19937 generator(5);
     std::uniform_int_distribution<int> type(0, 50);
     for (int i = 0; i < 1500; ++i) {
-        slot.SetType(type(generator));
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            slot.SetType(type(generator));
+        }
         if (i % 100 == 0)
             std::this_thread::yield();
     }

@@ -45,7 +45,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 // A node owned here, freed at the end of its scope.
 struct TNode {
-    explicit TNode(LilvNode* Node) : Node(Node) {}
+    explicit TNode(LilvNode* Owned) : Node(Owned) {}
     ~TNode() { lilv_node_free(Node); }
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;

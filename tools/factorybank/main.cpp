@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         TBankBuilder builder(*plugin, argv[1]);
         builder.Read(in);
         plugin->BankName = "Factory Bank";
-        WriteFileAtomically(argv[2], plugin->BankFileBytes());
+        WriteFileAtomically(argv[2], plugin->PresetFiles().BankFileBytes());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "factory bank: %s\n", error.what());
         return 1;

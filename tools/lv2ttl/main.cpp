@@ -323,7 +323,7 @@ private:
             bool fits = true;
             for (int i = 0; i < count && fits; ++i) {
                 const double v = scanAll
-                                     ? Port.Min + i
+                                     ? Port.Min + float(i)
                                      : Port.Min + (double(Port.Max) - Port.Min) * i / (count - 1);
                 double number = 0, half = 0;
                 std::string rest;

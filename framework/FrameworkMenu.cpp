@@ -1,33 +1,24 @@
-// The framework's part of the plug-in menu: preset files and banks, the default bank, the
-// controllers window, parameter defaults, the four options (per instance and global), help and
-// the about text; and the user commands behind those items.
+#include "framework/FrameworkMenu.h"
 
 #include "framework/BasePlugin.h"
-#include "framework/FileIO.h"
 #include "framework/Folders.h"
-#include "framework/Launcher.h"
+#include "framework/PresetCommands.h"
+#include "framework/PresetFiles.h"
 #include "framework/PresetFolder.h"
 #include "framework/UserInterface.h"
-#include "resources/Resources.h"
 
-#include <algorithm>
-#include <atomic>
-
-#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
 
 namespace brindle {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct TOptionItem {
     const char* Caption;
     std::int32_t Tag;
 };
-
-constexpr const char* kBankFilter = "VST Program Files(*.fxb)|*.fxb";
-constexpr const char* kPresetFilter = "VST Preset Files(*.fxp)|*.fxp";
 
 constexpr TOptionItem kResetModeItems[] = {{"Use the global option", 0},
                                            {"Before program change", 1},
@@ -82,30 +73,6 @@ constexpr const char* kModResolutionHelp =
     "some presets so listen to the difference before deciding. Use the global \"force to 1ms\" "
     "option to make all the plugins use a 1 millisecond period. You might need to do this "
     "before exporting to MP3.";
-constexpr const char* kFactoryBankQuestion =
-    "That is the plugin's factory bank. It will be replaced if or when you upgrade the "
-    "software. Are you sure you want to overwrite it?";
-constexpr const char* kHelpMissing =
-    "Plugin help file missing. Should be in VODAMedia\\Help\\. Try Re-installing plugin...";
-
-std::string PluginKey(const std::string& Name) {
-    return std::string(TrimBlanks(Name));
-}
-
-bool SamePathIgnoringCase(const std::string& A, const std::string& B) {
-    return LowerCase(fs::path(A).lexically_normal().string()) ==
-           LowerCase(fs::path(B).lexically_normal().string());
-}
-
-// Runs Command, showing the one-line reason when a file could not be written.
-template <class F> void ShowingFileErrors(F&& Command) {
-    try {
-        Command();
-    } catch (const std::exception& error) {
-        UserInterface().ShowMessage(error.what());
-    }
-}
-
 // Adds the banks, subfolders and presets of Node to Item (the preset-folder tree).
 void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolderNode& Node) {
     if (!Node.Banks.empty()) {
@@ -121,7 +88,7 @@ void AddFolderItems(TDSPBasePlugin& Plugin, TMenuItem& Item, const TPresetFolder
     for (const TPresetFile& preset : Node.Presets) {
         TMenuItem& item =
             Item.Add(preset.Caption, [&Plugin, path = preset.Path, number = preset.Number] {
-                Plugin.RandomPresetPosition = number;
+                Plugin.PresetFiles().RandomPresetPosition = number;
                 // The loader takes the instance lock only to apply what it read; the file read
                 // and any message happen outside it, so the audio never waits on them.
                 Plugin.LoadPresetFile(path);
@@ -235,195 +202,48 @@ void BuildThemeMenu(TDSPBasePlugin& Plugin, TMenuItem& Root, const TOptionSetter
 
 } // namespace
 
-int TDSPBasePlugin::EditorZoom() const {
-    return GlobalOptions().EditorZoom.load();
-}
-
-void TDSPBasePlugin::SetEditorZoom(int Percent) {
-    SetGlobalEditorZoom(Percent);
-}
-
-std::string TDSPBasePlugin::BrowseFolder() const {
-    return Settings().ReadString(settings::kBrowsePresets, PluginKey(PluginName),
-                                 PresetFolder(PluginName));
-}
-
-void TDSPBasePlugin::StoreBrowseFolder(const std::string& ChosenFile) {
-    std::string folder = fs::path(ChosenFile).parent_path().string();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    Settings().WriteString(settings::kBrowsePresets, PluginKey(PluginName), folder);
-}
-
-// Every option item of the menu: choosing it hands its value to its option and then tells the
-// plug-in the options changed; the tick marks the value the option holds now. The options are
-// atomics and the settings file has its own lock, so no item takes the instance lock.
-void TDSPBasePlugin::BuildMenu(TMenuItem& Root, bool /*LeftButton*/) {
+void TFrameworkMenu::Build(TMenuItem& Root) {
     if (!Root.Empty())
         Root.AddSeparator();
-    BuildPresetFilesMenu(Root.Add("Preset Files"));
+    TDSPBasePlugin& plugin = Plugin;
+    plugin.BuildPresetFilesMenu(Root.Add("Preset Files"));
     TMenuItem& defaultBank = Root.Add("Default Bank");
-    defaultBank.Add("Change Default Bank...", [this] { ChangeDefaultBankCommand(); });
-    defaultBank.Add("Reset Default Bank", [this] { ResetDefaultBankCommand(); });
-    Root.Add("Controllers", [this] { ShowControllers(); });
-    Root.Add("Set Parameter Defaults", [this] {
+    defaultBank.Add("Change Default Bank...",
+                    [&plugin] { TPresetCommands(plugin).ChangeDefaultBank(); });
+    defaultBank.Add("Reset Default Bank",
+                    [&plugin] { TPresetCommands(plugin).ResetDefaultBank(); });
+    Root.Add("Controllers", [&plugin] { plugin.ShowControllers(); });
+    Root.Add("Set Parameter Defaults", [&plugin] {
         if (UserInterface().Confirm("Set defaults?"))
-            ResetAllParams();
+            plugin.ResetAllParams();
     });
-    const TOptionSetter setter = [this](std::function<void(int)> Set) {
-        return [this, Set = std::move(Set)](int Value) {
+    const TOptionSetter setter = [&plugin](std::function<void(int)> Set) {
+        return [&plugin, Set = std::move(Set)](int Value) {
             Set(Value);
-            OptionsChanged();
+            plugin.OptionsChanged();
         };
     };
-    BuildResetModeMenu(*this, Root, setter);
-    BuildTempoSyncMenu(*this, Root, setter);
-    BuildModResolutionMenu(*this, Root, setter);
-    BuildOversampleMenu(*this, Root, setter);
-    BuildThemeMenu(*this, Root, setter);
+    BuildResetModeMenu(plugin, Root, setter);
+    BuildTempoSyncMenu(plugin, Root, setter);
+    BuildModResolutionMenu(plugin, Root, setter);
+    BuildOversampleMenu(plugin, Root, setter);
+    BuildThemeMenu(plugin, Root, setter);
     Root.AddSeparator();
-    Root.Add("Help...", [this] { ShowHelp(); });
-    Root.Add("Quick Help...", [this] { ShowQuickHelp(); });
-    Root.Add("About...", [this] { ShowAbout(); });
-    Root.Add("Visit Website...", [this] { VisitWebsite(); });
+    Root.Add("Help...", [&plugin] { plugin.ShowHelp(); });
+    Root.Add("Quick Help...", [&plugin] { plugin.ShowQuickHelp(); });
+    Root.Add("About...", [&plugin] { plugin.ShowAbout(); });
+    Root.Add("Visit Website...", [&plugin] { plugin.VisitWebsite(); });
 }
 
-void TDSPBasePlugin::BuildPresetFilesMenu(TMenuItem& Item) {
-    Item.Add("Random Preset", [this] { LoadRandomPreset(0); });
-    const TPresetFolderNode tree = ScanPresetFolder(PresetFolder(PluginName));
-    AddFolderItems(*this, Item, tree);
+void TFrameworkMenu::BuildPresetFiles(TMenuItem& Item) {
+    TDSPBasePlugin& plugin = Plugin;
+    Item.Add("Random Preset", [&plugin] { plugin.LoadRandomPreset(0); });
+    AddFolderItems(plugin, Item, ScanPresetFolder(PresetFolder(plugin.PluginName)));
     Item.AddSeparator();
-    Item.Add("Load Bank...", [this] { LoadBankCommand(); });
-    Item.Add("Save Bank...", [this] { SaveBankCommand(); });
-    Item.Add("Load Preset...", [this] { LoadPresetCommand(); });
-    Item.Add("Save Preset...", [this] { SavePresetCommand(); });
-}
-
-void TDSPBasePlugin::LoadBankCommand() {
-    const TFileDialog dialog = MakeFileDialog(
-        "Open Bank", "fxb", "VST Program Files(*.fxb)|*.fxb|Old Tovera Bank(*.pch)|*.pch",
-        BrowseFolder(), false);
-    const auto path = UserInterface().OpenFile(dialog);
-    if (!path)
-        return;
-    StoreBrowseFolder(*path);
-    ShowingFileErrors([&] { LoadBankFile(*path); });
-    NotifyEditor();
-}
-
-void TDSPBasePlugin::SaveBankCommand() {
-    const TFileDialog dialog =
-        MakeFileDialog("Save Bank", "fxb", kBankFilter, BrowseFolder(), true, BankName);
-    const auto chosen = UserInterface().SaveFile(dialog);
-    if (!chosen)
-        return;
-    const std::string path = WithDefaultExtension(*chosen, dialog.DefaultExtension);
-    StoreBrowseFolder(path);
-    if (SamePathIgnoringCase(path, FactoryBankPath(PluginName)) &&
-        !UserInterface().Confirm(kFactoryBankQuestion))
-        return;
-    ShowingFileErrors([&] { SaveBankFile(path); });
-}
-
-void TDSPBasePlugin::LoadPresetCommand() {
-    const TFileDialog dialog =
-        MakeFileDialog("Open Preset", "fxb", kPresetFilter, BrowseFolder(), false);
-    const auto path = UserInterface().OpenFile(dialog);
-    if (!path)
-        return;
-    StoreBrowseFolder(*path);
-    LoadPresetFile(*path); // locks only to apply what it read
-    NotifyEditor();
-}
-
-void TDSPBasePlugin::SavePresetCommand() {
-    const TFileDialog dialog = MakeFileDialog("Save Preset", "fxp", kPresetFilter, BrowseFolder(),
-                                              true, GetProgramName(GetCurrentProgram()));
-    const auto chosen = UserInterface().SaveFile(dialog);
-    if (!chosen)
-        return;
-    const std::string path = WithDefaultExtension(*chosen, dialog.DefaultExtension);
-    StoreBrowseFolder(path);
-    SetProgramName(GetCurrentProgram(), fs::path(path).stem().string());
-    ShowingFileErrors([&] { SavePresetFile(path); });
-    NotifyEditor();
-}
-
-void TDSPBasePlugin::ChangeDefaultBankCommand() {
-    UserInterface().ShowMessage("In the following panel, please be careful to ensure that you "
-                                "choose a bank that is for this plugin.");
-    const auto path = UserInterface().OpenFile(
-        MakeFileDialog("Select Default Bank", "fxb", kBankFilter, BrowseFolder(), false));
-    if (!path)
-        return;
-    Settings().WriteString(settings::kDefaultBanks, PluginKey(PluginName),
-                           fs::absolute(*path).lexically_normal().string());
-    UserInterface().ShowMessage("The default bank is changed and will be loaded for all new "
-                                "instances of the plugin you create.");
-}
-
-void TDSPBasePlugin::ResetDefaultBankCommand() {
-    if (UserInterface().Confirm("Reset default bank?"))
-        Settings().WriteString(settings::kDefaultBanks, PluginKey(PluginName), "");
-}
-
-bool InstallHelpPages(const std::string& Folder) {
-    bool written = true;
-    for (const std::string& name : HelpPageNames()) {
-        const auto bytes = FindResource("help/" + name);
-        const std::string path = Folder + name;
-        try {
-            if (FileExists(path) && std::ranges::equal(ReadFileBytes(path), bytes))
-                continue;
-            MakeFolders(Folder);
-            WriteFileAtomically(path, bytes);
-        } catch (const std::exception&) {
-            written = false;
-        }
-    }
-    return written;
-}
-
-namespace {
-
-// Opens the help folder's contents page (Topic empty) or a topic page, writing the pages the
-// library carries first; answers whether the viewer started. Failures are shown as messages.
-bool OpenHelp(const std::string& Topic) {
-    const std::string contents = HelpFilePath("brindle");
-    const std::string folder = fs::path(contents).parent_path().string() + "/";
-    std::string page = Topic.empty() ? contents : folder + Topic;
-    if (!Topic.empty() && fs::path(Topic).extension().empty())
-        page += ".html";
-    InstallHelpPages(folder);
-    if (!fs::exists(page)) {
-        UserInterface().ShowMessage(std::string(kHelpMissing) + "\n(" + page + ")");
-        return false;
-    }
-    if (OpenDocument(page))
-        return true;
-    UserInterface().ShowMessage("Could not start the help viewer (xdg-open) for " + page + ".");
-    return false;
-}
-
-} // namespace
-
-void TDSPBasePlugin::ShowHelp(const std::string& Topic) {
-    OpenHelp(Topic);
-}
-
-void TDSPBasePlugin::ShowAbout() {
-    UserInterface().ShowMessage(AboutText);
-}
-
-bool TDSPBasePlugin::VisitWebsite() {
-    // There is no public site: the help pages the plug-in carries are its home page.
-    if (WebAddress.empty())
-        return OpenHelp({});
-    if (OpenDocument(WebAddress))
-        return true;
-    UserInterface().ShowMessage("Could not start the web browser (xdg-open) for " + WebAddress +
-                                ".");
-    return false;
+    Item.Add("Load Bank...", [&plugin] { TPresetCommands(plugin).LoadBank(); });
+    Item.Add("Save Bank...", [&plugin] { TPresetCommands(plugin).SaveBank(); });
+    Item.Add("Load Preset...", [&plugin] { TPresetCommands(plugin).LoadPreset(); });
+    Item.Add("Save Preset...", [&plugin] { TPresetCommands(plugin).SavePreset(); });
 }
 
 } // namespace brindle
