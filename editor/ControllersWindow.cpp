@@ -59,10 +59,10 @@ TControllersWindow::TControllersWindow(IControllerMapHost& Host)
     AddCurve();
     SetFocus(ControllerGrid);
     // The grid's keys work wherever the focus is, unless the focused widget uses them.
-    OnUnusedKey = [this](TKey Pressed, const std::string& Text) {
-        return ControllerGrid->Key(Pressed, Text);
+    OnUnusedKey = [this](TKey Key, const std::string& Text) {
+        return ControllerGrid->Key(Key, Text);
     };
-    OnMove = [this](int Left, int Top) { State.StorePosition(Left, Top); };
+    OnMove = [this](int X, int Y) { State.StorePosition(X, Y); };
     OnClose = [this](int) { ClosedByUser = true; };
 }
 
@@ -74,21 +74,21 @@ TLabel& TControllersWindow::AddText(int X, int Y, std::string Text, bool Bold) {
     return AddTextTo(*this, X, Y, std::move(Text), Bold);
 }
 
-// Buttons laid side by side across [Left, Right), 4 pixels apart: each as wide as its caption
+// Buttons laid side by side across [From, To), 4 pixels apart: each as wide as its caption
 // plus an equal share of the room left.
-void TControllersWindow::AddButtonRow(int Left, int Right, int Top, TButtonRow Buttons) {
-    constexpr int kGap = 4, kHeight = 22, kPadding = 8;
+void TControllersWindow::AddButtonRow(int From, int To, int Y, TButtonRow Buttons) {
+    constexpr int kGap = 4, kButtonHeight = 22, kPadding = 8;
     std::vector<int> widths;
     int used = kGap * (int(Buttons.size()) - 1);
     for (const auto& button : Buttons) {
         widths.push_back(TextWidth(DialogFont(), button.first) + 2 * kPadding);
         used += widths.back();
     }
-    const int extra = std::max(Right - Left - used, 0) / int(Buttons.size());
-    int x = Left, i = 0;
+    const int extra = std::max(To - From - used, 0) / int(Buttons.size());
+    int x = From, i = 0;
     for (const auto& [caption, click] : Buttons) {
         const int width = widths[std::size_t(i++)] + extra;
-        AddButton({x, Top, x + width, Top + kHeight}, caption).OnClick = click;
+        AddButton({x, Y, x + width, Y + kButtonHeight}, caption).OnClick = click;
         x += width + kGap;
     }
 }

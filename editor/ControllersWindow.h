@@ -97,7 +97,7 @@ protected:
 private:
     using TButtonRow = std::initializer_list<std::pair<const char*, std::function<void()>>>;
     TLabel& AddText(int X, int Y, std::string Text, bool Bold = false);
-    void AddButtonRow(int Left, int Right, int Top, TButtonRow Buttons);
+    void AddButtonRow(int From, int To, int Y, TButtonRow Buttons);
     void AddControllers();
     void AddTargets();
     void AddCurve();

@@ -123,7 +123,7 @@ int ListKeyTarget(TKey Key, int Current, int Count, int Page) {
         return -1;
     // Where each key moves from: the current item (by Step pages of Page, or by Step items), the
     // first or the last.
-    enum class TFrom { Current, First, Last };
+    enum class TFrom { Here, First, Last };
     struct TMove {
         TKey Key;
         TFrom From;
@@ -131,14 +131,14 @@ int ListKeyTarget(TKey Key, int Current, int Count, int Page) {
         bool Pages;
     };
     static constexpr TMove kMoves[] = {
-        {TKey::Up, TFrom::Current, -1, false},    {TKey::Down, TFrom::Current, 1, false},
-        {TKey::PageUp, TFrom::Current, -1, true}, {TKey::PageDown, TFrom::Current, 1, true},
-        {TKey::Home, TFrom::First, 0, false},     {TKey::End, TFrom::Last, 0, false},
+        {TKey::Up, TFrom::Here, -1, false},    {TKey::Down, TFrom::Here, 1, false},
+        {TKey::PageUp, TFrom::Here, -1, true}, {TKey::PageDown, TFrom::Here, 1, true},
+        {TKey::Home, TFrom::First, 0, false},  {TKey::End, TFrom::Last, 0, false},
     };
     for (const TMove& move : kMoves) {
         if (move.Key != Key)
             continue;
-        const int from = move.From == TFrom::Current ? Current
+        const int from = move.From == TFrom::Here    ? Current
                          : move.From == TFrom::First ? 0
                                                      : Count - 1;
         return std::clamp(from + move.Step * (move.Pages ? std::max(Page, 1) : 1), 0, Count - 1);
