@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <limits>
 
 namespace brindle {
@@ -67,6 +68,136 @@ float toFloat(double value) {
     constexpr double kMax = std::numeric_limits<float>::max();
     return float(std::isnan(value) ? value : std::clamp(value, -kMax, kMax));
 }
+
+// One block's loop gains: feedback and cross-feed ramps, and the output stage.
+struct TChorusLoop {
+    TDSPStereoEffect::TBlockRamp FeedbackL, FeedbackR, CrossLR, CrossRL;
+    TDSPStereoEffect::TBlockGains Out;
+};
+
+// Where the lines stand within a block (the unit's PosL, PosR and WritePos), kept out of the
+// unit so that the compiler holds them in registers across the line writes.
+struct TLinePositions {
+    std::int32_t L, R, Write;
+};
+
+// Sample j after its taps: the wet signals fed back into the lines, the lines written, the
+// output mixed and every ring moved on.
+[[gnu::always_inline]] inline void finishSample(const TDSPXChorus& c, TLinePositions& at,
+                                                double* Left, double* Right, int j, double wetL,
+                                                double wetR, const TChorusLoop& loop) {
+    const double inL = Left[j] * c.InputVolume + DenormalNoise[j];
+    const double inR = Right[j] * c.InputVolume + DenormalNoise[j];
+    const double wL = wetL * loop.FeedbackL.At(j) + inL;
+    const double wR = wetR * loop.FeedbackR.At(j) + inR;
+    c.LineL[at.Write] = saturateLoop(wL + wR * loop.CrossRL.At(j));
+    c.LineR[at.Write] = saturateLoop(wR + wL * loop.CrossLR.At(j));
+    const TDSPStereoEffect::TBlockGains& gains = loop.Out;
+    if (gains.DryNegligible) {
+        Left[j] = wetL * gains.WetL(j);
+        Right[j] = wetR * gains.WetR(j);
+    } else {
+        Left[j] = wetL * gains.WetL(j) + Left[j] * gains.DryL(j);
+        Right[j] = wetR * gains.WetR(j) + Right[j] * gains.DryR(j);
+    }
+    at.L = advanceRing(at.L, c.LineLengthL);
+    at.R = advanceRing(at.R, c.LineLengthR);
+    at.Write = advanceRing(at.Write, c.BufferLength);
+}
+
+// Samples From .. MsLength of a block, the taps one at a time. delay: the taps' delays before
+// sample From, moved on by step each sample.
+void runSamples(TDSPXChorus& c, double* Left, double* Right, double* delay, const double* step,
+                const TChorusLoop& loop, int From) noexcept {
+    TLinePositions at{c.PosL, c.PosR, c.WritePos};
+    for (int j = From; j < c.RateInfo->MsLength; ++j) {
+        for (int i = 0; i < 4; ++i)
+            delay[i] += step[i];
+        const double wetL =
+            (readTap(c.LineL, c.BufferLength, at.Write, c.LineLengthL, at.L, at.L - delay[0]) +
+             readTap(c.LineL, c.BufferLength, at.Write, c.LineLengthL, at.L, at.L - delay[1])) *
+            0.5;
+        const double wetR =
+            (readTap(c.LineR, c.BufferLength, at.Write, c.LineLengthR, at.R, at.R - delay[2]) +
+             readTap(c.LineR, c.BufferLength, at.Write, c.LineLengthR, at.R, at.R - delay[3])) *
+            0.5;
+        finishSample(c, at, Left, Right, j, wetL, wetR, loop);
+    }
+    c.PosL = at.L;
+    c.PosR = at.R;
+    c.WritePos = at.Write;
+}
+
+// The same samples with the four taps side by side in one 4-lane vector (tap 1 left, tap 2 left,
+// tap 1 right, tap 2 right), each lane running readTap's operations in its order, so the results
+// are readTap's to the last bit. A sample where some tap falls outside the plain range (a delay
+// beyond the line, NaN) is read one tap at a time. The right line follows the left one in memory,
+// so one gather base reaches both.
+[[gnu::target("avx2")]] void runSamplesAvx2(TDSPXChorus& c, double* Left, double* Right,
+                                            double* delay, const double* step,
+                                            const TChorusLoop& loop) noexcept {
+    const int m = c.RateInfo->MsLength;
+    const __m128i lengths =
+        _mm_setr_epi32(c.LineLengthL, c.LineLengthL, c.LineLengthR, c.LineLengthR);
+    const __m256d lengthsD = _mm256_cvtepi32_pd(lengths);
+    const __m128i ring = _mm_set1_epi32(c.BufferLength);
+    const auto right = std::int32_t(c.LineR - c.LineL);
+    const __m128i rightLanes = _mm_setr_epi32(0, 0, right, right);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // gather every lane
+    const __m256d steps = _mm256_loadu_pd(step);
+    __m256d delays = _mm256_loadu_pd(delay);
+    TLinePositions at{c.PosL, c.PosR, c.WritePos};
+    for (int j = 0; j < m; ++j) {
+        const __m256d before = delays;
+        delays = _mm256_add_pd(delays, steps);
+        const __m128i pos = _mm_setr_epi32(at.L, at.L, at.R, at.R);
+        __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
+        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), lengthsD));
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
+                                             _mm256_cmp_pd(r, lengthsD, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]] {
+            _mm256_storeu_pd(delay, before);
+            c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
+            runSamples(c, Left, Right, delay, step, loop, j);
+            return;
+        }
+        const __m128i a = _mm256_cvttpd_epi32(r);
+        const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
+        __m128i ageA = _mm_sub_epi32(pos, a);
+        ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), lengths));
+        const __m128i ageB =
+            _mm_blendv_epi8(_mm_sub_epi32(ageA, one), lengths, _mm_cmpeq_epi32(ageA, one));
+        const __m128i write = _mm_set1_epi32(at.Write);
+        __m128i cellA = _mm_sub_epi32(write, ageA);
+        __m128i cellB = _mm_sub_epi32(write, ageB);
+        cellA =
+            _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, _mm_setzero_si128()), ring));
+        cellB =
+            _mm_add_epi32(cellB, _mm_and_si128(_mm_cmplt_epi32(cellB, _mm_setzero_si128()), ring));
+        const __m256d valueA =
+            _mm256_mask_i32gather_pd(zero, c.LineL, _mm_add_epi32(cellA, rightLanes), every, 8);
+        const __m256d valueB =
+            _mm256_mask_i32gather_pd(zero, c.LineL, _mm_add_epi32(cellB, rightLanes), every, 8);
+        const __m256d taps =
+            _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
+        const __m128d pairs =
+            _mm_hadd_pd(_mm256_castpd256_pd128(taps), _mm256_extractf128_pd(taps, 1));
+        const __m128d wet = _mm_mul_pd(pairs, _mm_set1_pd(0.5));
+        finishSample(c, at, Left, Right, j, _mm_cvtsd_f64(wet),
+                     _mm_cvtsd_f64(_mm_unpackhi_pd(wet, wet)), loop);
+    }
+    _mm256_storeu_pd(delay, delays);
+    c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
+}
+
+// Whether the processor runs the 4-lane kernel; asked once, when the library loads.
+bool hasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+const bool kHasAvx2 = hasAvx2();
 
 } // namespace
 
@@ -231,38 +362,13 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
 
     const TBlockGains gains = BlockGains();
     // Feedback and cross-feed move across the block they change in while the rack plays.
-    const TBlockRamp feedbackL = BlockRamp(LastFeedbackL, FeedbackL);
-    const TBlockRamp feedbackR = BlockRamp(LastFeedbackR, FeedbackR);
-    const TBlockRamp crossLR = BlockRamp(LastCrossLR, CrossLR);
-    const TBlockRamp crossRL = BlockRamp(LastCrossRL, CrossRL);
-    for (int j = 0; j < m; ++j) {
-        const double inL = Left[j] * InputVolume + DenormalNoise[j];
-        const double inR = Right[j] * InputVolume + DenormalNoise[j];
-        for (int i = 0; i < 4; ++i)
-            delay[i] += step[i];
-        const double wetL =
-            (readTap(LineL, BufferLength, WritePos, LineLengthL, PosL, PosL - delay[0]) +
-             readTap(LineL, BufferLength, WritePos, LineLengthL, PosL, PosL - delay[1])) *
-            0.5;
-        const double wetR =
-            (readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[2]) +
-             readTap(LineR, BufferLength, WritePos, LineLengthR, PosR, PosR - delay[3])) *
-            0.5;
-        const double wL = wetL * feedbackL.At(j) + inL;
-        const double wR = wetR * feedbackR.At(j) + inR;
-        LineL[WritePos] = saturateLoop(wL + wR * crossRL.At(j));
-        LineR[WritePos] = saturateLoop(wR + wL * crossLR.At(j));
-        if (gains.DryNegligible) {
-            Left[j] = wetL * gains.WetL(j);
-            Right[j] = wetR * gains.WetR(j);
-        } else {
-            Left[j] = wetL * gains.WetL(j) + Left[j] * gains.DryL(j);
-            Right[j] = wetR * gains.WetR(j) + Right[j] * gains.DryR(j);
-        }
-        PosL = advanceRing(PosL, LineLengthL);
-        PosR = advanceRing(PosR, LineLengthR);
-        WritePos = advanceRing(WritePos, BufferLength);
-    }
+    const TChorusLoop loop{BlockRamp(LastFeedbackL, FeedbackL), BlockRamp(LastFeedbackR, FeedbackR),
+                           BlockRamp(LastCrossLR, CrossLR), BlockRamp(LastCrossRL, CrossRL), gains};
+    // The kernel reaches the right line from the left one's base.
+    if (VectorTaps && kHasAvx2 && LineR - LineL == BufferLength)
+        runSamplesAvx2(*this, Left, Right, delay, step, loop);
+    else
+        runSamples(*this, Left, Right, delay, step, loop, 0);
 }
 
 } // namespace brindle

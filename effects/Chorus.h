@@ -69,6 +69,9 @@ public:
     TDSPOscillator Lfo[4];
     bool FirstBlock = true;
     double Target[4] = {}; // tap centre delays of the current block, ms
+    // Whether the taps run side by side where the processor can (the results are the same to
+    // the last bit; off, they run one at a time).
+    bool VectorTaps = true;
 
 private:
     void UpdateLengths();

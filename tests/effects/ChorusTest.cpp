@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace brindle {
@@ -341,6 +343,54 @@ TEST(ChorusRobustness, RandomSettingsGiveFiniteOutput) {
 
 TEST(ChorusRobustness, RateChangesAndEnableCyclesMidStream) {
     test::sweepRateChanges<TDSPXChorus>(randomise, 99);
+}
+
+// Random settings whose LFOs repeat from instance to instance: the noise waves draw from one
+// generator per thread, so two instances side by side would not hear the same noise.
+void randomiseRepeatable(TDSPXChorus& chorus, test::RandomSettings& random) {
+    constexpr int kNoiseWaves[] = {28, 29, 31, 43, 44};
+    constexpr int kSineWave = 6;
+    randomise(chorus, random);
+    for (TDSPOscillator& lfo : chorus.Lfo) {
+        const int wave = random.integer(0, 127);
+        lfo.SetWave(std::ranges::find(kNoiseWaves, wave) != std::end(kNoiseWaves) ? kSineWave
+                                                                                  : wave);
+    }
+}
+
+// The taps run side by side give the results of the taps run one at a time, bit for bit: over
+// random settings (taps beyond short lines and negative delays, which the side-by-side kernel
+// hands back sample by sample), settings changed while the rack plays, and a NaN input.
+TEST(ChorusTaps, SideBySideGiveTheOneAtATimeResultsBitForBit) {
+    for (std::uint32_t seed = 0; seed < 24; ++seed) {
+        SCOPED_TRACE(seed);
+        test::RandomSettings randomA(seed), randomB(seed);
+        TDSPRateInfo info = MakeRateInfo(44100, 44);
+        TDSPXChorus sideBySide, oneAtATime;
+        oneAtATime.VectorTaps = false;
+        sideBySide.SetRateInfo(&info);
+        oneAtATime.SetRateInfo(&info);
+        for (int round = 0; round < 4; ++round) {
+            randomiseRepeatable(sideBySide, randomA);
+            randomiseRepeatable(oneAtATime, randomB);
+            sideBySide.RackPlaying = oneAtATime.RackPlaying = round > 0;
+            StereoSignal a =
+                test::makeInput(test::InputKind::Noise, 4400, seed + 100U * std::uint32_t(round));
+            if (round == 3)
+                a.left[1000] = std::nan("");
+            StereoSignal b = a;
+            test::runBlocks(sideBySide, a);
+            test::runBlocks(oneAtATime, b);
+            for (std::size_t n = 0; n < a.size(); ++n) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.left[n]),
+                          std::bit_cast<std::uint64_t>(b.left[n]))
+                    << "round " << round << ", sample " << n;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.right[n]),
+                          std::bit_cast<std::uint64_t>(b.right[n]))
+                    << "round " << round << ", sample " << n;
+            }
+        }
+    }
 }
 
 } // namespace
