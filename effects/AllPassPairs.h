@@ -46,23 +46,40 @@ inline constexpr int kMaxAllPassStages = 128;
     x = scaled - c * x;
 }
 
-// One sample through `count` (at most kMaxAllPassStages) paired stages: x = {left, right} in and
-// out, c = {cL, cR}.
-[[gnu::always_inline]] inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c,
-                                                       TDoublePair x) {
-    auto* memory = reinterpret_cast<TDoublePair*>(pairs);
+// One sample through `count` (at most kMaxAllPassStages) paired stages, their memories in
+// `memory`: x = {left, right} in and out, c = {cL, cR}. Each scaled memory is pinned as computed:
+// fused into the chain's subtraction, its multiply would take the place of c x there and put a
+// multiply and a multiply-add on the chain instead of one multiply-add.
+[[gnu::always_inline]] inline TDoublePair RunAllPassPairs(TDoublePair* memory, int count,
+                                                          TDoublePair c, TDoublePair x) {
     const TDoublePair k = (1.0 - c) * (1.0 + c);
     TDoublePair scaled[kMaxAllPassStages];
-#pragma GCC unroll 4
-    for (int n = 0; n < count; ++n)
+#pragma GCC unroll 8
+    for (int n = 0; n < count; ++n) {
         scaled[n] = k * memory[n];
-#pragma GCC unroll 2
+        asm("" : "+x"(scaled[n]));
+    }
+#pragma GCC unroll 8
     for (int n = 0; n < count; ++n) {
         const TDoublePair t = memory[n];
         memory[n] = c * t + x;
         x = scaled[n] - c * x;
     }
     return x;
+}
+
+// The same on the interleaved pairs.
+[[gnu::always_inline]] inline TDoublePair AllPassPairs(double* pairs, int count, TDoublePair c,
+                                                       TDoublePair x) {
+    return RunAllPassPairs(reinterpret_cast<TDoublePair*>(pairs), count, c, x);
+}
+
+// The same for a chain length known when compiling, the memories held by the caller (in
+// registers, for short chains).
+template <int Count>
+[[gnu::always_inline]] inline TDoublePair AllPassPairsFixed(TDoublePair (&memory)[Count],
+                                                            TDoublePair c, TDoublePair x) {
+    return RunAllPassPairs(memory, Count, c, x);
 }
 
 } // namespace brindle

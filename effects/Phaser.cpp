@@ -40,20 +40,45 @@ void setShiftLength(std::int32_t& length, std::int32_t& position, std::int32_t n
         position = 0;
 }
 
+// The common stages of both chains, paired: Count of them known when compiling, their memories
+// held in registers across the block; Count 0 takes the count from the block (Common).
+template <int Count> struct TPairedStages {
+    TDoublePair Memory[Count];
+    explicit TPairedStages(double* pairs, int) {
+        for (int n = 0; n < Count; ++n)
+            Memory[n] = TDoublePair{pairs[2 * n], pairs[2 * n + 1]};
+    }
+    void Store(double* pairs) const {
+        for (int n = 0; n < Count; ++n) {
+            pairs[2 * n] = Memory[n][0];
+            pairs[2 * n + 1] = Memory[n][1];
+        }
+    }
+    TDoublePair Run(TDoublePair c, TDoublePair x) { return AllPassPairsFixed<Count>(Memory, c, x); }
+};
+
+template <> struct TPairedStages<0> {
+    double* Pairs;
+    int Common;
+    TPairedStages(double* pairs, int common) : Pairs(pairs), Common(common) {}
+    void Store(double*) const {}
+    TDoublePair Run(TDoublePair c, TDoublePair x) { return AllPassPairs(Pairs, Common, c, x); }
+};
+
 // One block's samples: the coefficients' ramps, both chains (the common stages paired in
-// Pairs), the mix, the loop and the shift lines. Built with fused multiply-add for processors
-// that have it and without for the others; the choice is made once, when the library loads.
-BRINDLE_CLONES("fma", "default") void
-RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps, double* Pairs,
+// Pairs), the mix, the loop and the shift lines.
+template <int Count>
+[[gnu::always_inline]] inline void
+runSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps, double* Pairs,
            int Common, const TDSPStereoEffect::TBlockGains& Out, int Frames) noexcept {
+    TPairedStages<Count> stages(Pairs, Common);
     double cL = Ramps.StartL, cR = Ramps.StartR;
     for (int j = 0; j < Frames; ++j) {
         cL += Ramps.StepL;
         cR += Ramps.StepR;
         double apL = limitFeedback(Left[j] * P.InputVolume + P.FbStateL) + DenormalNoise[j];
         double apR = limitFeedback(Right[j] * P.InputVolume + P.FbStateR) + DenormalNoise[j];
-        const TDoublePair x =
-            AllPassPairs(Pairs, Common, TDoublePair{cL, cR}, TDoublePair{apL, apR});
+        const TDoublePair x = stages.Run(TDoublePair{cL, cR}, TDoublePair{apL, apR});
         apL = x[0];
         apR = x[1];
         const double kL = (1.0 - cL) * (1.0 + cL), kR = (1.0 - cR) * (1.0 + cR);
@@ -73,6 +98,28 @@ RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramp
             Out.DryNegligible ? xR * Out.WetR(j) : Right[j] * Out.DryR(j) + xR * Out.WetR(j);
         Left[j] = throughShiftLine(P.ShiftLineL, P.ShiftPosL, P.ShiftLenL, outL);
         Right[j] = throughShiftLine(P.ShiftLineR, P.ShiftPosR, P.ShiftLenR, outR);
+    }
+    stages.Store(Pairs);
+}
+
+// Built with fused multiply-add for processors that have it and without for the others; the
+// choice is made once, when the library loads. The short chains users run most have their own
+// copy of the sample loop, their memories in registers.
+BRINDLE_CLONES("fma", "default")
+void RunSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps,
+                double* Pairs, int Common, const TDSPStereoEffect::TBlockGains& Out,
+                int Frames) noexcept {
+    switch (Common) {
+    case 2:
+        return runSamples<2>(P, Left, Right, Ramps, Pairs, Common, Out, Frames);
+    case 4:
+        return runSamples<4>(P, Left, Right, Ramps, Pairs, Common, Out, Frames);
+    case 6:
+        return runSamples<6>(P, Left, Right, Ramps, Pairs, Common, Out, Frames);
+    case 8:
+        return runSamples<8>(P, Left, Right, Ramps, Pairs, Common, Out, Frames);
+    default:
+        return runSamples<0>(P, Left, Right, Ramps, Pairs, Common, Out, Frames);
     }
 }
 

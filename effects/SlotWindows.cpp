@@ -1,10 +1,13 @@
 #include "effects/SlotWindows.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace brindle {
 
@@ -19,91 +22,121 @@ constexpr int kStretch = 64;
 constexpr double kShifter = 6755399441055744.0;
 static_assert(std::endian::native == std::endian::little, "the low half of a double comes first");
 
-// The shape table entries of four triangle weights w (never above 1): entry nearest(w *
-// kWindowSteps), entries beyond the table reading its end values. Only a negative (or NaN) w can
-// fall beyond the table, and any negative w reads the same first entry as w = 0, so w is raised
-// to 0 first and the index needs no bounds of its own.
-inline TFloat4 shapeEntries(TFloat4 w, const float* shapeTable) {
-    using TUInt32x4 = std::uint32_t __attribute__((vector_size(16)));
-    const TFloat4 zero{};
+using TFloat8 = float __attribute__((vector_size(32)));
+
+// The shape table entries of triangle weights w (never above 1), lane by lane: entry
+// nearest(w * kWindowSteps), entries beyond the table reading its end values. Only a negative
+// (or NaN) w can fall beyond the table, and any negative w reads the same first entry as w = 0,
+// so w is raised to 0 first and the index needs no bounds of its own.
+// (w is taken and given back by reference: a vector of eight lanes is passed in memory where
+// the processor kind has no such register.)
+template <class TLanes, std::size_t... Lane>
+[[gnu::always_inline]] inline void shapeEntries(TLanes& w, const float* shapeTable,
+                                                std::index_sequence<Lane...>) {
+    const TLanes zero{};
     w = w > zero ? w : zero;
-    const TDoublePair steps{double(kWindowSteps), double(kWindowSteps)};
-    const TDoublePair shifter{kShifter, kShifter};
-    const TDoublePair low = {double(w[0]), double(w[1])};
-    const TDoublePair high = {double(w[2]), double(w[3])};
-    const auto indexLow = reinterpret_cast<TUInt32x4>(low * steps + shifter);
-    const auto indexHigh = reinterpret_cast<TUInt32x4>(high * steps + shifter);
+    const auto entry = [&](std::size_t lane) {
+        const double shifted = double(w[lane]) * double(kWindowSteps) + kShifter;
+        return shapeTable[std::uint32_t(std::bit_cast<std::uint64_t>(shifted))];
+    };
     // The lanes are gathered into a new vector, never written into one by one: a whole-vector
     // read of lanes just written singly stalls on every sample.
-    return TFloat4{shapeTable[indexLow[0]], shapeTable[indexLow[2]], shapeTable[indexHigh[0]],
-                   shapeTable[indexHigh[2]]};
+    w = TLanes{entry(Lane)...};
 }
 
-// The windows of all slots run side by side in one vector of four floats: every lane performs
-// the scalar window's operations in the scalar order, so the weights are the scalar weights to
-// the last bit. The weights of a stretch go to one row per slot, as doubles; then each sample's
-// sum takes the slots one after the other, as the plain loop does.
-template <int Count, bool Shaped>
-void addSlots(const double* const* outputs, float* phases, const float* widths, float phaseStep,
-              const float* shapeTable, double* sum, int n) {
-    TFloat4 phase{}, narrow{};
-    for (int g = 0; g < Count; ++g) {
-        phase[g] = phases[g];
-        narrow[g] = std::min(2.0f * widths[g], 1.0f);
-    }
-    const TFloat4 half{0.5f, 0.5f, 0.5f, 0.5f};
-    const TFloat4 one{1.0f, 1.0f, 1.0f, 1.0f};
-    const TFloat4 step{phaseStep, phaseStep, phaseStep, phaseStep};
-    alignas(16) double weights[Count][kStretch];
+// The windows of all slots of Channels channels run side by side in one vector of floats (lane
+// c * Count + g: slot g of channel c): every lane performs the scalar window's operations in the
+// scalar order, so the weights are the scalar weights to the last bit. The weights of a stretch
+// go to one row per lane, as doubles; then each sample's sum takes the channel's slots one after
+// the other, as the plain loop does.
+template <int Count, int Channels, bool Shaped>
+[[gnu::always_inline]] inline void addSlots(const TWindowedSlots* channels, const float* shapeTable,
+                                            int n) {
+    constexpr int kLanes = Count * Channels;
+    using TLanes = std::conditional_t<(kLanes <= 4), TFloat4, TFloat8>;
+    TLanes phase{}, narrow{}, step{};
+    for (int c = 0; c < Channels; ++c)
+        for (int g = 0; g < Count; ++g) {
+            phase[c * Count + g] = channels[c].Phases[g];
+            narrow[c * Count + g] = std::min(2.0f * channels[c].Widths[g], 1.0f);
+            step[c * Count + g] = channels[c].PhaseStep;
+        }
+    const TLanes half = TLanes{} + 0.5f;
+    const TLanes one = TLanes{} + 1.0f;
+    alignas(32) double weights[kLanes][kStretch];
     for (int first = 0; first < n; first += kStretch) {
         const int length = std::min(n - first, kStretch);
         for (int k = 0; k < length; ++k) {
-            TFloat4 w = phase < half ? 2.0f * phase : 2.0f * (one - phase);
+            TLanes w = phase < half ? 2.0f * phase : 2.0f * (one - phase);
             if constexpr (Shaped)
-                w = shapeEntries(w, shapeTable);
-            const TFloat4 weight = w * (one - (one - w) * narrow);
+                shapeEntries(w, shapeTable, std::make_index_sequence<sizeof(TLanes) / 4>());
+            const TLanes weight = w * (one - (one - w) * narrow);
             phase += step;
             phase = phase > one ? phase - one : phase;
-            const TDoublePair weightLow = {double(weight[0]), double(weight[1])};
-            const TDoublePair weightHigh = {double(weight[2]), double(weight[3])};
-            for (int g = 0; g < Count; ++g)
-                weights[g][k] = g < 2 ? weightLow[g] : weightHigh[g - 2];
+#pragma GCC unroll 8
+            for (int lane = 0; lane < kLanes; ++lane)
+                weights[lane][k] = double(weight[lane]);
         }
-        const double* out[Count];
-        for (int g = 0; g < Count; ++g)
-            out[g] = outputs[g] + first;
-        double* s = sum + first;
-        for (int k = 0; k < length; ++k) {
-            double v = s[k];
+        for (int c = 0; c < Channels; ++c) {
+            const double* out[Count];
             for (int g = 0; g < Count; ++g)
-                v += out[g][k] * weights[g][k];
-            s[k] = v;
+                out[g] = channels[c].Outputs[g] + first;
+            double* s = channels[c].Sum + first;
+            for (int k = 0; k < length; ++k) {
+                double v = s[k];
+                for (int g = 0; g < Count; ++g)
+                    v += out[g][k] * weights[c * Count + g][k];
+                s[k] = v;
+            }
         }
     }
-    for (int g = 0; g < Count; ++g)
-        phases[g] = phase[g];
+    for (int c = 0; c < Channels; ++c)
+        for (int g = 0; g < Count; ++g)
+            channels[c].Phases[g] = phase[c * Count + g];
 }
 
-using TAddSlots = void (*)(const double* const*, float*, const float*, float, const float*, double*,
-                           int);
+template <int Channels, bool Shaped>
+[[gnu::always_inline]] inline void addSlotsOf(const TWindowedSlots* channels, int count,
+                                              const float* shapeTable, int n) {
+    switch (count) {
+    case 1:
+        return addSlots<1, Channels, Shaped>(channels, shapeTable, n);
+    case 2:
+        return addSlots<2, Channels, Shaped>(channels, shapeTable, n);
+    case 3:
+        return addSlots<3, Channels, Shaped>(channels, shapeTable, n);
+    default:
+        return addSlots<4, Channels, Shaped>(channels, shapeTable, n);
+    }
+}
 
-// By slot count less one, then plain or shaped.
-constexpr TAddSlots kAddSlots[kWindowedSlots][2] = {
-    {addSlots<1, false>, addSlots<1, true>},
-    {addSlots<2, false>, addSlots<2, true>},
-    {addSlots<3, false>, addSlots<3, true>},
-    {addSlots<4, false>, addSlots<4, true>},
-};
+// Built for processors with AVX2 (eight lanes in one register) and without; the choice is made
+// once, when the library loads. No fused multiply-add either way: the weights stay the scalar
+// ones.
+template <int Channels>
+BRINDLE_CLONES("avx2", "default")
+void addWindowedSlots(const TWindowedSlots* channels, int count, const float* shapeTable, int n) {
+    count = std::clamp(count, 0, kWindowedSlots);
+    if (count == 0)
+        return;
+    if (shapeTable)
+        addSlotsOf<Channels, true>(channels, count, shapeTable, n);
+    else
+        addSlotsOf<Channels, false>(channels, count, shapeTable, n);
+}
 
 } // namespace
 
 void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
                       float phaseStep, const float* shapeTable, double* sum, int n) {
-    count = std::clamp(count, 0, kWindowedSlots);
-    if (count == 0)
-        return;
-    kAddSlots[count - 1][shapeTable != nullptr](outputs, phases, widths, phaseStep, shapeTable, sum,
-                                                n);
+    const TWindowedSlots channel{outputs, phases, widths, phaseStep, sum};
+    addWindowedSlots<1>(&channel, count, shapeTable, n);
+}
+
+void AddWindowedSlotsStereo(const TWindowedSlots& left, const TWindowedSlots& right, int count,
+                            const float* shapeTable, int n) {
+    const TWindowedSlots channels[2] = {left, right};
+    addWindowedSlots<2>(channels, count, shapeTable, n);
 }
 
 } // namespace brindle

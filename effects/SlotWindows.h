@@ -18,4 +18,19 @@ inline constexpr int kWindowSteps = 4000;
 void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
                       float phaseStep, const float* shapeTable, double* sum, int n);
 
+// One channel's slots: their outputs, phases (moved on and stored back), widths, phase step and
+// the channel's sum, as AddWindowedSlots takes them.
+struct TWindowedSlots {
+    const double* const* Outputs;
+    float* Phases;
+    const float* Widths;
+    float PhaseStep;
+    double* Sum;
+};
+
+// Both channels at once, the windows of all their slots side by side: each channel's sum and
+// phases come out as AddWindowedSlots gives them for that channel alone, to the last bit.
+void AddWindowedSlotsStereo(const TWindowedSlots& left, const TWindowedSlots& right, int count,
+                            const float* shapeTable, int n);
+
 } // namespace brindle

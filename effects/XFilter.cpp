@@ -268,29 +268,35 @@ void TDSPXXFilter::RunSlotFilters(const double* inL, const double* inR, int coun
     RunBiquadGroup(biquads, biquadInputs, biquadOutputs, biquadCount, n);
 }
 
-// Wet sum of one channel over the block: the slot outputs summed sample by sample, slot after
+// Wet sums of both channels over the block: the slot outputs summed sample by sample, slot after
 // slot, with interpolation on each weighted by the slot's window, which moves on by one step per
-// sample.
-void TDSPXXFilter::MixChannel(std::array<TSlot, kSlotCount>& slots, int c, double* sum,
-                              float phaseStep, int count, int n) {
-    std::fill(sum, sum + n, 0.0);
-    const double* outputs[kSlotCount] = {};
-    float phases[kSlotCount] = {}, widths[kSlotCount] = {};
-    for (int i = 0; i < count; ++i) {
-        outputs[i] = SlotOutput(c, i);
-        phases[i] = slots[std::size_t(i)].Phase;
-        widths[i] = slots[std::size_t(i)].Width;
+// sample; the windows of both channels run side by side.
+void TDSPXXFilter::MixChannels(float phaseStepL, float phaseStepR, int count, int n) {
+    std::array<TSlot, kSlotCount>* slots[2] = {&SlotsL, &SlotsR};
+    double* sums[2] = {WorkLeft, WorkRight};
+    const double* outputs[2][kSlotCount] = {};
+    float phases[2][kSlotCount] = {}, widths[2][kSlotCount] = {};
+    for (int c = 0; c < 2; ++c) {
+        std::fill(sums[c], sums[c] + n, 0.0);
+        for (int i = 0; i < count; ++i) {
+            outputs[c][i] = SlotOutput(c, i);
+            phases[c][i] = (*slots[c])[std::size_t(i)].Phase;
+            widths[c][i] = (*slots[c])[std::size_t(i)].Width;
+        }
     }
     if (Interpolation == InterpolationNone) {
-        for (int i = 0; i < count; ++i)
-            for (int j = 0; j < n; ++j)
-                sum[j] += outputs[i][j];
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i)
+                for (int j = 0; j < n; ++j)
+                    sums[c][j] += outputs[c][i][j];
         return;
     }
-    AddWindowedSlots(outputs, count, phases, widths, phaseStep,
-                     Interpolation == InterpolationDefault ? windowTable.data() : nullptr, sum, n);
-    for (int i = 0; i < count; ++i)
-        slots[std::size_t(i)].Phase = phases[i];
+    AddWindowedSlotsStereo({outputs[0], phases[0], widths[0], phaseStepL, sums[0]},
+                           {outputs[1], phases[1], widths[1], phaseStepR, sums[1]}, count,
+                           Interpolation == InterpolationDefault ? windowTable.data() : nullptr, n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+            (*slots[c])[std::size_t(i)].Phase = phases[c][i];
 }
 
 void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
@@ -313,8 +319,7 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     }
     const int count = std::min(FilterCount, kSlotCount);
     RunSlotFilters(inL, inR, count, n);
-    MixChannel(SlotsL, 0, WorkLeft, float(PhaseStepL), count, n);
-    MixChannel(SlotsR, 1, WorkRight, float(PhaseStepR), count, n);
+    MixChannels(float(PhaseStepL), float(PhaseStepR), count, n);
     const TBlockGains gains = BlockGains();
     for (int j = 0; j < n; ++j) {
         const double noise = DenormalNoise[j];

@@ -98,9 +98,8 @@ private:
                            std::int32_t& totalSamples, double& phaseStep);
     // The first count slot filters of both channels over the block, each into its own buffer.
     void RunSlotFilters(const double* inL, const double* inR, int count, int n);
-    // Channel c's slot outputs into sum, windowed or plainly summed.
-    void MixChannel(std::array<TSlot, kSlotCount>& slots, int c, double* sum, float phaseStep,
-                    int count, int n);
+    // Both channels' slot outputs into WorkLeft and WorkRight, windowed or plainly summed.
+    void MixChannels(float phaseStepL, float phaseStepR, int count, int n);
     // Slot Index's output buffer of channel c (0 left, 1 right).
     double* SlotOutput(int c, int Index);
 

@@ -54,6 +54,43 @@ TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
     }
 }
 
+// A chain whose length is known when compiling, its memories held apart from the pairs, gives
+// the scalar stages' outputs and memories bit for bit.
+template <int Count> void expectFixedChainMatchesTheScalarStages(std::mt19937& generator) {
+    std::uniform_real_distribution<double> value(-1.5, 1.5), coefficient(-0.2, 1.0);
+    double plainL[Count], plainR[Count];
+    TDoublePair memory[Count];
+    for (int n = 0; n < Count; ++n) {
+        plainL[n] = value(generator);
+        plainR[n] = value(generator);
+        memory[n] = TDoublePair{plainL[n], plainR[n]};
+    }
+    for (int sample = 0; sample < 97; ++sample) {
+        const double cL = coefficient(generator), cR = coefficient(generator);
+        double xL = value(generator), xR = value(generator);
+        const TDoublePair x =
+            AllPassPairsFixed<Count>(memory, TDoublePair{cL, cR}, TDoublePair{xL, xR});
+        for (int n = 0; n < Count; ++n) {
+            plainStage(plainL[n], cL, xL);
+            plainStage(plainR[n], cR, xR);
+        }
+        ASSERT_EQ(x[0], xL) << Count << " stages, sample " << sample;
+        ASSERT_EQ(x[1], xR) << Count << " stages, sample " << sample;
+    }
+    for (int n = 0; n < Count; ++n) {
+        EXPECT_EQ(memory[n][0], plainL[n]) << Count << " stages, stage " << n;
+        EXPECT_EQ(memory[n][1], plainR[n]) << Count << " stages, stage " << n;
+    }
+}
+
+TEST(AllPassPairs, FixedLengthChainsMatchTheScalarStagesBitForBit) {
+    std::mt19937 generator(13);
+    expectFixedChainMatchesTheScalarStages<2>(generator);
+    expectFixedChainMatchesTheScalarStages<4>(generator);
+    expectFixedChainMatchesTheScalarStages<6>(generator);
+    expectFixedChainMatchesTheScalarStages<8>(generator);
+}
+
 // The stage's output is rearranged so that one multiply-add separates a stage from the next;
 // through 64 stages and many samples it stays the difference equation's output to rounding.
 TEST(AllPassPairs, FollowTheDifferenceEquation) {

@@ -105,5 +105,52 @@ TEST(SlotWindows, PhasesOutsideTheLoopMatchThePlainWindows) {
         }
 }
 
+// Both channels side by side, each with its own phases, widths and step, give what the plain
+// windows give each channel alone: the lanes of one channel never reach the other's sum.
+TEST(SlotWindows, StereoWindowsMatchThePlainWindowsOfEachChannel) {
+    std::mt19937 generator(23);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<float> table = shapeTable();
+    const float startPhases[2][kWindowedSlots] = {{0.5f, 0.9999999f, 0.0f, 0.37f},
+                                                  {0.1f, 0.75f, 0.999f, -0.2f}};
+    const float widths[2][kWindowedSlots] = {{0.25f, 0.6f, 0.01f, 1.0f}, {0.9f, 0.0f, 0.4f, 0.5f}};
+    const float steps[2] = {1.0f / 15840.0f, 0.013f};
+    for (int count = 0; count <= kWindowedSlots; ++count)
+        for (bool shaped : {true, false})
+            for (int n : {1, 44, 97}) {
+                std::vector<std::vector<double>> outputs[2];
+                const double* pointers[2][kWindowedSlots];
+                std::vector<double> fast[2], plain[2];
+                float fastPhases[2][kWindowedSlots], plainPhases[2][kWindowedSlots];
+                for (int c = 0; c < 2; ++c) {
+                    outputs[c].assign(kWindowedSlots, std::vector<double>(std::size_t(n)));
+                    for (int i = 0; i < kWindowedSlots; ++i) {
+                        for (double& v : outputs[c][std::size_t(i)])
+                            v = value(generator);
+                        pointers[c][i] = outputs[c][std::size_t(i)].data();
+                    }
+                    fast[c].resize(std::size_t(n));
+                    for (double& v : fast[c])
+                        v = value(generator);
+                    plain[c] = fast[c];
+                    std::copy(std::begin(startPhases[c]), std::end(startPhases[c]), fastPhases[c]);
+                    std::copy(std::begin(startPhases[c]), std::end(startPhases[c]), plainPhases[c]);
+                }
+                AddWindowedSlotsStereo(
+                    {pointers[0], fastPhases[0], widths[0], steps[0], fast[0].data()},
+                    {pointers[1], fastPhases[1], widths[1], steps[1], fast[1].data()}, count,
+                    shaped ? table.data() : nullptr, n);
+                for (int c = 0; c < 2; ++c) {
+                    plainSlots(outputs[c], count, plainPhases[c], widths[c], steps[c], shaped,
+                               plain[c].data(), n);
+                    ASSERT_EQ(fast[c], plain[c])
+                        << count << " slots, channel " << c << ", block " << n;
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_EQ(fastPhases[c][i], plainPhases[c][i])
+                            << count << " slots, channel " << c << ", slot " << i;
+                }
+            }
+}
+
 } // namespace
 } // namespace brindle
