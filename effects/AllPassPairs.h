@@ -8,10 +8,14 @@
 // multiply-add per stage (fused where the caller is built for it) instead of an add, a multiply
 // and a subtract in a row. The memories' updates hang off the chain.
 //
+// Two stages in a row (a, then b) fold further: x'' = s_b - c (s_a - c x) = (s_b - c s_a) + c^2 x,
+// and s_b - c s_a is known before x arrives. So the paired kernel carries one multiply-add per two
+// stages on the chain; the middle output s_a - c x, which the first memory's partner needs, hangs
+// off it. This is the stages' arithmetic rearranged: the outputs follow the stage below to within
+// rounding, not to the last bit.
+//
 // The left and the right chain do not depend on each other within a sample, so their common
-// stages run as pairs in one two-lane vector: lane 0 left, lane 1 right. Each lane performs
-// exactly the operations of the scalar stage below in the same order, so a caller built without
-// fused multiply-add gets the scalar results to the last bit.
+// stages run as pairs in one two-lane vector: lane 0 left, lane 1 right.
 //
 // The pairs live interleaved (left, right, left, right ...) in a block-local buffer: LoadPairs at
 // the start of a block, StorePairs at its end.
@@ -47,23 +51,37 @@ inline constexpr int kMaxAllPassStages = 128;
 }
 
 // One sample through `count` (at most kMaxAllPassStages) paired stages, their memories in
-// `memory`: x = {left, right} in and out, c = {cL, cR}. Each scaled memory is pinned as computed:
-// fused into the chain's subtraction, its multiply would take the place of c x there and put a
+// `memory`: x = {left, right} in and out, c = {cL, cR}. Stages go two at a time as above; an odd
+// last stage goes alone. The values prepared off the chain are pinned as computed: fused into the
+// chain's multiply-add, their own multiply would take the place of the chain's there and put a
 // multiply and a multiply-add on the chain instead of one multiply-add.
 [[gnu::always_inline]] inline TDoublePair RunAllPassPairs(TDoublePair* memory, int count,
                                                           TDoublePair c, TDoublePair x) {
     const TDoublePair k = (1.0 - c) * (1.0 + c);
-    TDoublePair scaled[kMaxAllPassStages];
-#pragma GCC unroll 8
-    for (int n = 0; n < count; ++n) {
-        scaled[n] = k * memory[n];
-        asm("" : "+x"(scaled[n]));
+    const TDoublePair c2 = c * c;
+    const int twos = count / 2;
+    TDoublePair first[kMaxAllPassStages / 2], joined[kMaxAllPassStages / 2];
+#pragma GCC unroll 4
+    for (int j = 0; j < twos; ++j) {
+        first[j] = k * memory[2 * j];
+        asm("" : "+x"(first[j]));
+        const TDoublePair second = k * memory[2 * j + 1];
+        joined[j] = second - c * first[j];
+        asm("" : "+x"(joined[j]));
     }
-#pragma GCC unroll 8
-    for (int n = 0; n < count; ++n) {
-        const TDoublePair t = memory[n];
-        memory[n] = c * t + x;
-        x = scaled[n] - c * x;
+#pragma GCC unroll 4
+    for (int j = 0; j < twos; ++j) {
+        const TDoublePair in = x;
+        x = joined[j] + c2 * in;
+        const TDoublePair middle = first[j] - c * in;
+        memory[2 * j] = c * memory[2 * j] + in;
+        memory[2 * j + 1] = c * memory[2 * j + 1] + middle;
+    }
+    if (count % 2 != 0) {
+        const TDoublePair t = memory[count - 1];
+        const TDoublePair scaled = k * t;
+        memory[count - 1] = c * t + x;
+        x = scaled - c * x;
     }
     return x;
 }

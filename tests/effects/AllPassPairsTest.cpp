@@ -22,9 +22,14 @@ void plainStage(double& m, double c, double& x) {
     AllPassStage(m, c, (1.0 - c) * (1.0 + c), x);
 }
 
-// Random memories, coefficients and inputs through chains of awkward lengths, sample after
-// sample: the paired kernel gives the scalar stages' outputs and memories bit for bit.
-TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
+// Largest difference the folded stages may show against the stages one at a time: both are the
+// same arithmetic rearranged, so they part by rounding only.
+constexpr double kRounding = 1e-12;
+
+// Random memories, coefficients and inputs through chains of awkward lengths (odd ones end on a
+// single stage), sample after sample: the paired kernel gives the scalar stages' outputs and
+// memories to rounding.
+TEST(AllPassPairs, MatchTheScalarStagesToRounding) {
     std::mt19937 generator(7);
     std::uniform_real_distribution<double> value(-1.5, 1.5), coefficient(-0.2, 1.0);
     for (int count : {0, 1, 2, 3, 5, 7, 31, 64, 100}) {
@@ -44,51 +49,49 @@ TEST(AllPassPairs, MatchTheScalarStagesBitForBit) {
                 plainStage(plainL[std::size_t(n)], cL, xL);
                 plainStage(plainR[std::size_t(n)], cR, xR);
             }
-            ASSERT_EQ(x[0], xL) << count << " stages, sample " << sample;
-            ASSERT_EQ(x[1], xR) << count << " stages, sample " << sample;
+            ASSERT_NEAR(x[0], xL, kRounding) << count << " stages, sample " << sample;
+            ASSERT_NEAR(x[1], xR, kRounding) << count << " stages, sample " << sample;
         }
         std::vector<double> storedL(plainL), storedR(plainR);
         StorePairs(pairs, count, storedL.data(), storedR.data());
-        EXPECT_EQ(storedL, plainL) << count;
-        EXPECT_EQ(storedR, plainR) << count;
+        for (std::size_t n = 0; n < plainL.size(); ++n) {
+            EXPECT_NEAR(storedL[n], plainL[n], kRounding) << count << " stages, stage " << n;
+            EXPECT_NEAR(storedR[n], plainR[n], kRounding) << count << " stages, stage " << n;
+        }
     }
 }
 
 // A chain whose length is known when compiling, its memories held apart from the pairs, gives
-// the scalar stages' outputs and memories bit for bit.
-template <int Count> void expectFixedChainMatchesTheScalarStages(std::mt19937& generator) {
+// the interleaved kernel's outputs and memories bit for bit.
+template <int Count> void expectFixedChainMatchesThePairs(std::mt19937& generator) {
     std::uniform_real_distribution<double> value(-1.5, 1.5), coefficient(-0.2, 1.0);
-    double plainL[Count], plainR[Count];
+    alignas(16) double pairs[2 * Count];
     TDoublePair memory[Count];
     for (int n = 0; n < Count; ++n) {
-        plainL[n] = value(generator);
-        plainR[n] = value(generator);
-        memory[n] = TDoublePair{plainL[n], plainR[n]};
+        pairs[2 * n] = value(generator);
+        pairs[2 * n + 1] = value(generator);
+        memory[n] = TDoublePair{pairs[2 * n], pairs[2 * n + 1]};
     }
     for (int sample = 0; sample < 97; ++sample) {
-        const double cL = coefficient(generator), cR = coefficient(generator);
-        double xL = value(generator), xR = value(generator);
-        const TDoublePair x =
-            AllPassPairsFixed<Count>(memory, TDoublePair{cL, cR}, TDoublePair{xL, xR});
-        for (int n = 0; n < Count; ++n) {
-            plainStage(plainL[n], cL, xL);
-            plainStage(plainR[n], cR, xR);
-        }
-        ASSERT_EQ(x[0], xL) << Count << " stages, sample " << sample;
-        ASSERT_EQ(x[1], xR) << Count << " stages, sample " << sample;
+        const TDoublePair c{coefficient(generator), coefficient(generator)};
+        const TDoublePair in{value(generator), value(generator)};
+        const TDoublePair fixed = AllPassPairsFixed<Count>(memory, c, in);
+        const TDoublePair interleaved = AllPassPairs(pairs, Count, c, in);
+        ASSERT_EQ(fixed[0], interleaved[0]) << Count << " stages, sample " << sample;
+        ASSERT_EQ(fixed[1], interleaved[1]) << Count << " stages, sample " << sample;
     }
     for (int n = 0; n < Count; ++n) {
-        EXPECT_EQ(memory[n][0], plainL[n]) << Count << " stages, stage " << n;
-        EXPECT_EQ(memory[n][1], plainR[n]) << Count << " stages, stage " << n;
+        EXPECT_EQ(memory[n][0], pairs[2 * n]) << Count << " stages, stage " << n;
+        EXPECT_EQ(memory[n][1], pairs[2 * n + 1]) << Count << " stages, stage " << n;
     }
 }
 
-TEST(AllPassPairs, FixedLengthChainsMatchTheScalarStagesBitForBit) {
+TEST(AllPassPairs, FixedLengthChainsMatchTheInterleavedKernelBitForBit) {
     std::mt19937 generator(13);
-    expectFixedChainMatchesTheScalarStages<2>(generator);
-    expectFixedChainMatchesTheScalarStages<4>(generator);
-    expectFixedChainMatchesTheScalarStages<6>(generator);
-    expectFixedChainMatchesTheScalarStages<8>(generator);
+    expectFixedChainMatchesThePairs<2>(generator);
+    expectFixedChainMatchesThePairs<4>(generator);
+    expectFixedChainMatchesThePairs<6>(generator);
+    expectFixedChainMatchesThePairs<8>(generator);
 }
 
 // The stage's output is rearranged so that one multiply-add separates a stage from the next;
