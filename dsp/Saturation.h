@@ -12,6 +12,8 @@
 // their own (saturateLoop(v / limit) * limit), and clears the whole state when one value is not
 // finite: what a non-finite value touched is not worth keeping.
 
+#include "dsp/VectorTypes.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -39,6 +41,14 @@ inline double saturateLoop(double value) {
 
 // True when every one of the count values lies within +-limit (false for NaN and infinities).
 // Branch-free, so the check over a state costs a few instructions per block.
+// Both lanes through saturateLoop; the common case (both within full scale) costs no call.
+inline TDoublePair saturateLoop(TDoublePair value) {
+    const auto within = (value >= -1.0) & (value <= 1.0);
+    if (within[0] && within[1])
+        return value;
+    return TDoublePair{saturateLoop(value[0]), saturateLoop(value[1])};
+}
+
 inline bool StateWithin(const double* values, std::size_t count, double limit) {
     bool within = true;
     for (std::size_t i = 0; i < count; ++i)

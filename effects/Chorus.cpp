@@ -69,9 +69,10 @@ float toFloat(double value) {
     return float(std::isnan(value) ? value : std::clamp(value, -kMax, kMax));
 }
 
-// One block's loop gains: feedback and cross-feed ramps, and the output stage.
+// One block's loop gains: feedback ramps (left, right), cross-feed ramps (right into the left
+// line, left into the right line) and the output stage.
 struct TChorusLoop {
-    TDSPStereoEffect::TBlockRamp FeedbackL, FeedbackR, CrossLR, CrossRL;
+    TDSPStereoEffect::TRampPair Feedback, Cross;
     TDSPStereoEffect::TBlockGains Out;
 };
 
@@ -81,25 +82,24 @@ struct TLinePositions {
     std::int32_t L, R, Write;
 };
 
-// Sample j after its taps: the wet signals fed back into the lines, the lines written, the
-// output mixed and every ring moved on.
+// Sample j after its taps (wet: left, right): the wet signals fed back into the lines, the lines
+// written, the output mixed and every ring moved on. Both channels run side by side, each lane
+// doing its channel's arithmetic.
 [[gnu::always_inline]] inline void finishSample(const TDSPXChorus& c, TLinePositions& at,
-                                                double* Left, double* Right, int j, double wetL,
-                                                double wetR, const TChorusLoop& loop) {
-    const double inL = Left[j] * c.InputVolume + DenormalNoise[j];
-    const double inR = Right[j] * c.InputVolume + DenormalNoise[j];
-    const double wL = wetL * loop.FeedbackL.At(j) + inL;
-    const double wR = wetR * loop.FeedbackR.At(j) + inR;
-    c.LineL[at.Write] = saturateLoop(wL + wR * loop.CrossRL.At(j));
-    c.LineR[at.Write] = saturateLoop(wR + wL * loop.CrossLR.At(j));
+                                                double* Left, double* Right, int j, TDoublePair wet,
+                                                const TChorusLoop& loop) {
+    const TDoublePair dry{Left[j], Right[j]};
+    const TDoublePair in = dry * c.InputVolume + DenormalNoise[j];
+    const TDoublePair w = wet * loop.Feedback.At(j) + in;
+    const TDoublePair other{w[1], w[0]};
+    const TDoublePair written = saturateLoop(w + other * loop.Cross.At(j));
+    c.LineL[at.Write] = written[0];
+    c.LineR[at.Write] = written[1];
     const TDSPStereoEffect::TBlockGains& gains = loop.Out;
-    if (gains.DryNegligible) {
-        Left[j] = wetL * gains.WetL(j);
-        Right[j] = wetR * gains.WetR(j);
-    } else {
-        Left[j] = wetL * gains.WetL(j) + Left[j] * gains.DryL(j);
-        Right[j] = wetR * gains.WetR(j) + Right[j] * gains.DryR(j);
-    }
+    const TDoublePair out =
+        gains.DryNegligible ? wet * gains.Wet(j) : wet * gains.Wet(j) + dry * gains.Dry(j);
+    Left[j] = out[0];
+    Right[j] = out[1];
     at.L = advanceRing(at.L, c.LineLengthL);
     at.R = advanceRing(at.R, c.LineLengthR);
     at.Write = advanceRing(at.Write, c.BufferLength);
@@ -121,7 +121,7 @@ void runSamples(TDSPXChorus& c, double* Left, double* Right, double* delay, cons
             (readTap(c.LineR, c.BufferLength, at.Write, c.LineLengthR, at.R, at.R - delay[2]) +
              readTap(c.LineR, c.BufferLength, at.Write, c.LineLengthR, at.R, at.R - delay[3])) *
             0.5;
-        finishSample(c, at, Left, Right, j, wetL, wetR, loop);
+        finishSample(c, at, Left, Right, j, TDoublePair{wetL, wetR}, loop);
     }
     c.PosL = at.L;
     c.PosR = at.R;
@@ -184,9 +184,7 @@ void runSamples(TDSPXChorus& c, double* Left, double* Right, double* delay, cons
             _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
         const __m128d pairs =
             _mm_hadd_pd(_mm256_castpd256_pd128(taps), _mm256_extractf128_pd(taps, 1));
-        const __m128d wet = _mm_mul_pd(pairs, _mm_set1_pd(0.5));
-        finishSample(c, at, Left, Right, j, _mm_cvtsd_f64(wet),
-                     _mm_cvtsd_f64(_mm_unpackhi_pd(wet, wet)), loop);
+        finishSample(c, at, Left, Right, j, TDoublePair(_mm_mul_pd(pairs, _mm_set1_pd(0.5))), loop);
     }
     _mm256_storeu_pd(delay, delays);
     c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
@@ -362,8 +360,11 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
 
     const TBlockGains gains = BlockGains();
     // Feedback and cross-feed move across the block they change in while the rack plays.
-    const TChorusLoop loop{BlockRamp(LastFeedbackL, FeedbackL), BlockRamp(LastFeedbackR, FeedbackR),
-                           BlockRamp(LastCrossLR, CrossLR), BlockRamp(LastCrossRL, CrossRL), gains};
+    const TBlockRamp feedbackL = BlockRamp(LastFeedbackL, FeedbackL);
+    const TBlockRamp feedbackR = BlockRamp(LastFeedbackR, FeedbackR);
+    const TBlockRamp crossLR = BlockRamp(LastCrossLR, CrossLR);
+    const TBlockRamp crossRL = BlockRamp(LastCrossRL, CrossRL);
+    const TChorusLoop loop{{feedbackL, feedbackR}, {crossRL, crossLR}, gains};
     // The kernel reaches the right line from the left one's base.
     if (VectorTaps && kHasAvx2 && LineR - LineL == BufferLength)
         runSamplesAvx2(*this, Left, Right, delay, step, loop);

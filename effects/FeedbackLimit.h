@@ -26,4 +26,12 @@ inline double limitFeedback(double value) {
     return std::isnan(value) ? 0.0 : std::copysign(kFeedbackLimit, value);
 }
 
+// Both lanes through limitFeedback.
+inline TDoublePair limitFeedback(TDoublePair value) {
+    const auto within = (value >= -kFeedbackLimit) & (value <= kFeedbackLimit);
+    if (within[0] && within[1])
+        return value;
+    return TDoublePair{limitFeedback(value[0]), limitFeedback(value[1])};
+}
+
 } // namespace brindle

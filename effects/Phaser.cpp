@@ -65,6 +65,19 @@ template <> struct TPairedStages<0> {
     TDoublePair Run(TDoublePair c, TDoublePair x) { return AllPassPairs(Pairs, Common, c, x); }
 };
 
+// The stages beyond the common ones, of the channel whose chain is longer, one at a time.
+[[gnu::always_inline]] inline void runLongerChain(TDSPXPhaser& P, TDoublePair c, TDoublePair& ap,
+                                                  int Common) {
+    const double cL = c[0], cR = c[1];
+    double apL = ap[0], apR = ap[1];
+    const double kL = (1.0 - cL) * (1.0 + cL), kR = (1.0 - cR) * (1.0 + cR);
+    for (int n = Common; n < P.StagesL; ++n)
+        AllPassStage(P.StateL[n], cL, kL, apL);
+    for (int n = Common; n < P.StagesR; ++n)
+        AllPassStage(P.StateR[n], cR, kR, apR);
+    ap = TDoublePair{apL, apR};
+}
+
 // One block's samples: the coefficients' ramps, both chains (the common stages paired in
 // Pairs), the mix, the loop and the shift lines.
 template <int Count>
@@ -72,33 +85,33 @@ template <int Count>
 runSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramps, double* Pairs,
            int Common, const TDSPStereoEffect::TBlockGains& Out, int Frames) noexcept {
     TPairedStages<Count> stages(Pairs, Common);
-    double cL = Ramps.StartL, cR = Ramps.StartR;
+    // Both channels side by side, lane 0 left, lane 1 right, each lane doing its channel's
+    // arithmetic.
+    const TDoublePair step{Ramps.StepL, Ramps.StepR};
+    const TDSPStereoEffect::TRampPair feedback(Ramps.FeedbackL, Ramps.FeedbackR);
+    const TDSPStereoEffect::TRampPair cross(Ramps.CrossRL, Ramps.CrossLR);
+    const TDoublePair volume{P.InputVolume, P.InputVolume};
+    TDoublePair c{Ramps.StartL, Ramps.StartR};
+    TDoublePair fedBack{P.FbStateL, P.FbStateR};
     for (int j = 0; j < Frames; ++j) {
-        cL += Ramps.StepL;
-        cR += Ramps.StepR;
-        double apL = limitFeedback(Left[j] * P.InputVolume + P.FbStateL) + DenormalNoise[j];
-        double apR = limitFeedback(Right[j] * P.InputVolume + P.FbStateR) + DenormalNoise[j];
-        const TDoublePair x = stages.Run(TDoublePair{cL, cR}, TDoublePair{apL, apR});
-        apL = x[0];
-        apR = x[1];
-        const double kL = (1.0 - cL) * (1.0 + cL), kR = (1.0 - cR) * (1.0 + cR);
-        for (int n = Common; n < P.StagesL; ++n)
-            AllPassStage(P.StateL[n], cL, kL, apL);
-        for (int n = Common; n < P.StagesR; ++n)
-            AllPassStage(P.StateR[n], cR, kR, apR);
+        c += step;
+        const TDoublePair in{Left[j], Right[j]};
+        TDoublePair ap = limitFeedback(in * volume + fedBack) + DenormalNoise[j];
+        ap = stages.Run(c, ap);
+        if (Common < P.StagesL || Common < P.StagesR) [[unlikely]]
+            runLongerChain(P, c, ap, Common);
         // The mixed signals feed both the output and the loop: a loop that runs away settles
         // at the saturation's ceiling.
-        const double xL = saturateLoop(apL + apR * Ramps.CrossRL.At(j));
-        const double xR = saturateLoop(apR + apL * Ramps.CrossLR.At(j));
-        P.FbStateL = xL * Ramps.FeedbackL.At(j);
-        P.FbStateR = xR * Ramps.FeedbackR.At(j);
-        const double outL =
-            Out.DryNegligible ? xL * Out.WetL(j) : Left[j] * Out.DryL(j) + xL * Out.WetL(j);
-        const double outR =
-            Out.DryNegligible ? xR * Out.WetR(j) : Right[j] * Out.DryR(j) + xR * Out.WetR(j);
-        Left[j] = throughShiftLine(P.ShiftLineL, P.ShiftPosL, P.ShiftLenL, outL);
-        Right[j] = throughShiftLine(P.ShiftLineR, P.ShiftPosR, P.ShiftLenR, outR);
+        const TDoublePair swapped{ap[1], ap[0]};
+        const TDoublePair x = saturateLoop(ap + swapped * cross.At(j));
+        fedBack = x * feedback.At(j);
+        const TDoublePair out =
+            Out.DryNegligible ? x * Out.Wet(j) : in * Out.Dry(j) + x * Out.Wet(j);
+        Left[j] = throughShiftLine(P.ShiftLineL, P.ShiftPosL, P.ShiftLenL, out[0]);
+        Right[j] = throughShiftLine(P.ShiftLineR, P.ShiftPosR, P.ShiftLenR, out[1]);
     }
+    P.FbStateL = fedBack[0];
+    P.FbStateR = fedBack[1];
     stages.Store(Pairs);
 }
 

@@ -4,6 +4,7 @@
 // the wet work buffers. A unit processes one millisecond of stereo audio in place.
 
 #include "dsp/DSPControl.h"
+#include "dsp/VectorTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -61,13 +62,22 @@ public:
     // changed since the last block move from their old values to the new ones linearly across
     // the block instead of stepping at its start; held gains are exactly the plain values.
     struct TBlockGains {
-        double WetLeft, WetRight, DryLeft, DryRight;             // just before the block
+        double WetLeft, WetRight, DryLeft, DryRight;                 // just before the block
         double StepWetLeft, StepWetRight, StepDryLeft, StepDryRight; // per sample
         bool DryNegligible; // the dry path counts for nothing at both ends of the block
         double WetL(int i) const { return WetLeft + double(i + 1) * StepWetLeft; }
         double WetR(int i) const { return WetRight + double(i + 1) * StepWetRight; }
         double DryL(int i) const { return DryLeft + double(i + 1) * StepDryLeft; }
         double DryR(int i) const { return DryRight + double(i + 1) * StepDryRight; }
+        // Both channels at once (lane 0 left, lane 1 right), each lane as WetL/WetR, DryL/DryR.
+        TDoublePair Wet(int i) const {
+            return TDoublePair{WetLeft, WetRight} +
+                   double(i + 1) * TDoublePair{StepWetLeft, StepWetRight};
+        }
+        TDoublePair Dry(int i) const {
+            return TDoublePair{DryLeft, DryRight} +
+                   double(i + 1) * TDoublePair{StepDryLeft, StepDryRight};
+        }
     };
     // This block's gains; the next block moves on from the values in force now. Audio path.
     TBlockGains BlockGains() noexcept;
@@ -82,6 +92,13 @@ public:
     struct TBlockRamp {
         double From, Step;
         double At(int i) const { return From + double(i + 1) * Step; }
+    };
+    // Two ramps side by side (lane 0 the first, lane 1 the second), each lane as TBlockRamp::At.
+    struct TRampPair {
+        TDoublePair From, Step;
+        TRampPair(const TBlockRamp& First, const TBlockRamp& Second)
+            : From{First.From, Second.From}, Step{First.Step, Second.Step} {}
+        TDoublePair At(int i) const { return From + double(i + 1) * Step; }
     };
     // A Last value that starts no ramp: the setting's first block takes it at once.
     static constexpr double kNoRamp = std::numeric_limits<double>::quiet_NaN();
