@@ -110,12 +110,9 @@ template <int Channels, bool Shaped>
     }
 }
 
-// Built for processors with AVX2 (eight lanes in one register) and without; the choice is made
-// once, when the library loads. No fused multiply-add either way: the weights stay the scalar
-// ones.
 template <int Channels>
-BRINDLE_CLONES("avx2", "default")
-void addWindowedSlots(const TWindowedSlots* channels, int count, const float* shapeTable, int n) {
+[[gnu::always_inline]] inline void addWindowedSlots(const TWindowedSlots* channels, int count,
+                                                    const float* shapeTable, int n) {
     count = std::clamp(count, 0, kWindowedSlots);
     if (count == 0)
         return;
@@ -125,18 +122,31 @@ void addWindowedSlots(const TWindowedSlots* channels, int count, const float* sh
         addSlotsOf<Channels, false>(channels, count, shapeTable, n);
 }
 
+// Built for processors with AVX2 (eight lanes in one register) and without; the choice is made
+// once, when the library loads. No fused multiply-add either way: the weights stay the scalar
+// ones.
+BRINDLE_CLONES("avx2", "default")
+void addMonoSlots(const TWindowedSlots* channel, int count, const float* shapeTable, int n) {
+    addWindowedSlots<1>(channel, count, shapeTable, n);
+}
+
+BRINDLE_CLONES("avx2", "default")
+void addStereoSlots(const TWindowedSlots* channels, int count, const float* shapeTable, int n) {
+    addWindowedSlots<2>(channels, count, shapeTable, n);
+}
+
 } // namespace
 
 void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
                       float phaseStep, const float* shapeTable, double* sum, int n) {
     const TWindowedSlots channel{outputs, phases, widths, phaseStep, sum};
-    addWindowedSlots<1>(&channel, count, shapeTable, n);
+    addMonoSlots(&channel, count, shapeTable, n);
 }
 
 void AddWindowedSlotsStereo(const TWindowedSlots& left, const TWindowedSlots& right, int count,
                             const float* shapeTable, int n) {
     const TWindowedSlots channels[2] = {left, right};
-    addWindowedSlots<2>(channels, count, shapeTable, n);
+    addStereoSlots(channels, count, shapeTable, n);
 }
 
 } // namespace brindle

@@ -160,13 +160,13 @@ void TDSPStereoEffect::SetMasterInputAmount(double Value) {
     InputVolume = Value * InputAmount;
 }
 
-void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
+void TDSPStereoEffect::Run(double* Left, double* Right, bool InputFinite) noexcept {
     const int n = RateInfo->MsLength;
     // The input is checked as well as the output: a non-finite input sample can enter a line or
     // a filter without reaching this block's output (gains that let nothing out, a loop that
     // maps it to silence on its way in, a shift line still playing older samples), and the unit
     // must restart all the same.
-    const double input = SumOfMagnitudes(Left, Right, n);
+    const double input = InputFinite ? 0.0 : SumOfMagnitudes(Left, Right, n);
     ProcessStereo(Left, Right);
     // Beyond the ceiling or not finite: a NaN makes the comparison false too. 0 * input is 0
     // for a finite input and NaN otherwise, so one comparison judges both blocks and a finite
@@ -181,8 +181,8 @@ void TDSPStereoEffect::Run(double* Left, double* Right) noexcept {
 
 TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
     TBlockGains g{WetLeft, WetRight, DryLeft, DryRight, 0.0, 0.0, 0.0, 0.0, DryNegligible};
-    const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight ||
-                       EndDryLeft != DryLeft || EndDryRight != DryRight;
+    const bool moved = EndWetLeft != WetLeft || EndWetRight != WetRight || EndDryLeft != DryLeft ||
+                       EndDryRight != DryRight;
     if (RackPlaying && moved) {
         g.WetLeft = EndWetLeft, g.WetRight = EndWetRight;
         g.DryLeft = EndDryLeft, g.DryRight = EndDryRight;

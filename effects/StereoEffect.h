@@ -55,8 +55,10 @@ public:
     // ProcessStereo with the unit's guard: when the block came in or goes out with a sample that
     // is not finite, or goes out beyond kUnitOutputCeiling, the unit restarts silent
     // (ResetSignal) and the block goes out as zeros: nothing non-finite is passed on, nothing of
-    // it stays. Audio path.
-    void Run(double* Left, double* Right) noexcept;
+    // it stays. InputFinite: the caller knows every input sample to be finite (the rack makes its
+    // input finite before the first unit, and every unit's output is), so the input is not
+    // checked again. Audio path.
+    void Run(double* Left, double* Right, bool InputFinite = false) noexcept;
 
     // The output-stage gains of one block. While the rack plays (RackPlaying), gains that
     // changed since the last block move from their old values to the new ones linearly across

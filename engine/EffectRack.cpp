@@ -185,6 +185,10 @@ bool TEffectRack::OrderChangeAudible() const {
     return false; // the same units in the same sequence (each list holds each unit once)
 }
 
+// What the units hear is finite: the rack's input is made finite before it reaches the rack,
+// every unit's output is (its guard sees to that), and fades and dips scale by finite gains.
+constexpr bool kInputFinite = true;
+
 void TEffectRack::ProcessSeries(double* left, double* right) {
     const int n = Reverb->RateInfo->MsLength;
     for (TParamUnit unit : Playing) {
@@ -196,7 +200,7 @@ void TEffectRack::ProcessSeries(double* left, double* right) {
         else
             DipInput(left, right, n);
         if (fade.SettledAt(true)) {
-            effect->Run(left, right);
+            effect->Run(left, right, kInputFinite);
         } else if (!fade.Settled()) { // the unit and its input, crossfaded
             std::copy_n(left, n, ScratchLeft.data());
             std::copy_n(right, n, ScratchRight.data());
@@ -209,13 +213,13 @@ void TEffectRack::ProcessSeries(double* left, double* right) {
                     left[i] *= g[i];
                     right[i] *= g[i];
                 }
-                effect->Run(left, right);
+                effect->Run(left, right, kInputFinite);
                 for (int i = 0; i < n; ++i) {
                     left[i] += (1.0 - g[i]) * ScratchLeft[std::size_t(i)];
                     right[i] += (1.0 - g[i]) * ScratchRight[std::size_t(i)];
                 }
             } else {
-                effect->Run(left, right);
+                effect->Run(left, right, kInputFinite);
                 for (int i = 0; i < n; ++i) {
                     left[i] = g[i] * left[i] + (1.0 - g[i]) * ScratchLeft[std::size_t(i)];
                     right[i] = g[i] * right[i] + (1.0 - g[i]) * ScratchRight[std::size_t(i)];
@@ -252,7 +256,7 @@ void TEffectRack::ProcessParallel(double* left, double* right) {
                 ScratchLeft[std::size_t(i)] *= Gains[std::size_t(i)];
                 ScratchRight[std::size_t(i)] *= Gains[std::size_t(i)];
             }
-        effect->Run(ScratchLeft.data(), ScratchRight.data());
+        effect->Run(ScratchLeft.data(), ScratchRight.data(), kInputFinite);
         if (!fading) {
             any = true;
             for (int i = 0; i < n; ++i) {
