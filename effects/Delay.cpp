@@ -1,10 +1,13 @@
 #include "effects/Delay.h"
 
+#include "dsp/CpuClones.h"
 #include "effects/EffectMath.h"
 #include "effects/FeedbackLimit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace brindle {
@@ -22,6 +25,43 @@ double finiteOrZero(double v) {
 std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
     const std::int32_t cell = writePos - delay;
     return cell < 0 ? cell + size : cell;
+}
+
+// The read pass over `count` samples from sample `first` whose echoes lie in one unbroken stretch
+// of cells: TReadPass::Sample on each, as a restrict-qualified loop that runs in vectors (wider
+// ones where the processor has them, never fused: every lane gives Sample's result).
+BRINDLE_CLONES("avx2", "default") void
+readStretch(double* __restrict io, const double* __restrict noise, const double* __restrict cells,
+            double* __restrict feed, int first, int count, double inputVolume,
+            TDSPStereoEffect::TBlockRamp feedback, double wet, double wetStep, double dry,
+            double dryStep) {
+    for (int s = 0; s < count; ++s) {
+        const int k = first + s;
+        const double w = cells[s];
+        const double d = io[k] + noise[k];
+        feed[k] = (d * inputVolume + w) * feedback.At(k);
+        io[k] = w * (wet + double(k + 1) * wetStep) + d * (dry + double(k + 1) * dryStep);
+    }
+}
+
+// The write-back of `count` samples from sample `first` into one unbroken stretch of cells, the
+// loop's saturation left out: own feed plus the other's feed along the cross-feed ramp. Returns
+// whether every value lies within +-1 (false for NaN), where the saturation changes nothing. The
+// check compares the magnitudes' bit patterns, which order as the magnitudes do and put NaN
+// above every number, so it runs in vectors with the rest.
+BRINDLE_CLONES("avx2", "default") bool
+writeStretch(double* __restrict cells, const double* __restrict feed,
+             const double* __restrict otherFeed, int first, int count,
+             TDSPStereoEffect::TBlockRamp cross) {
+    constexpr std::int64_t kOneBits = 0x3FF0000000000000ll; // 1.0
+    std::int64_t outside = 0;
+    for (int s = 0; s < count; ++s) {
+        const int k = first + s;
+        const double v = otherFeed[k] * cross.At(k) + feed[k];
+        cells[s] = v;
+        outside |= std::bit_cast<std::int64_t>(std::fabs(v)) > kOneBits;
+    }
+    return outside == 0;
 }
 
 // What a read pass needs to know of one channel.
@@ -51,8 +91,8 @@ struct TReadPass {
         std::int32_t cell = cellBehind(writePos, delay, size);
         if (delay >= n) {
             forEachStretch(cell, size, n, [&](int k0, std::int32_t p0, int count) {
-                for (int s = 0; s < count; ++s)
-                    Sample(k0 + s, line[p0 + s]);
+                readStretch(io, DenormalNoise, line + p0, feed, k0, count, inputVolume, feedback,
+                            wet, wetStep, dry, dryStep);
             });
             return;
         }
@@ -84,8 +124,9 @@ struct TReadPass {
 void writeChannel(double* line, std::int32_t pos, std::int32_t size, const double* feed,
                   const double* otherFeed, TDSPStereoEffect::TBlockRamp cross, int n) {
     forEachStretch(pos, size, n, [&](int k0, std::int32_t p0, int count) {
-        for (int s = 0; s < count; ++s)
-            line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross.At(k0 + s) + feed[k0 + s]);
+        if (!writeStretch(line + p0, feed, otherFeed, k0, count, cross))
+            for (int s = 0; s < count; ++s)
+                line[p0 + s] = saturateLoop(line[p0 + s]);
     });
 }
 
