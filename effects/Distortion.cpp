@@ -530,10 +530,17 @@ namespace {
 // run in vectors (wider ones where the processor has them; never fused, so every lane gives the
 // plain operations' result).
 
-// Pre gain of one channel: x = (input + noise) * gain, the gain along its ramp.
+// Pre gain of one channel: x = (input + noise) * gain, the gain along its ramp; held, the gain
+// is from + 0.0 throughout, what the ramp gives with a zero step.
 BRINDLE_CLONES("avx2", "default") void
-preGain(const double* __restrict input, const double* __restrict noise,
-              double* __restrict x, int n, double from, double step) {
+preGain(const double* __restrict input, const double* __restrict noise, double* __restrict x,
+        int n, double from, double step) {
+    if (step == 0.0) {
+        const double gain = from + 0.0;
+        for (int i = 0; i < n; ++i)
+            x[i] = (input[i] + noise[i]) * gain;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         x[i] = (input[i] + noise[i]) * (from + double(i + 1) * step);
 }
@@ -546,16 +553,36 @@ double inputLevelSum(const double* input, int n) {
     return sum;
 }
 
-// The shaped channels cross-mixed by the surround ramp, then wet plus dry into the outputs.
+// The shaped channels cross-mixed by the surround ramp, then wet plus dry into the outputs. While
+// nothing moves, every ramp is From + 0.0 throughout (what At gives with a zero step), worked out
+// once instead of per sample.
+template <bool Moving>
+[[gnu::always_inline]] inline void
+mixSurroundLoop(double* __restrict left, double* __restrict right, const double* __restrict xL,
+                const double* __restrict xR, int n, const TDSPStereoEffect::TBlockRamp& surround,
+                const TDSPStereoEffect::TBlockGains& g) {
+    const auto at = [](double from, double step, int i) {
+        return Moving ? from + double(i + 1) * step : from + 0.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double l = xL[i], r = xR[i], mix = at(surround.From, surround.Step, i);
+        left[i] = (l + (r - l) * mix) * at(g.WetLeft, g.StepWetLeft, i) +
+                  left[i] * at(g.DryLeft, g.StepDryLeft, i);
+        right[i] = (r + (l - r) * mix) * at(g.WetRight, g.StepWetRight, i) +
+                   right[i] * at(g.DryRight, g.StepDryRight, i);
+    }
+}
+
 BRINDLE_CLONES("avx2", "default") void
 mixSurround(double* __restrict left, double* __restrict right, const double* __restrict xL,
-                  const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
-                  TDSPStereoEffect::TBlockGains g) {
-    for (int i = 0; i < n; ++i) {
-        const double l = xL[i], r = xR[i], mix = surround.At(i);
-        left[i] = (l + (r - l) * mix) * g.WetL(i) + left[i] * g.DryL(i);
-        right[i] = (r + (l - r) * mix) * g.WetR(i) + right[i] * g.DryR(i);
-    }
+            const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
+            TDSPStereoEffect::TBlockGains g) {
+    const bool moving = surround.Step != 0.0 || g.StepWetLeft != 0.0 || g.StepWetRight != 0.0 ||
+                        g.StepDryLeft != 0.0 || g.StepDryRight != 0.0;
+    if (moving)
+        mixSurroundLoop<true>(left, right, xL, xR, n, surround, g);
+    else
+        mixSurroundLoop<false>(left, right, xL, xR, n, surround, g);
 }
 
 } // namespace

@@ -85,12 +85,13 @@ BRINDLE_CLONES("avx2", "default") void
 preDelayStretch(const double* __restrict left, const double* __restrict right,
                 const double* __restrict noise, double* __restrict cells, double* __restrict input,
                 int first, int count, double volume, TDSPStereoEffect::TBlockRamp feedback) {
+    const double held = feedback.From + 0.0; // the ramp's value throughout when it holds
     for (int s = 0; s < count; ++s) {
         const int i = first + s;
         const double v = (left[i] + right[i]) * volume + noise[i];
         const double d = cells[s];
         input[i] = d;
-        cells[s] = d * feedback.At(i) + v + noise[i];
+        cells[s] = d * (feedback.Step != 0.0 ? feedback.At(i) : held) + v + noise[i];
     }
 }
 
