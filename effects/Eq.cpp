@@ -153,6 +153,7 @@ runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* rig
     const TInt64Pair magnitude = {magnitudeBits, magnitudeBits};
     const TDoublePair bound = {kTinyBound, kTinyBound};
     TPairState s = state;
+#pragma GCC unroll 2 // two samples per turn: the states change places by renaming, not moves
     for (int i = 0; i < n; ++i) {
         const TDoublePair x = {left[i], right[i]};
         const TDoublePair y = c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A1 * s.y1 - c.A2 * s.y2;
