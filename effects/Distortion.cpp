@@ -82,8 +82,12 @@ struct TGrunge {
 void fbkValve(double* x, int n, double d) {
     const double y = std::pow(10.0, 3.0 * d * d) - 1.0 + 0.001;
     const double norm = std::atan(y);
+    if (norm == 0.0) {
+        std::fill_n(x, n, 0.0);
+        return;
+    }
     for (int i = 0; i < n; ++i)
-        x[i] = norm != 0.0 ? std::atan(y * x[i]) / norm : 0.0;
+        x[i] = std::atan(y * x[i]) / norm;
 }
 
 // A triangle wave of a x (peaks +-pi/2 at odd multiples of pi/2). Its integral is periodic: with
