@@ -14,8 +14,10 @@ namespace {
 // recursion lp[k] = damp lp[k - 1] + u[k] with u = cell * gain, gain = feedback (1 - damp). Its
 // input part u needs no earlier output, so four consecutive samples are worked out at once in the
 // lanes of one vector (two vectors where the processor has no wider ones): the recursion over the
-// four becomes a prefix sum in two shift-and-add steps,
-//   v = u + damp shift1(u),  w = v + damp^2 shift2(v),  lp = w + (damp, damp^2, damp^3, damp^4) lp[k - 1],
+// four becomes a prefix sum in two steps, within each half and then from the lower half into the
+// upper, each a shuffle, a multiply and an add:
+//   v = u + (0, d, 0, d) (u1, u0, u3, u2),   w = v + (0, 0, d, d^2) v1,
+//   lp = w + (d, d^2, d^3, d^4) lp[k - 1]      (d the damping),
 // and each comb's chain from one group of four to the next is one multiply and one add. Within a
 // stretch in which no line wraps, every cell is read before this stretch writes it (a line is at
 // least as long as the stretch), so the cells of four samples load and store together.
@@ -35,10 +37,13 @@ void store(double* p, const TQuad& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The factors of the prefix sum: pairs (0, d) for the step within each half, (0, 0, d, d^2) for
+// the step from the lower half into the upper, and d^1 .. d^4 for the state.
 struct TDampPowers {
-    TQuad damp, damp2, powers; // damp, damp^2 in every lane; damp^1 .. damp^4 lane by lane
+    double damp;
+    TQuad pairs, halves, powers;
     explicit TDampPowers(double d)
-        : damp{d, d, d, d}, damp2{d * d, d * d, d * d, d * d},
+        : damp(d), pairs{0.0, d, 0.0, d}, halves{0.0, 0.0, d, d * d},
           powers{d, d * d, d * d * d, (d * d) * (d * d)} {}
 };
 
@@ -62,8 +67,9 @@ template <int G>
             TQuad u;
             load(u, cells[g] + k);
             u *= gain[g];
-            const TQuad v = u + p.damp * __builtin_shuffle(u, zero, TQuadIndex{4, 0, 1, 2});
-            const TQuad w = v + p.damp2 * __builtin_shuffle(v, zero, TQuadIndex{4, 5, 0, 1});
+            // (u0, u1 + d u0, u2, u3 + d u2), then the upper half takes d v1 and d^2 v1.
+            const TQuad v = u + p.pairs * __builtin_shuffle(u, TQuadIndex{1, 0, 3, 2});
+            const TQuad w = v + p.halves * __builtin_shuffle(v, TQuadIndex{1, 1, 1, 1});
             const TQuad lp = w + p.powers * state[g];
             state[g] = __builtin_shuffle(lp, TQuadIndex{3, 3, 3, 3});
             const TQuad written = x + lp;
@@ -72,7 +78,7 @@ template <int G>
         }
         store(out + k, sum);
     }
-    const double damp = p.damp[0];
+    const double damp = p.damp;
     double last[G];
     for (int g = 0; g < G; ++g)
         last[g] = state[g][0];
@@ -95,7 +101,7 @@ template <int G>
                                             int n, const TDampPowers& p) {
     double* cells[G];
     double lowpass[G] = {}, gain[G] = {};
-    const double open = 1.0 - p.damp[0];
+    const double open = 1.0 - p.damp;
     for (int g = 0; g < G; ++g) {
         TCombLine& comb = combs[g];
         if (comb.Position < 0 || comb.Position >= comb.Length)
