@@ -152,14 +152,15 @@ template <int G>
 
 } // namespace
 
-// Built also for processors with wider vectors (four lanes in one register); never fused, so
-// both builds give the same results.
-BRINDLE_CLONES("avx2", "default") void
+// Built also for processors with wider vectors and fused multiply-add (x86-64-v3: four lanes in
+// one register, each multiply-add of the prefix sum one instruction). The two builds differ in
+// the last bits; a processor always runs the same one, so its results repeat exactly.
+BRINDLE_CLONES("arch=x86-64-v3", "default") void
 RunCombLines(TCombLine* combs, int count, const double* input, double* out, int n, double damp) {
     runCombs(combs, count, input, out, n, damp);
 }
 
-BRINDLE_CLONES("avx2", "default") void
+BRINDLE_CLONES("arch=x86-64-v3", "default") void
 RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input, double* outLeft,
                  double* outRight, int n, double damp) {
     runCombs(left, count, input, outLeft, n, damp);
