@@ -23,8 +23,8 @@ constexpr std::int32_t kSilentBlockLimit = 380;
 
 // One all-pass stage over n samples whose cells lie in one unbroken stretch of its line. A
 // sample reads the cell written a line length ago and writes it anew, so the samples of a
-// stretch do not depend on each other and run side by side in vectors (never fused: every lane
-// does the plain multiply, then the add).
+// stretch do not depend on each other and run side by side in vectors; where the processor has
+// fused multiply-add (x86-64-v3), each multiply and its add are one instruction.
 [[gnu::always_inline]] inline double allpassStep(double& cell, double x) {
     const double t = cell;
     const double m = kAllpassGain * t + x;
@@ -50,7 +50,7 @@ constexpr std::int32_t kSilentBlockLimit = 380;
 
 // A channel's `count` all-passes in series over n samples of io, in stretches that end where a
 // line wraps; positions move on. Four stages run in one pass, fewer one after the other.
-BRINDLE_CLONES("avx2", "default") void
+BRINDLE_CLONES("arch=x86-64-v3", "default") void
 allpassChain(double* const* lines, const std::int32_t* lengths, std::int32_t* positions,
              int count, double* io, int n) {
     for (int j = 0; j < count; ++j)
