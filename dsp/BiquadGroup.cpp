@@ -1,5 +1,6 @@
 #include "dsp/BiquadGroup.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 #include <algorithm>
@@ -36,7 +37,8 @@ inline TDoublePair flushTiny(TDoublePair v) {
 // The step's expression, ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2, evaluates its input part
 // first; that part needs no output, so it is worked out for a stretch of samples ahead, leaving
 // the recursion loop only the output terms to carry and far fewer registers to hold.
-template <int P> void runPairs(TLanePair* pairs, int n) {
+template <int P>
+[[gnu::always_inline]] inline void runPairs(TLanePair* pairs, int n) {
     alignas(16) TDoublePair feed[P][kStretch];
     TDoublePair y1[P], y2[P];
     alignas(16) TDoublePair a[2 * P];
@@ -113,8 +115,11 @@ void storeLane(const TLanePair& pair, int lane, TBiquadMember& member, int n) {
 
 } // namespace
 
-void RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs,
-                    double* const* outputs, int count, int n) noexcept {
+// Built also for processors with AVX2 (three-operand forms, fewer moves; never fused, so both
+// builds give the same results).
+BRINDLE_CLONES("avx2", "default") void
+RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs, double* const* outputs,
+               int count, int n) noexcept {
     for (int first = 0; first < count; first += 2 * kMaxPairs) {
         const int size = std::min(count - first, 2 * kMaxPairs);
         const int pairCount = (size + 1) / 2;
