@@ -1,5 +1,6 @@
 #include "dsp/BiquadGroup.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 #include <algorithm>
@@ -33,11 +34,26 @@ inline TDoublePair flushTiny(TDoublePair v) {
     return reinterpret_cast<TDoublePair>(bits & keep);
 }
 
+// One lane's input part, (b0 x + b1 x1) + b2 x2, over `length` samples of x: x1 and x2 are the
+// two inputs before the first. It needs no output, so it runs along the samples in vectors.
+[[gnu::always_inline]] inline void laneFeed(double b0, double b1, double b2, double x1, double x2,
+                                            const double* __restrict x, double* __restrict feed,
+                                            int length) {
+    if (length > 0)
+        feed[0] = b0 * x[0] + b1 * x1 + b2 * x2;
+    if (length > 1)
+        feed[1] = b0 * x[1] + b1 * x[0] + b2 * x1;
+    for (int k = 2; k < length; ++k)
+        feed[k] = b0 * x[k] + b1 * x[k - 1] + b2 * x[k - 2];
+}
+
 // The step's expression, ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2, evaluates its input part
-// first; that part needs no output, so it is worked out for a stretch of samples ahead, leaving
-// the recursion loop only the output terms to carry and far fewer registers to hold.
-template <int P> void runPairs(TLanePair* pairs, int n) {
-    alignas(16) TDoublePair feed[P][kStretch];
+// first; that part needs no output, so it is worked out for a stretch of samples ahead, lane by
+// lane, leaving the recursion loop only the output terms to carry and far fewer registers to
+// hold. Every input of the stretch is read before the recursion writes an output in place.
+template <int P>
+[[gnu::always_inline]] inline void runPairs(TLanePair* pairs, int n) {
+    alignas(32) double feed[P][2][kStretch];
     TDoublePair y1[P], y2[P];
     alignas(16) TDoublePair a[2 * P];
     for (int p = 0; p < P; ++p) {
@@ -50,17 +66,13 @@ template <int P> void runPairs(TLanePair* pairs, int n) {
         const int length = std::min(n - first, kStretch);
         for (int p = 0; p < P; ++p) {
             TLanePair& l = pairs[p];
-            const double* inputA = l.input[0] + first;
-            const double* inputB = l.input[1] + first;
-            TDoublePair x1 = l.x1, x2 = l.x2;
-            for (int k = 0; k < length; ++k) {
-                const TDoublePair x = {inputA[k], inputB[k]};
-                feed[p][k] = l.b0 * x + l.b1 * x1 + l.b2 * x2;
-                x2 = x1;
-                x1 = x;
+            for (int lane = 0; lane < 2; ++lane) {
+                const double* x = l.input[lane] + first;
+                laneFeed(l.b0[lane], l.b1[lane], l.b2[lane], l.x1[lane], l.x2[lane], x,
+                         feed[p][lane], length);
+                l.x2[lane] = length > 1 ? x[length - 2] : l.x1[lane];
+                l.x1[lane] = x[length - 1];
             }
-            l.x1 = x1;
-            l.x2 = x2;
         }
         for (int k = 0; k < length; ++k) {
             // The feedback coefficients are read from memory on every sample: hoisted into
@@ -70,8 +82,9 @@ template <int P> void runPairs(TLanePair* pairs, int n) {
             asm("" : "+r"(feedback));
             for (int p = 0; p < P; ++p) {
                 const TLanePair& l = pairs[p];
+                const TDoublePair input = {feed[p][0][k], feed[p][1][k]};
                 const TDoublePair y =
-                    flushTiny(feed[p][k] - feedback[2 * p] * y1[p] - feedback[2 * p + 1] * y2[p]);
+                    flushTiny(input - feedback[2 * p] * y1[p] - feedback[2 * p + 1] * y2[p]);
                 y2[p] = y1[p];
                 y1[p] = y;
                 l.output[0][first + k] = y[0];
@@ -113,8 +126,11 @@ void storeLane(const TLanePair& pair, int lane, TBiquadMember& member, int n) {
 
 } // namespace
 
-void RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs,
-                    double* const* outputs, int count, int n) noexcept {
+// Built also for processors with AVX2 (three-operand forms, fewer moves; never fused, so both
+// builds give the same results).
+BRINDLE_CLONES("avx2", "default") void
+RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs, double* const* outputs,
+               int count, int n) noexcept {
     for (int first = 0; first < count; first += 2 * kMaxPairs) {
         const int size = std::min(count - first, 2 * kMaxPairs);
         const int pairCount = (size + 1) / 2;

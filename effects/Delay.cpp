@@ -1,10 +1,13 @@
 #include "effects/Delay.h"
 
+#include "dsp/CpuClones.h"
 #include "effects/EffectMath.h"
 #include "effects/FeedbackLimit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace brindle {
@@ -22,6 +25,72 @@ double finiteOrZero(double v) {
 std::int32_t cellBehind(std::int32_t writePos, std::int32_t delay, std::int32_t size) {
     const std::int32_t cell = writePos - delay;
     return cell < 0 ? cell + size : cell;
+}
+
+// The read pass over `count` samples from sample `first` whose echoes lie in one unbroken stretch
+// of cells: TReadPass::Sample on each, as a restrict-qualified loop that runs in vectors (wider
+// ones where the processor has them, never fused: every lane gives Sample's result).
+// While nothing moves, every ramp is its value + 0.0 throughout (what a zero step gives), worked
+// out once instead of per sample.
+template <bool Moving>
+[[gnu::always_inline]] inline void
+readStretchLoop(double* __restrict io, const double* __restrict noise,
+                const double* __restrict cells, double* __restrict feed, int first, int count,
+                double inputVolume, const TDSPStereoEffect::TBlockRamp& feedback, double wet,
+                double wetStep, double dry, double dryStep) {
+    const auto at = [](double from, double step, int k) {
+        return Moving ? from + double(k + 1) * step : from + 0.0;
+    };
+    for (int s = 0; s < count; ++s) {
+        const int k = first + s;
+        const double w = cells[s];
+        const double d = io[k] + noise[k];
+        feed[k] = (d * inputVolume + w) * at(feedback.From, feedback.Step, k);
+        io[k] = w * at(wet, wetStep, k) + d * at(dry, dryStep, k);
+    }
+}
+
+BRINDLE_CLONES("avx2", "default") void
+readStretch(double* __restrict io, const double* __restrict noise, const double* __restrict cells,
+            double* __restrict feed, int first, int count, double inputVolume,
+            TDSPStereoEffect::TBlockRamp feedback, double wet, double wetStep, double dry,
+            double dryStep) {
+    if (feedback.Step != 0.0 || wetStep != 0.0 || dryStep != 0.0)
+        readStretchLoop<true>(io, noise, cells, feed, first, count, inputVolume, feedback, wet,
+                              wetStep, dry, dryStep);
+    else
+        readStretchLoop<false>(io, noise, cells, feed, first, count, inputVolume, feedback, wet,
+                               wetStep, dry, dryStep);
+}
+
+// The write-back of `count` samples from sample `first` into one unbroken stretch of cells, the
+// loop's saturation left out: own feed plus the other's feed along the cross-feed ramp. Returns
+// whether every value lies within +-1 (false for NaN), where the saturation changes nothing. The
+// check compares the magnitudes' bit patterns, which order as the magnitudes do and put NaN
+// above every number, so it runs in vectors with the rest.
+template <bool Moving>
+[[gnu::always_inline]] inline bool
+writeStretchLoop(double* __restrict cells, const double* __restrict feed,
+                 const double* __restrict otherFeed, int first, int count,
+                 const TDSPStereoEffect::TBlockRamp& cross) {
+    constexpr std::int64_t kOneBits = 0x3FF0000000000000ll; // 1.0
+    const double held = cross.From + 0.0;
+    std::int64_t outside = 0;
+    for (int s = 0; s < count; ++s) {
+        const int k = first + s;
+        const double v = otherFeed[k] * (Moving ? cross.At(k) : held) + feed[k];
+        cells[s] = v;
+        outside |= std::bit_cast<std::int64_t>(std::fabs(v)) > kOneBits;
+    }
+    return outside == 0;
+}
+
+BRINDLE_CLONES("avx2", "default") bool
+writeStretch(double* __restrict cells, const double* __restrict feed,
+             const double* __restrict otherFeed, int first, int count,
+             TDSPStereoEffect::TBlockRamp cross) {
+    return cross.Step != 0.0 ? writeStretchLoop<true>(cells, feed, otherFeed, first, count, cross)
+                             : writeStretchLoop<false>(cells, feed, otherFeed, first, count, cross);
 }
 
 // What a read pass needs to know of one channel.
@@ -51,8 +120,8 @@ struct TReadPass {
         std::int32_t cell = cellBehind(writePos, delay, size);
         if (delay >= n) {
             forEachStretch(cell, size, n, [&](int k0, std::int32_t p0, int count) {
-                for (int s = 0; s < count; ++s)
-                    Sample(k0 + s, line[p0 + s]);
+                readStretch(io, DenormalNoise, line + p0, feed, k0, count, inputVolume, feedback,
+                            wet, wetStep, dry, dryStep);
             });
             return;
         }
@@ -84,8 +153,9 @@ struct TReadPass {
 void writeChannel(double* line, std::int32_t pos, std::int32_t size, const double* feed,
                   const double* otherFeed, TDSPStereoEffect::TBlockRamp cross, int n) {
     forEachStretch(pos, size, n, [&](int k0, std::int32_t p0, int count) {
-        for (int s = 0; s < count; ++s)
-            line[p0 + s] = saturateLoop(otherFeed[k0 + s] * cross.At(k0 + s) + feed[k0 + s]);
+        if (!writeStretch(line + p0, feed, otherFeed, k0, count, cross))
+            for (int s = 0; s < count; ++s)
+                line[p0 + s] = saturateLoop(line[p0 + s]);
     });
 }
 

@@ -1,11 +1,15 @@
 #include "effects/Distortion.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/SettingGlide.h"
+#include "dsp/VectorTypes.h"
 #include "effects/EffectMath.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace brindle {
@@ -14,12 +18,37 @@ namespace {
 
 // Each curve computes its constants once for the block, then maps every sample in place.
 
-void oldValves(double* x, int n, double d) {
+// Four lanes of a vector (two vectors where the processor has no wider ones).
+using TDoubleQuad = double __attribute__((vector_size(32)));
+using TInt64Quad = std::int64_t __attribute__((vector_size(32)));
+
+// Within +-a the input over a, beyond it +-1. Four samples at a time in the lanes of a vector:
+// the division and the selection are lane by lane what the scalar expression does, so the
+// results are the same to the last bit.
+BRINDLE_CLONES("avx2", "default") void oldValves(double* x, int n, double d) {
     const double a = std::exp2(-8.0 * d * d);
-    for (int i = 0; i < n; ++i) {
-        const double v = x[i];
-        x[i] = std::fabs(v) > a ? std::copysign(1.0, v) : (a > 0.0 ? v / a : 0.0);
+    const auto value = [a](double v) {
+        return std::fabs(v) > a ? std::copysign(1.0, v) : (a > 0.0 ? v / a : 0.0);
+    };
+    int i = 0;
+    if (a > 0.0) {
+        const std::int64_t s = std::numeric_limits<std::int64_t>::min();
+        const TInt64Quad sign = {s, s, s, s};
+        const TDoubleQuad one = {1.0, 1.0, 1.0, 1.0}, limit = {a, a, a, a};
+        for (; i + 4 <= n; i += 4) {
+            TDoubleQuad v;
+            std::memcpy(&v, x + i, sizeof v);
+            const TInt64Quad bits = reinterpret_cast<TInt64Quad>(v);
+            const TDoubleQuad magnitude = reinterpret_cast<TDoubleQuad>(bits & ~sign);
+            const TInt64Quad beyond = magnitude > limit;
+            const TInt64Quad unit = (bits & sign) | reinterpret_cast<TInt64Quad>(one);
+            const TInt64Quad inside = reinterpret_cast<TInt64Quad>(v / limit);
+            v = reinterpret_cast<TDoubleQuad>((unit & beyond) | (inside & ~beyond));
+            std::memcpy(x + i, &v, sizeof v);
+        }
     }
+    for (; i < n; ++i)
+        x[i] = value(x[i]);
 }
 
 void tubeScream1(double* x, int n, double d) {
@@ -53,8 +82,12 @@ struct TGrunge {
 void fbkValve(double* x, int n, double d) {
     const double y = std::pow(10.0, 3.0 * d * d) - 1.0 + 0.001;
     const double norm = std::atan(y);
+    if (norm == 0.0) {
+        std::fill_n(x, n, 0.0);
+        return;
+    }
     for (int i = 0; i < n; ++i)
-        x[i] = norm != 0.0 ? std::atan(y * x[i]) / norm : 0.0;
+        x[i] = std::atan(y * x[i]) / norm;
 }
 
 // A triangle wave of a x (peaks +-pi/2 at odd multiples of pi/2). Its integral is periodic: with
@@ -313,6 +346,18 @@ double driveGain(double drive) {
     return std::pow(5.0, (127.0 * drive - 32.0) / 127.0);
 }
 
+} // namespace
+
+double TDSPXDistortion::TDriveGain::Of(double drive) noexcept {
+    if (drive != Drive) {
+        Drive = drive;
+        Gain = driveGain(drive);
+    }
+    return Gain;
+}
+
+namespace {
+
 void scale(double* x, int n, double factor) {
     for (int i = 0; i < n; ++i)
         x[i] *= factor;
@@ -388,10 +433,9 @@ void TDSPXDistortion::ResetSignal() {
 namespace {
 // Drives far beyond 1 (auto track on the drive) can push a curve's constants to infinity;
 // whatever comes out undefined is silence.
-void silenceUndefined(double* x, int n) {
+BRINDLE_CLONES("avx2", "default") void silenceUndefined(double* x, int n) {
     for (int i = 0; i < n; ++i)
-        if (std::isnan(x[i]))
-            x[i] = 0.0;
+        x[i] = std::isnan(x[i]) ? 0.0 : x[i]; // a select, not a branch: runs in vectors
 }
 } // namespace
 
@@ -484,6 +528,69 @@ void TDSPXDistortion::ShapeChannel(TChannelShaper& channel, double* x, std::uint
     channel.Blocker.Process(x, n);
 }
 
+namespace {
+
+// The block's kernels: restrict-qualified plain loops over the unit's own buffers, so that they
+// run in vectors (wider ones where the processor has them; never fused, so every lane gives the
+// plain operations' result).
+
+// Pre gain of one channel: x = (input + noise) * gain, the gain along its ramp; held, the gain
+// is from + 0.0 throughout, what the ramp gives with a zero step.
+BRINDLE_CLONES("avx2", "default") void
+preGain(const double* __restrict input, const double* __restrict noise, double* __restrict x,
+        int n, double from, double step) {
+    if (step == 0.0) {
+        const double gain = from + 0.0;
+        for (int i = 0; i < n; ++i)
+            x[i] = (input[i] + noise[i]) * gain;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        x[i] = (input[i] + noise[i]) * (from + double(i + 1) * step);
+}
+
+// The sum of the input magnitudes the level tracker follows, in sample order.
+double inputLevelSum(const double* input, int n) {
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += std::fabs(input[i] + DenormalNoise[i]);
+    return sum;
+}
+
+// The shaped channels cross-mixed by the surround ramp, then wet plus dry into the outputs. While
+// nothing moves, every ramp is From + 0.0 throughout (what At gives with a zero step), worked out
+// once instead of per sample.
+template <bool Moving>
+[[gnu::always_inline]] inline void
+mixSurroundLoop(double* __restrict left, double* __restrict right, const double* __restrict xL,
+                const double* __restrict xR, int n, const TDSPStereoEffect::TBlockRamp& surround,
+                const TDSPStereoEffect::TBlockGains& g) {
+    const auto at = [](double from, double step, int i) {
+        return Moving ? from + double(i + 1) * step : from + 0.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double l = xL[i], r = xR[i], mix = at(surround.From, surround.Step, i);
+        left[i] = (l + (r - l) * mix) * at(g.WetLeft, g.StepWetLeft, i) +
+                  left[i] * at(g.DryLeft, g.StepDryLeft, i);
+        right[i] = (r + (l - r) * mix) * at(g.WetRight, g.StepWetRight, i) +
+                   right[i] * at(g.DryRight, g.StepDryRight, i);
+    }
+}
+
+BRINDLE_CLONES("avx2", "default") void
+mixSurround(double* __restrict left, double* __restrict right, const double* __restrict xL,
+            const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
+            TDSPStereoEffect::TBlockGains g) {
+    const bool moving = surround.Step != 0.0 || g.StepWetLeft != 0.0 || g.StepWetRight != 0.0 ||
+                        g.StepDryLeft != 0.0 || g.StepDryRight != 0.0;
+    if (moving)
+        mixSurroundLoop<true>(left, right, xL, xR, n, surround, g);
+    else
+        mixSurroundLoop<false>(left, right, xL, xR, n, surround, g);
+}
+
+} // namespace
+
 void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
     double* xL = WorkLeft;
     double* xR = WorkRight;
@@ -493,23 +600,16 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
 
     // Pre gains, drives and the surround move across the block they change in while the rack
     // plays; held, each is its setting throughout.
-    const double gL = driveGain(DriveL), gR = driveGain(DriveR);
+    const double gL = GainL.Of(DriveL), gR = GainR.Of(DriveR);
     const TBlockRamp pL = BlockRamp(LastPreL, InputVolume * (Flip ? -gL : gL));
     const TBlockRamp pR = BlockRamp(LastPreR, InputVolume * (Flip ? -gR : gR));
-    double sumL = 0.0, sumR = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double aL = Left[i] + DenormalNoise[i];
-        const double aR = Right[i] + DenormalNoise[i];
-        xL[i] = aL * pL.At(i);
-        xR[i] = aR * pR.At(i);
-        sumL += std::fabs(aL);
-        sumR += std::fabs(aR);
-    }
+    preGain(Left, DenormalNoise, xL, n, pL.From, pL.Step);
+    preGain(Right, DenormalNoise, xR, n, pR.From, pR.Step);
 
     double tL = 0.0, tR = 0.0;
     if (AutoTrackType >= TrackSignal && AutoTrackType <= TrackSignalUndo) {
-        tL = TrackLevel(LevelL, sumL);
-        tR = TrackLevel(LevelR, sumR);
+        tL = TrackLevel(LevelL, inputLevelSum(Left, n));
+        tR = TrackLevel(LevelR, inputLevelSum(Right, n));
     }
     double scaleL = 1.0, scaleR = 1.0; // of the drives
     if (AutoTrackType == TrackSignal || AutoTrackType == TrackSignalUndo) {
@@ -531,13 +631,7 @@ void TDSPXDistortion::ProcessStereo(double* Left, double* Right) noexcept {
         scale(xR, n, tR != 0.0 ? 1.0 / tR : 0.0);
     }
 
-    const TBlockRamp surround = BlockRamp(LastSurround, Surround);
-    const TBlockGains gains = BlockGains();
-    for (int i = 0; i < n; ++i) {
-        const double l = xL[i], r = xR[i], mix = surround.At(i);
-        Left[i] = (l + (r - l) * mix) * gains.WetL(i) + Left[i] * gains.DryL(i);
-        Right[i] = (r + (l - r) * mix) * gains.WetR(i) + Right[i] * gains.DryR(i);
-    }
+    mixSurround(Left, Right, xL, xR, n, BlockRamp(LastSurround, Surround), BlockGains());
 }
 
 } // namespace brindle

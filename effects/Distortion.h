@@ -106,7 +106,14 @@ private:
     void Clip(double* x, int n, bool twoSided) const;
     void RunFilters(double* xL, double* xR);
 
+    // The drive's gain, worked out again only when the drive changed.
+    struct TDriveGain {
+        double Drive = kNoRamp, Gain = 0.0;
+        double Of(double drive) noexcept;
+    };
+
     TChannelShaper ShaperL, ShaperR;
+    TDriveGain GainL, GainR;
     // Settings at the end of the last block, for the ramps of the next (NaN: none yet).
     double LastPreL = kNoRamp, LastPreR = kNoRamp, LastDriveL = kNoRamp, LastDriveR = kNoRamp;
     double LastSurround = kNoRamp;

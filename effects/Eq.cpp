@@ -2,12 +2,16 @@
 
 #include "effects/EffectMath.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/Filter.h"
 #include "dsp/SettingGlide.h"
+#include "dsp/VectorTypes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace brindle {
 
@@ -103,23 +107,90 @@ void TDSP3BandEQ::Process() {
     X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
 }
 
+bool TDSP3BandEQ::TakeHeld() noexcept {
+    if (Ran && !(Settings() == Held))
+        return false;
+    Held = Settings();
+    Ran = true;
+    return true;
+}
+
 // The same step as Process, with coefficients and state kept in locals across the block.
 void TDSP3BandEQ::ProcessBlock(double* Buffer) noexcept {
     const int n = RateInfo->MsLength;
     if (n <= 0)
         return;
-    if (Ran && !(Settings() == Held)) {
+    if (!TakeHeld()) {
         GlideBlock(Buffer, n);
         return;
     }
-    Held = Settings();
-    Ran = true;
     const TSectionCoefs c{B0, B1, B2, A1, A2};
     TSectionState s{X1, X2, Y1, Y2};
     for (int i = 0; i < n; ++i)
         Buffer[i] = sectionStep(c, s, Buffer[i]);
-    // Frequency, width and gains jump when they are modulated: the state is held to the filters'
-    // bound (dsp/Filter.h), and cleared when it is not finite.
+    EndBlock(s.x1, s.x2, s.y1, s.y2);
+}
+
+namespace {
+
+// sectionStep on two sections at once, lane 0 and lane 1: the same operations in the same
+// order, the flush below 2^-1015 lane by lane.
+struct TPairCoefs {
+    TDoublePair B0, B1, B2, A1, A2;
+};
+struct TPairState {
+    TDoublePair x1, x2, y1, y2;
+};
+
+// The exponent's eight highest bits are all zero exactly below this magnitude; NaN compares
+// false, as isTiny keeps it.
+constexpr double kTinyBound = 0x1p-1015;
+
+// n samples of both buffers, lane 0 the left section, lane 1 the right.
+BRINDLE_CLONES("avx2", "default") void
+runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
+    const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    const TInt64Pair magnitude = {magnitudeBits, magnitudeBits};
+    const TDoublePair bound = {kTinyBound, kTinyBound};
+    TPairState s = state;
+#pragma GCC unroll 2 // two samples per turn: the states change places by renaming, not moves
+    for (int i = 0; i < n; ++i) {
+        const TDoublePair x = {left[i], right[i]};
+        const TDoublePair y = c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A1 * s.y1 - c.A2 * s.y2;
+        const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
+        const TInt64Pair tiny = reinterpret_cast<TDoublePair>(bits & magnitude) < bound;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = reinterpret_cast<TDoublePair>(bits & ~tiny);
+        left[i] = s.y1[0];
+        right[i] = s.y1[1];
+    }
+    state = s;
+}
+
+} // namespace
+
+void TDSP3BandEQ::ProcessPair(TDSP3BandEQ& Left, TDSP3BandEQ& Right, double* BufferL,
+                              double* BufferR) noexcept {
+    const int n = Left.RateInfo->MsLength;
+    if (n <= 0 || Right.RateInfo->MsLength != n || !Left.TakeHeld() || !Right.TakeHeld()) {
+        Left.ProcessBlock(BufferL);
+        Right.ProcessBlock(BufferR);
+        return;
+    }
+    const TPairCoefs c{{Left.B0, Right.B0}, {Left.B1, Right.B1}, {Left.B2, Right.B2},
+                       {Left.A1, Right.A1}, {Left.A2, Right.A2}};
+    TPairState s{{Left.X1, Right.X1}, {Left.X2, Right.X2}, {Left.Y1, Right.Y1}, {Left.Y2, Right.Y2}};
+    runSectionPair(c, s, BufferL, BufferR, n);
+    Left.EndBlock(s.x1[0], s.x2[0], s.y1[0], s.y2[0]);
+    Right.EndBlock(s.x1[1], s.x2[1], s.y1[1], s.y2[1]);
+}
+
+// Frequency, width and gains jump when they are modulated: the state is held to the filters'
+// bound (dsp/Filter.h), and cleared when it is not finite.
+void TDSP3BandEQ::EndBlock(double x1, double x2, double y1, double y2) noexcept {
+    TSectionState s{x1, x2, y1, y2};
     GuardState(s, kFilterStateLimit);
     X0 = s.x1;
     X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
@@ -152,9 +223,7 @@ void TDSP3BandEQ::GlideBlock(double* Buffer, int n) noexcept {
             for (int i = first; i < end; ++i)
                 Buffer[i] = sectionStep(c, s, Buffer[i]);
         });
-    GuardState(s, kFilterStateLimit);
-    X0 = s.x1;
-    X1 = s.x1, X2 = s.x2, Y1 = s.y1, Y2 = s.y2;
+    EndBlock(s.x1, s.x2, s.y1, s.y2);
     Held = to;
 }
 
@@ -170,6 +239,21 @@ void TDSP3BandEQ::SetRateInfo(TDSPRateInfo* Info) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The sections' input: (input + noise) * volume, in vectors (restrict-qualified; never fused).
+BRINDLE_CLONES("avx2", "default") void
+takeInput(const double* __restrict left, const double* __restrict right,
+          const double* __restrict noise, double* __restrict wL, double* __restrict wR, int n,
+          double volume) {
+    for (int i = 0; i < n; ++i) {
+        wL[i] = (left[i] + noise[i]) * volume;
+        wR[i] = (right[i] + noise[i]) * volume;
+    }
+}
+
+} // namespace
 
 TDSPXEq::TDSPXEq() {
     for (TDSP3BandEQ* eq : {&EqL, &EqR}) {
@@ -195,12 +279,8 @@ void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {
     if (!wL || !wR)
         return; // no rate set yet: nothing to work in
     const int n = RateInfo->MsLength;
-    for (int i = 0; i < n; ++i) {
-        wL[i] = (Left[i] + DenormalNoise[i]) * InputVolume;
-        wR[i] = (Right[i] + DenormalNoise[i]) * InputVolume;
-    }
-    EqL.ProcessBlock(wL);
-    EqR.ProcessBlock(wR);
+    takeInput(Left, Right, DenormalNoise, wL, wR, n, InputVolume);
+    TDSP3BandEQ::ProcessPair(EqL, EqR, wL, wR);
     const TBlockGains gains = BlockGains();
     if (gains.DryNegligible) {
         for (int i = 0; i < n; ++i) {

@@ -25,6 +25,11 @@ public:
     // the coefficients they always did. The first block, and the first after a clear or a rate
     // change, takes the settings at once.
     void ProcessBlock(double* Buffer) noexcept override;
+    // Two sections over their own buffers at once, each with exactly the results of its own
+    // ProcessBlock: where neither glides, the two run side by side in the lanes of one vector.
+    // Audio path.
+    static void ProcessPair(TDSP3BandEQ& Left, TDSP3BandEQ& Right, double* BufferL,
+                            double* BufferR) noexcept;
     // Also zeroes the section's memory, so a rate change starts from silence.
     void Clear() override;
     void SetRateInfo(TDSPRateInfo* Info) override;
@@ -47,6 +52,10 @@ private:
     void Apply(const TSettings& s);
     // The block in glide steps (dsp/SettingGlide.h), the settings moving from Held to the present.
     void GlideBlock(double* Buffer, int n) noexcept;
+    // True when this block runs the held coefficients (no glide); they count as held from now.
+    bool TakeHeld() noexcept;
+    // The block's last state, held to the filters' bound, becomes the section's memory.
+    void EndBlock(double x1, double x2, double y1, double y2) noexcept;
 
     // The settings the last block ran with; Ran false when there is none to glide from.
     TSettings Held{};

@@ -21,17 +21,77 @@ constexpr double kLog2Of0001 = -9.965784;  // log2(0.001)
 constexpr double kDampScale = 0.007874016; // 1 / 127
 constexpr std::int32_t kSilentBlockLimit = 380;
 
-// One all-pass over n samples whose cells lie in one unbroken stretch of its line. A sample
-// reads the cell written a line length ago and writes it anew, so the samples of a stretch do
-// not depend on each other and run side by side, in wider vectors where the processor has them
-// (never fused: every lane does the plain multiply, then the add).
+// One all-pass stage over n samples whose cells lie in one unbroken stretch of its line. A
+// sample reads the cell written a line length ago and writes it anew, so the samples of a
+// stretch do not depend on each other and run side by side in vectors; where the processor has
+// fused multiply-add (x86-64-v3), each multiply and its add are one instruction.
+[[gnu::always_inline]] inline double allpassStep(double& cell, double x) {
+    const double t = cell;
+    const double m = kAllpassGain * t + x;
+    cell = m;
+    return t - kAllpassGain * m;
+}
+
+[[gnu::always_inline]] inline void allpassStage(double* __restrict cell, double* __restrict io,
+                                                int n) {
+    for (int k = 0; k < n; ++k)
+        io[k] = allpassStep(cell[k], io[k]);
+}
+
+// Four stages in series over a stretch in which none of their lines wraps: each sample passes
+// the four in turn, exactly as four passes of allpassStage would take it, with one load and one
+// store of io instead of four.
+[[gnu::always_inline]] inline void allpassFour(double* __restrict a, double* __restrict b,
+                                               double* __restrict c, double* __restrict d,
+                                               double* __restrict io, int n) {
+    for (int k = 0; k < n; ++k)
+        io[k] = allpassStep(d[k], allpassStep(c[k], allpassStep(b[k], allpassStep(a[k], io[k]))));
+}
+
+// A channel's `count` all-passes in series over n samples of io, in stretches that end where a
+// line wraps; positions move on. Four stages run in one pass, fewer one after the other.
+BRINDLE_CLONES("arch=x86-64-v3", "default") void
+allpassChain(double* const* lines, const std::int32_t* lengths, std::int32_t* positions,
+             int count, double* io, int n) {
+    for (int j = 0; j < count; ++j)
+        if (positions[j] < 0 || positions[j] >= lengths[j])
+            positions[j] = 0;
+    if (count != 4) {
+        for (int j = 0; j < count; ++j)
+            forEachStretch(positions[j], lengths[j], n, [&](int first, std::int32_t pos, int size) {
+                allpassStage(lines[j] + pos, io + first, size);
+            });
+        return;
+    }
+    for (int i = 0; i < n;) {
+        int stretch = n - i;
+        for (int j = 0; j < 4; ++j)
+            stretch = std::min(stretch, lengths[j] - positions[j]);
+        allpassFour(lines[0] + positions[0], lines[1] + positions[1], lines[2] + positions[2],
+                    lines[3] + positions[3], io + i, stretch);
+        for (int j = 0; j < 4; ++j) {
+            positions[j] += stretch;
+            if (positions[j] >= lengths[j])
+                positions[j] = 0;
+        }
+        i += stretch;
+    }
+}
+
+// The pre-delay over `count` samples from sample `first` whose cells lie in one unbroken stretch
+// of its ring: each cell is read out into the comb input, then written with its feedback and the
+// new mono input. No cell is read after it is written, so the samples run in vectors.
 BRINDLE_CLONES("avx2", "default") void
-allpassStretch(double* __restrict cell, double* __restrict io, int n) {
-    for (int k = 0; k < n; ++k) {
-        const double t = cell[k];
-        const double m = kAllpassGain * t + io[k];
-        cell[k] = m;
-        io[k] = t - kAllpassGain * m;
+preDelayStretch(const double* __restrict left, const double* __restrict right,
+                const double* __restrict noise, double* __restrict cells, double* __restrict input,
+                int first, int count, double volume, TDSPStereoEffect::TBlockRamp feedback) {
+    const double held = feedback.From + 0.0; // the ramp's value throughout when it holds
+    for (int s = 0; s < count; ++s) {
+        const int i = first + s;
+        const double v = (left[i] + right[i]) * volume + noise[i];
+        const double d = cells[s];
+        input[i] = d;
+        cells[s] = d * (feedback.Step != 0.0 ? feedback.At(i) : held) + v + noise[i];
     }
 }
 
@@ -281,7 +341,7 @@ void TDSPReverbX::AllocateLines() {
 }
 
 // Parallel feedback combs with a one-pole low-pass in each loop, summed into each channel's
-// output; the left and the right channel's combs run side by side.
+// output (effects/CombLines.h).
 void TDSPReverbX::RunCombs(double* outLeft, double* outRight, int n) {
     TCombLine combs[kCombs];
     const int count = CombCount;
@@ -306,23 +366,11 @@ void TDSPReverbX::RunCombs(double* outLeft, double* outRight, int n) {
 
 // All-pass diffusers with gain 0.7, in series, in place on out.
 void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
-    for (int j = first; j < first + AllpassCount; ++j) {
-        double* line = AllpassBuffer[std::size_t(j)].Data();
-        const std::int32_t length = AllpassLength[std::size_t(j)];
-        std::int32_t pos = AllpassPos[std::size_t(j)];
-        if (pos < 0 || pos >= length)
-            pos = 0;
-        // In stretches that end where the line wraps.
-        for (int i = 0; i < n;) {
-            const int stretch = std::min(n - i, length - pos);
-            allpassStretch(line + pos, out + i, stretch);
-            pos += stretch;
-            if (pos >= length)
-                pos = 0;
-            i += stretch;
-        }
-        AllpassPos[std::size_t(j)] = pos;
-    }
+    double* lines[kAllpassesPerChannel];
+    for (int j = 0; j < AllpassCount; ++j)
+        lines[j] = AllpassBuffer[std::size_t(first + j)].Data();
+    allpassChain(lines, AllpassLength.data() + first, AllpassPos.data() + first, AllpassCount,
+                 out, n);
 }
 
 void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
@@ -350,15 +398,10 @@ void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {
     const double volume = InputVolume * 0.5;
     // The pre-delay's feedback moves across the block it changes in while the rack plays.
     const TBlockRamp feedback = BlockRamp(LastPreDelayFeedback, PreDelayFeedback);
-    std::int32_t pos = PreDelayPos;
-    for (int i = 0; i < n; ++i) {
-        const double v = (Left[i] + Right[i]) * volume + DenormalNoise[i];
-        const double d = preDelay[pos];
-        input[i] = d;
-        preDelay[pos] = d * feedback.At(i) + v + DenormalNoise[i];
-        pos = advanceRing(pos, PreDelayLength);
-    }
-    PreDelayPos = pos;
+    forEachStretch(PreDelayPos, PreDelayLength, n, [&](int first, std::int32_t pos, int count) {
+        preDelayStretch(Left, Right, DenormalNoise, preDelay + pos, input, first, count, volume,
+                        feedback);
+    });
     if (Filter1On)
         Filter1.ProcessBlock(input);
     if (Filter2On)

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -172,6 +177,38 @@ TEST(DistortionCurves, EveryCurveMapsARampAsItsFormulaSays) {
             for (std::size_t i = 0; i < x.size(); ++i)
                 ASSERT_NEAR(x[i], reference(type, ramp[i], d), 1e-9 * (1.0 + std::fabs(x[i])))
                     << "type " << type << ", d " << d << ", v " << ramp[i];
+        }
+    }
+}
+
+// OldValves runs four samples at a time: every sample, at every place in blocks of awkward
+// lengths (the short tail included), is the curve's scalar expression to the last bit: values
+// on both sides of the knee, signed zeros, tiny values, infinities, and NaN turned to silence;
+// the largest drive takes the knee to 0.
+TEST(DistortionCurves, OldValvesMatchesItsScalarExpressionBitForBit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,  -0.0, 1e-300, -1e-300, 0.3, -0.3, 0.999, 1.0,
+                             -1.0, 2.5,  -2.5,   inf,     -inf, std::nan("")};
+    const std::size_t count = std::size(values);
+    for (double d : {0.0, 0.1, 0.252, 0.5, 1.0, 40.0}) {
+        const double a = std::exp2(-8.0 * d * d);
+        for (int n = 1; n <= 15; ++n) {
+            for (std::size_t offset = 0; offset < count; ++offset) {
+                const std::size_t length = std::size_t(n);
+                std::vector<double> x(length), expected(length);
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    const double v = values[(i + offset) % count];
+                    x[i] = v;
+                    const double y =
+                        std::fabs(v) > a ? std::copysign(1.0, v) : (a > 0.0 ? v / a : 0.0);
+                    expected[i] = std::isnan(y) ? 0.0 : y;
+                }
+                TDSPXDistortion::Shape(1, x.data(), n, d);
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x[i]),
+                              std::bit_cast<std::uint64_t>(expected[i]))
+                        << "d " << d << ", n " << n << ", sample " << i << ": " << x[i];
+            }
         }
     }
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -210,6 +212,50 @@ TEST(TDSP3BandEQ, RateChangeClearsTheMemory) {
     double x = 0.0;
     eq.ProcessValue(x);
     EXPECT_EQ(x, 0.0);
+}
+
+// Two sections run side by side (ProcessPair) give each section's own ProcessBlock results to
+// the last bit: other settings on each side, one side gliding while the other holds, then both,
+// and signals so small that the flush of tiny values acts; outputs and memories, block after
+// block.
+TEST(TDSP3BandEQ, PairedSectionsMatchEachSectionAlone) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    TDSP3BandEQ pairL, pairR, aloneL, aloneR;
+    for (TDSP3BandEQ* eq : {&pairL, &pairR, &aloneL, &aloneR})
+        eq->SetRateInfo(&info);
+    for (TDSP3BandEQ* eq : {&pairL, &aloneL})
+        setSection(*eq, 6.0, -3.0, 2.0, 1000.0, 0.3);
+    for (TDSP3BandEQ* eq : {&pairR, &aloneR})
+        setSection(*eq, -9.0, 12.0, -4.0, 300.0, 0.05);
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int block = 0; block < 40; ++block) {
+        if (block == 10) // the right side glides alone
+            for (TDSP3BandEQ* eq : {&pairR, &aloneR})
+                eq->SetMidGain(-6.0);
+        if (block == 20) // both glide
+            for (TDSP3BandEQ* eq : {&pairL, &pairR, &aloneL, &aloneR})
+                eq->SetFrequency(2500.0);
+        // Blocks 25 and on: inputs near the smallest normal numbers, where outputs flush to 0.
+        const double scale = block < 25 ? 1.0 : 1e-306;
+        std::vector<double> left(44), right(44);
+        for (std::size_t i = 0; i < 44; ++i) {
+            left[i] = scale * value(generator);
+            right[i] = scale * value(generator);
+        }
+        std::vector<double> aloneLeft = left, aloneRight = right;
+        TDSP3BandEQ::ProcessPair(pairL, pairR, left.data(), right.data());
+        aloneL.ProcessBlock(aloneLeft.data());
+        aloneR.ProcessBlock(aloneRight.data());
+        ASSERT_EQ(left, aloneLeft) << "block " << block;
+        ASSERT_EQ(right, aloneRight) << "block " << block;
+        for (auto [paired, alone] : {std::pair{&pairL, &aloneL}, std::pair{&pairR, &aloneR}}) {
+            ASSERT_EQ(paired->X1, alone->X1);
+            ASSERT_EQ(paired->X2, alone->X2);
+            ASSERT_EQ(paired->Y1, alone->Y1);
+            ASSERT_EQ(paired->Y2, alone->Y2);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
