@@ -1,5 +1,6 @@
 #include "effects/StereoEffect.h"
 
+#include "dsp/CpuClones.h"
 #include "dsp/Saturation.h"
 
 #include <algorithm>
@@ -196,9 +197,28 @@ TDSPStereoEffect::TBlockGains TDSPStereoEffect::BlockGains() noexcept {
     return g;
 }
 
+namespace {
+
+// One channel of MixOutput with gains held across the block: out = out * dry + wet * wetGain,
+// the held gains being what the ramps give at every sample (From + (i + 1) * 0). Built for AVX2
+// where present (four samples at a time, no fused multiply-add): the same arithmetic.
+BRINDLE_CLONES("avx2", "default")
+void mixHeld(double* out, const double* wet, double dry, double wetGain, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = out[i] * dry + wet[i] * wetGain;
+}
+
+} // namespace
+
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,
                                  const double* wetRight, const TBlockGains& Gains) const {
     const int n = RateInfo->MsLength;
+    if (Gains.StepWetLeft == 0.0 && Gains.StepWetRight == 0.0 && Gains.StepDryLeft == 0.0 &&
+        Gains.StepDryRight == 0.0) {
+        mixHeld(Left, wetLeft, Gains.DryL(0), Gains.WetL(0), n);
+        mixHeld(Right, wetRight, Gains.DryR(0), Gains.WetR(0), n);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         Left[i] = Left[i] * Gains.DryL(i) + wetLeft[i] * Gains.WetL(i);
         Right[i] = Right[i] * Gains.DryR(i) + wetRight[i] * Gains.WetR(i);
