@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -339,10 +340,17 @@ public:
         const int inside = int(std::clamp<long long>(Length - position, 0, n));
         const std::size_t width = std::size_t(Count);
         const float* frame = Chunk + std::size_t(position - ChunkStart) * width;
-        for (int i = 0; i < inside; ++i) {
-            inL[i] = frame[std::size_t(i) * width + std::size_t(left)];
-            inR[i] = frame[std::size_t(i) * width + std::size_t(right)];
-        }
+        // A stereo file's constant stride lets the compiler vectorise the copy.
+        const auto copy = [&](auto stride) {
+            for (int i = 0; i < inside; ++i) {
+                inL[i] = frame[std::size_t(i) * stride + std::size_t(left)];
+                inR[i] = frame[std::size_t(i) * stride + std::size_t(right)];
+            }
+        };
+        if (width == 2)
+            copy(std::integral_constant<std::size_t, 2>{});
+        else
+            copy(width);
         std::fill(inL + inside, inL + n, 0.0f);
         std::fill(inR + inside, inR + n, 0.0f);
     }
@@ -359,16 +367,16 @@ private:
 };
 
 // A sample's magnitude as its bits: ordered as the magnitudes are, with infinities and NaN
-// above every finite value. Integer maxima make the level loops plain ones the compiler
-// vectorises.
-std::uint32_t MagnitudeBits(float sample) {
-    return std::bit_cast<std::uint32_t>(sample) & 0x7fffffffu;
+// above every finite value. Integer maxima (signed: SSE2 compares those) make the level loops
+// plain ones the compiler vectorises.
+std::int32_t MagnitudeBits(float sample) {
+    return std::bit_cast<std::int32_t>(sample) & 0x7fffffff;
 }
-constexpr std::uint32_t kInfinityBits = 0x7f800000u;
-constexpr std::uint32_t kSilenceBits = std::bit_cast<std::uint32_t>(kSilenceLevel);
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+constexpr std::int32_t kSilenceBits = std::bit_cast<std::int32_t>(kSilenceLevel);
 
-std::uint32_t PeakBits(const float* left, const float* right, int n) {
-    std::uint32_t peak = 0;
+std::int32_t PeakBits(const float* left, const float* right, int n) {
+    std::int32_t peak = 0;
     for (int i = 0; i < n; ++i)
         peak = std::max(peak, std::max(MagnitudeBits(left[i]), MagnitudeBits(right[i])));
     return peak;
@@ -394,9 +402,9 @@ struct TRenderRun {
     int LeftChannel = 0, RightChannel = 1;
     long long Position = 0, SilentRun = 0;
     long long OutputFrames = 0;
-    std::uint32_t PeakBits = 0; // the output's largest magnitude (MagnitudeBits)
-    bool NotANumber = false;    // the plug-in produced a NaN or an infinity
-    double Seconds = 0.0;       // wall-clock time of the loop, without the time spent writing
+    std::int32_t PeakBits = 0; // the output's largest magnitude (MagnitudeBits)
+    bool NotANumber = false;   // the plug-in produced a NaN or an infinity
+    double Seconds = 0.0;      // wall-clock time of the loop, without the time spent writing
 
     float Peak() const { return std::bit_cast<float>(PeakBits); }
     bool TailCutWhileSounding() const {
