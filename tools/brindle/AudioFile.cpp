@@ -343,8 +343,6 @@ TAudioWriter::TAudioWriter(const std::string& Path, int SampleRate, int Channels
 TAudioWriter::~TAudioWriter() = default;
 
 void TAudioWriter::Write(const float* Interleaved, long long Frames) {
-    // A piece at a time: the Vorbis encoder takes the frames of one call on the stack.
-    constexpr long long kPieceFrames = 65536;
     for (long long done = 0; done < Frames; done += kPieceFrames) {
         const long long piece = std::min(kPieceFrames, Frames - done);
         const float* samples = Interleaved + std::size_t(done) * std::size_t(State->Channels);

@@ -52,12 +52,16 @@ private:
 // WriteAudioFile. Every failure throws std::runtime_error("PATH: reason").
 class TAudioWriter {
 public:
+    // The frames handed to the encoder at a time: the Vorbis encoder takes the frames of one
+    // call on its stack, and its blocks (so its output) depend on how the frames are divided.
+    static constexpr long long kPieceFrames = 65536;
+
     TAudioWriter(const std::string& Path, int SampleRate, int Channels, SampleFormat Format);
     ~TAudioWriter();
     TAudioWriter(const TAudioWriter&) = delete;
     TAudioWriter& operator=(const TAudioWriter&) = delete;
 
-    // Appends Frames frames (Frames * Channels samples).
+    // Appends Frames frames (Frames * Channels samples), kPieceFrames at a time.
     void Write(const float* Interleaved, long long Frames);
     // Completes the file, flushes it to disk and moves it over Path.
     void Commit();

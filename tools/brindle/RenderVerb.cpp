@@ -412,14 +412,14 @@ struct TRenderRun {
     }
 };
 
-// The output on its way to the file: the frames the render keeps, interleaved a chunk at a
-// time, measured for the summary and the tail's end. Once a sample is not a number nothing more
-// is written (the render fails once the audio is done).
+// The output on its way to the file: the frames the render keeps, measured for the summary and
+// the tail's end, interleaved and written in the writer's pieces (so an Ogg file is the one
+// WriteAudioFile makes of the same samples). Once a sample is not a number nothing more is
+// written (the render fails once the audio is done).
 class TOutputStream {
 public:
-    TOutputStream(TAudioWriter& writer, int block)
-        : Writer(writer), Capacity(std::max<long long>(kChunkFrames, block)),
-          Pending(std::size_t(Capacity) * 2) {}
+    explicit TOutputStream(TAudioWriter& writer)
+        : Writer(writer), Pending(std::size_t(TAudioWriter::kPieceFrames) * 2) {}
 
     void Take(TRenderRun& run, const float* left, const float* right, int n) {
         run.PeakBits = std::max(run.PeakBits, PeakBits(left, right, n));
@@ -427,16 +427,21 @@ public:
         const int silent = SilentFramesAtEnd(left, right, n);
         run.SilentRun = silent == n ? run.SilentRun + n : silent;
         run.OutputFrames += n;
-        if (run.NotANumber)
-            return;
-        if (PendingFrames + n > Capacity)
-            Flush();
-        float* out = Pending.data() + std::size_t(PendingFrames) * 2;
-        for (int i = 0; i < n; ++i) {
-            out[2 * i] = left[i];
-            out[2 * i + 1] = right[i];
+        while (!run.NotANumber && n > 0) {
+            const int count =
+                int(std::min<long long>(n, TAudioWriter::kPieceFrames - PendingFrames));
+            float* out = Pending.data() + std::size_t(PendingFrames) * 2;
+            for (int i = 0; i < count; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
+            }
+            left += count;
+            right += count;
+            n -= count;
+            PendingFrames += count;
+            if (PendingFrames == TAudioWriter::kPieceFrames)
+                Flush();
         }
-        PendingFrames += n;
     }
 
     void Flush() {
@@ -452,7 +457,6 @@ public:
 
 private:
     TAudioWriter& Writer;
-    long long Capacity;
     std::vector<float> Pending;
     long long PendingFrames = 0;
 };
@@ -464,7 +468,7 @@ void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob
                TRenderRun& run, TAudioWriter& writer) {
     const std::size_t frames = std::size_t(block);
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-    TOutputStream output(writer, block);
+    TOutputStream output(writer);
     TProgress progress(isatty(fileno(stderr)) != 0);
     const auto start = std::chrono::steady_clock::now();
     long long& position = run.Position;
