@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -304,8 +305,9 @@ public:
           Chunk(loop.Interleaved.data()), ChunkFrames(Length), Ended(true) {}
     TInputFeed(TAudioReader& reader, int block)
         : Reader(&reader), Rate(reader.SampleRate()), Count(reader.Channels()),
-          Kind(reader.Format()), Length(reader.Frames()),
-          Buffer(std::size_t(kChunkFrames + block) * std::size_t(Count)) {}
+          Kind(reader.Format()), Length(reader.Frames()), BufferFrames(kChunkFrames + block),
+          Buffer(std::make_unique_for_overwrite<float[]>(std::size_t(BufferFrames) *
+                                                         std::size_t(Count))) {}
 
     int SampleRate() const { return Rate; }
     int Channels() const { return Count; }
@@ -321,11 +323,11 @@ public:
             return;
         const long long kept = std::max(0LL, ChunkStart + ChunkFrames - position);
         const std::size_t width = std::size_t(Count);
-        std::copy_n(Buffer.data() + std::size_t(ChunkFrames - kept) * width,
-                    std::size_t(kept) * width, Buffer.data());
-        const long long room = (long long)(Buffer.size() / width) - kept;
-        const long long got = Reader->Read(Buffer.data() + std::size_t(kept) * width, room);
-        Chunk = Buffer.data();
+        std::copy_n(Buffer.get() + std::size_t(ChunkFrames - kept) * width,
+                    std::size_t(kept) * width, Buffer.get());
+        const long long room = BufferFrames - kept;
+        const long long got = Reader->Read(Buffer.get() + std::size_t(kept) * width, room);
+        Chunk = Buffer.get();
         ChunkStart = position;
         ChunkFrames = kept + got;
         if (got < room) {
@@ -360,7 +362,9 @@ private:
     int Rate, Count;
     SampleFormat Kind;
     long long Length;
-    std::vector<float> Buffer;
+    // Left unset (a short render touches only the pages it uses).
+    long long BufferFrames = 0;
+    std::unique_ptr<float[]> Buffer;
     const float* Chunk = nullptr;
     long long ChunkStart = 0, ChunkFrames = 0; // the frames Chunk holds
     bool Ended = false;
@@ -419,7 +423,8 @@ struct TRenderRun {
 class TOutputStream {
 public:
     explicit TOutputStream(TAudioWriter& writer)
-        : Writer(writer), Pending(std::size_t(TAudioWriter::kPieceFrames) * 2) {}
+        : Writer(writer), Pending(std::make_unique_for_overwrite<float[]>(
+                              std::size_t(TAudioWriter::kPieceFrames) * 2)) {}
 
     void Take(TRenderRun& run, const float* left, const float* right, int n) {
         run.PeakBits = std::max(run.PeakBits, PeakBits(left, right, n));
@@ -430,7 +435,7 @@ public:
         while (!run.NotANumber && n > 0) {
             const int count =
                 int(std::min<long long>(n, TAudioWriter::kPieceFrames - PendingFrames));
-            float* out = Pending.data() + std::size_t(PendingFrames) * 2;
+            float* out = Pending.get() + std::size_t(PendingFrames) * 2;
             for (int i = 0; i < count; ++i) {
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
@@ -446,7 +451,7 @@ public:
 
     void Flush() {
         const auto start = std::chrono::steady_clock::now();
-        Writer.Write(Pending.data(), PendingFrames);
+        Writer.Write(Pending.get(), PendingFrames);
         PendingFrames = 0;
         WriteSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -457,7 +462,7 @@ public:
 
 private:
     TAudioWriter& Writer;
-    std::vector<float> Pending;
+    std::unique_ptr<float[]> Pending; // left unset, as the input's buffer
     long long PendingFrames = 0;
 };
 
