@@ -104,10 +104,32 @@ void WriteSafely(const std::string& Path, std::span<const std::uint8_t> Data, bo
 TAtomicFile::TAtomicFile(const std::string& Path) : Target(Path) {
     const std::filesystem::path target(Path);
     Folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    Temp = Folder + "/." + target.filename().string() + ".XXXXXX";
+    Hidden = Folder + "/." + target.filename().string() + ".";
+    // Unnamed where the file system allows (and /proc can name it later): a process that dies
+    // before Commit, in a crash or at an interrupt, leaves nothing behind. Named otherwise.
+    if (::access("/proc/self/fd", F_OK) == 0)
+        Descriptor = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Descriptor >= 0)
+        return;
+    Temp = Hidden + "XXXXXX";
     Descriptor = ::mkstemp(Temp.data());
     if (Descriptor < 0)
         brindle::Fail(Path, "cannot create a file in " + Folder, errno);
+}
+
+int TAtomicFile::NameUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(Descriptor);
+    const std::string stem = Hidden + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            Temp = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -118,7 +140,8 @@ void TAtomicFile::Discard() {
     if (Descriptor < 0)
         return;
     ::close(Descriptor);
-    ::unlink(Temp.c_str());
+    if (!Temp.empty())
+        ::unlink(Temp.c_str());
     Descriptor = -1;
 }
 
@@ -156,6 +179,9 @@ void TAtomicFile::Commit(bool Replace) {
     ::fchmod(Descriptor, 0666 & ~mask);
     if (::fsync(Descriptor) != 0)
         Fail("flush to disk failed, the old file is unchanged", errno);
+    if (Temp.empty())
+        if (const int error = NameUnnamed())
+            Fail("cannot replace the file, the old file is unchanged", error);
     const int closed = ::close(Descriptor);
     Descriptor = -1;
     if (closed != 0) {

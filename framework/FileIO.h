@@ -36,9 +36,11 @@ public:
     explicit TFileExists(const std::string& Path) : TFileError(Path, "exists", 0) {}
 };
 
-// A file made under a temporary name in Path's folder and moved into Path's place only when
-// complete: dropped without Commit (a failure, an exception), it removes the temporary file and
-// leaves any old file at Path as it was. For writers that produce a file piece by piece.
+// A file made in Path's folder, without a name where the file system allows or else under a
+// hidden temporary one, and moved into Path's place only when complete: dropped without Commit
+// (a failure, an exception), it removes the temporary file and leaves any old file at Path as
+// it was; an unnamed one also vanishes when the process dies. For writers that produce a file
+// piece by piece.
 class TAtomicFile {
 public:
     // Creates the temporary file; throws TFileError ("PATH: cannot create a file in FOLDER").
@@ -60,8 +62,12 @@ public:
 
 private:
     void Discard();
+    // Links the unnamed file under a fresh hidden name in Folder (Temp); 0 or the errno value.
+    int NameUnnamed();
 
-    std::string Target, Folder, Temp;
+    std::string Target, Folder;
+    std::string Hidden; // Folder/.NAME. : the start of the temporary names
+    std::string Temp;   // the temporary file's name; empty while it has none
     int Descriptor = -1;
 };
 

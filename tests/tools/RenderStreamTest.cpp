@@ -1,6 +1,6 @@
 // `brindle render` writes its output as the audio comes, in pieces: the file is the one the
-// whole-file writer makes of the same samples in every container, and a render that fails
-// part-way, after pieces were written, leaves neither its file nor a temporary one behind.
+// whole-file writer makes of the same samples in every container, and a render that fails or
+// dies part-way, after pieces were written, leaves neither its file nor a temporary one behind.
 
 #include "tools/CliRunner.h"
 #include "tools/brindle/AudioFile.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -113,29 +114,42 @@ TEST(RenderStream, AMinuteOfOggIsWrittenWhole) {
     std::filesystem::remove(path);
 }
 
-// The stand-in plug-in turns to NaN after 100000 frames, when the render has written its first
-// piece: the render fails with the reason, and the folder holds what it held before.
-TEST(RenderStream, APluginsNotANumberPartWayLeavesNoFileBehind) {
-    const std::string in = WriteTones("nan_in.wav", 3 * 44100);
-    const std::string folder = TempPath("nan-folder");
+// The stand-in plug-in fails after 100000 frames, when the render has written its first piece:
+// with NaN output the render fails with the reason, and killed it dies; either way the folder
+// holds what it held before.
+TEST(RenderStream, APluginFailingPartWayLeavesNoFileBehind) {
+    const std::string in = WriteTones("fault_in.wav", 3 * 44100);
+    const std::string folder = TempPath("fault-folder");
     std::filesystem::create_directories(folder);
     const std::string out = folder + "/out.wav";
     const struct {
         const char* What;
+        const char* Fault;
         bool OldFile;
-    } cases[] = {{"a new file", false}, {"over an old file with --force", true}};
+        int ExitCode;
+        const char* Err;
+    } cases[] = {
+        {"NaN, a new file", "nan", false, 1,
+         "brindle: render: the plug-in produced a sample that is not a number\n"},
+        {"NaN, over an old file", "nan", true, 1,
+         "brindle: render: the plug-in produced a sample that is not a number\n"},
+        {"killed, a new file", "kill", false, 128 + SIGKILL, ""},
+        {"killed, over an old file", "kill", true, 128 + SIGKILL, ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         if (c.OldFile)
             std::ofstream(out) << "old output";
         const TRun run =
-            RunCli({"render", "--plugin", BRINDLE_NAN_PLUGIN_PATH, in, out, "--force"});
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Err, "brindle: render: the plug-in produced a sample that is not a number\n");
+            RunCli({"render", "--plugin", BRINDLE_FAULTY_PLUGIN_PATH, in, out, "--force"},
+                   {std::string("BRINDLE_TEST_FAULT=") + c.Fault});
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_EQ(run.Err, c.Err);
         EXPECT_EQ(FileNames(folder),
                   c.OldFile ? std::set<std::string>{"out.wav"} : std::set<std::string>{});
         if (c.OldFile)
             EXPECT_EQ(ReadFile(out), "old output");
+        std::filesystem::remove(out);
     }
     std::filesystem::remove_all(folder);
     std::filesystem::remove(in);
