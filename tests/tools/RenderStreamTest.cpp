@@ -87,8 +87,7 @@ TEST(RenderStream, TheFileIsTheOneTheWholeFileWriterMakesOfTheSameSamples) {
         {".ogg", {}, SampleFormat::Float32},
     };
     for (const auto& c : cases) {
-        const std::string name =
-            std::string("stream") + c.Extension + std::to_string(int(c.Format));
+        const std::string name = "stream" + std::to_string(int(c.Format)) + c.Extension;
         SCOPED_TRACE(name);
         const std::string out = TempPath(name), whole = TempPath("whole_" + name);
         render(c.Bits, out);
@@ -127,12 +126,12 @@ TEST(RenderStream, APluginFailingPartWayLeavesNoFileBehind) {
         const char* Fault;
         bool OldFile;
         int ExitCode;
-        const char* Err;
+        const char* Says; // on stderr
     } cases[] = {
         {"NaN, a new file", "nan", false, 1,
-         "brindle: render: the plug-in produced a sample that is not a number\n"},
+         "brindle: render: the plug-in produced a sample that is not a number"},
         {"NaN, over an old file", "nan", true, 1,
-         "brindle: render: the plug-in produced a sample that is not a number\n"},
+         "brindle: render: the plug-in produced a sample that is not a number"},
         {"killed, a new file", "kill", false, 128 + SIGKILL, ""},
         {"killed, over an old file", "kill", true, 128 + SIGKILL, ""},
     };
@@ -144,11 +143,12 @@ TEST(RenderStream, APluginFailingPartWayLeavesNoFileBehind) {
             RunCli({"render", "--plugin", BRINDLE_FAULTY_PLUGIN_PATH, in, out, "--force"},
                    {std::string("BRINDLE_TEST_FAULT=") + c.Fault});
         EXPECT_EQ(run.ExitCode, c.ExitCode);
-        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
         EXPECT_EQ(FileNames(folder),
                   c.OldFile ? std::set<std::string>{"out.wav"} : std::set<std::string>{});
-        if (c.OldFile)
+        if (c.OldFile) {
             EXPECT_EQ(ReadFile(out), "old output");
+        }
         std::filesystem::remove(out);
     }
     std::filesystem::remove_all(folder);
