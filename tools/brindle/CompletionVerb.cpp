@@ -23,9 +23,12 @@ const struct {
     TKind Kind;
     const char* List; // extensions for Files, values for Words
 } kArguments[] = {
-    {"info", "", TKind::Files, "so clap"},        {"params", "", TKind::Parameters, ""},
-    {"render", "", TKind::Files, kAudioFiles},    {"bank", "list export", TKind::Files, "fxb"},
-    {"snapshot", "", TKind::Files, "png"},        {"edit", "", TKind::Files, kAudioFiles},
+    {"info", "", TKind::Files, "so clap"},
+    {"params", "", TKind::Parameters, ""},
+    {"render", "", TKind::Files, kAudioFiles},
+    {"bank", "list export", TKind::Files, "fxb"},
+    {"snapshot", "", TKind::Files, "png"},
+    {"edit", "", TKind::Files, kAudioFiles},
     {"completion", "", TKind::Words, "bash zsh"},
 };
 
