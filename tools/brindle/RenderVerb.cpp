@@ -341,17 +341,17 @@ public:
     void Fill(long long position, int n, int left, int right, float* inL, float* inR) const {
         const int inside = int(std::clamp<long long>(Length - position, 0, n));
         const std::size_t width = std::size_t(Count);
-        const float* frame = Chunk + std::size_t(position - ChunkStart) * width;
         // A stereo file's constant stride lets the compiler vectorise the copy.
         const auto copy = [&](auto stride) {
+            const float* frame = Chunk + std::size_t(position - ChunkStart) * width;
             for (int i = 0; i < inside; ++i) {
                 inL[i] = frame[std::size_t(i) * stride + std::size_t(left)];
                 inR[i] = frame[std::size_t(i) * stride + std::size_t(right)];
             }
         };
-        if (width == 2)
+        if (inside > 0 && width == 2)
             copy(std::integral_constant<std::size_t, 2>{});
-        else
+        else if (inside > 0)
             copy(width);
         std::fill(inL + inside, inL + n, 0.0f);
         std::fill(inR + inside, inR + n, 0.0f);
