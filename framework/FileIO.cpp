@@ -93,47 +93,109 @@ void MoveIntoPlace(const std::string& Temp, const std::string& Path, bool Replac
 }
 
 void WriteSafely(const std::string& Path, std::span<const std::uint8_t> Data, bool Replace) {
+    TAtomicFile file(Path);
+    if (const int error = file.WriteAt(Data, 0))
+        file.Fail("write failed, the old file is unchanged", error);
+    file.Commit(Replace);
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(const std::string& Path) : Target(Path) {
     const std::filesystem::path target(Path);
-    const std::string folder =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string pattern = folder + "/." + target.filename().string() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        Fail(Path, "cannot create a file in " + folder, errno);
-    const auto discard = [&](const std::string& what, int error) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        Fail(Path, what, error);
-    };
+    Folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    Hidden = Folder + "/." + target.filename().string() + ".";
+    // Unnamed where the file system allows (and /proc can name it later): a process that dies
+    // before Commit, in a crash or at an interrupt, leaves nothing behind. Named otherwise.
+    if (::access("/proc/self/fd", F_OK) == 0)
+        Descriptor = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Descriptor >= 0)
+        return;
+    Temp = Hidden + "XXXXXX";
+    Descriptor = ::mkstemp(Temp.data());
+    if (Descriptor < 0)
+        brindle::Fail(Path, "cannot create a file in " + Folder, errno);
+}
+
+int TAtomicFile::NameUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(Descriptor);
+    const std::string stem = Hidden + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            Temp = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+TAtomicFile::~TAtomicFile() {
+    Discard();
+}
+
+void TAtomicFile::Discard() {
+    if (Descriptor < 0)
+        return;
+    ::close(Descriptor);
+    if (!Temp.empty())
+        ::unlink(Temp.c_str());
+    Descriptor = -1;
+}
+
+int TAtomicFile::WriteAt(std::span<const std::uint8_t> Data, std::uint64_t Offset) {
     std::size_t done = 0;
     while (done < Data.size()) {
-        const ssize_t n = ::write(fd, Data.data() + done, Data.size() - done);
+        const ssize_t n =
+            ::pwrite(Descriptor, Data.data() + done, Data.size() - done, off_t(Offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            discard("write failed, the old file is unchanged", n < 0 ? errno : ENOSPC);
+            return n < 0 ? errno : ENOSPC;
         done += std::size_t(n);
     }
+    return 0;
+}
+
+long long TAtomicFile::ReadAt(std::span<std::uint8_t> Data, std::uint64_t Offset) {
+    while (true) {
+        const ssize_t n = ::pread(Descriptor, Data.data(), Data.size(), off_t(Offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+void TAtomicFile::Fail(const std::string& What, int Error) {
+    Discard();
+    brindle::Fail(Target, What, Error);
+}
+
+void TAtomicFile::Commit(bool Replace) {
     // Readable by the user's other programs, like a file made by any editor.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::fsync(fd) != 0)
-        discard("flush to disk failed, the old file is unchanged", errno);
-    if (::close(fd) != 0) {
+    ::fchmod(Descriptor, 0666 & ~mask);
+    if (::fsync(Descriptor) != 0)
+        Fail("flush to disk failed, the old file is unchanged", errno);
+    if (Temp.empty())
+        if (const int error = NameUnnamed())
+            Fail("cannot replace the file, the old file is unchanged", error);
+    const int closed = ::close(Descriptor);
+    Descriptor = -1;
+    if (closed != 0) {
         const int error = errno;
-        ::unlink(pattern.c_str());
-        Fail(Path, "write failed, the old file is unchanged", error);
+        ::unlink(Temp.c_str());
+        brindle::Fail(Target, "write failed, the old file is unchanged", error);
     }
-    MoveIntoPlace(pattern, Path, Replace);
+    MoveIntoPlace(Temp, Target, Replace);
     // The rename itself reaches the disk with the folder's entry.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
 }
-
-} // namespace
 
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data) {
     WriteSafely(Path, Data, true);

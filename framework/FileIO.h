@@ -36,6 +36,41 @@ public:
     explicit TFileExists(const std::string& Path) : TFileError(Path, "exists", 0) {}
 };
 
+// A file made in Path's folder, without a name where the file system allows or else under a
+// hidden temporary one, and moved into Path's place only when complete: dropped without Commit
+// (a failure, an exception), it removes the temporary file and leaves any old file at Path as
+// it was; an unnamed one also vanishes when the process dies. For writers that produce a file
+// piece by piece.
+class TAtomicFile {
+public:
+    // Creates the temporary file; throws TFileError ("PATH: cannot create a file in FOLDER").
+    explicit TAtomicFile(const std::string& Path);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Writes all of Data at Offset (short writes retried); 0, else the errno value of the failure
+    // (ENOSPC where the system wrote nothing without saying why).
+    int WriteAt(std::span<const std::uint8_t> Data, std::uint64_t Offset);
+    // Reads up to Data.size() bytes at Offset; the number read, or -1 with errno set.
+    long long ReadAt(std::span<std::uint8_t> Data, std::uint64_t Offset);
+    // Removes the temporary file and throws TFileError(Path, What, Error).
+    [[noreturn]] void Fail(const std::string& What, int Error);
+    // Flushes the file to disk and moves it into place: over an existing file when Replace,
+    // else only where none is (TFileExists). Throws TFileError, the temporary file removed.
+    void Commit(bool Replace);
+
+private:
+    void Discard();
+    // Links the unnamed file under a fresh hidden name in Folder (Temp); 0 or the errno value.
+    int NameUnnamed();
+
+    std::string Target, Folder;
+    std::string Hidden; // Folder/.NAME. : the start of the temporary names
+    std::string Temp;   // the temporary file's name; empty while it has none
+    int Descriptor = -1;
+};
+
 // Replaces (or creates) Path with Data; throws TFileError and leaves any old file unchanged.
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Data);
 // Creates Path with Data, never over an existing file (TFileExists then).

@@ -1,8 +1,8 @@
-// The command's files when the file system fails it: a full disk, a read-only base folder and a
-// settings file far too large. Each write names the path and the system's reason and leaves
-// neither a partial file nor a damaged old one; the plug-in works on where its folder fails.
-// The faults are real file systems: small tmpfs mounts, made where the test may mount them
-// (skipped with a message elsewhere).
+// The command's files when the file system fails it: a full disk, a disk that fills during a
+// render, a read-only base folder and a settings file far too large. Each write names the path and
+// the system's reason and leaves neither a partial file nor a damaged old one; the plug-in works on
+// where its folder fails. The faults are real file systems: small tmpfs mounts, made where the test
+// may mount them (skipped with a message elsewhere).
 
 #include "CliRunner.h"
 
@@ -110,6 +110,25 @@ TEST(FileFaults, AFullDiskFailsAWriteWithItsReasonAndKeepsEveryOldFileWhole) {
         EXPECT_EQ(Contents(disk.Folder), before) << "a partial or changed file was left";
     }
     std::filesystem::remove(TempPath("fault-out.wav"));
+    std::filesystem::remove(input);
+}
+
+// The render writes its output as it comes: a disk that fills after the first pieces were
+// written fails the render with the reason and keeps nothing of it, nor harms an old file.
+TEST(FileFaults, ADiskThatFillsDuringARenderKeepsNothingOfIt) {
+    TSmallDisk disk("filling-disk", 512);
+    SKIP_UNLESS_MOUNTED(disk);
+    const std::string input = MakeInput(4.0); // 16-bit stereo: 706 kB of output
+    std::ofstream(disk.Folder + "/old.wav") << "old output";
+    const auto before = Contents(disk.Folder);
+    for (const char* name : {"/new.wav", "/old.wav"}) {
+        SCOPED_TRACE(name);
+        const TRun run = RunCli({"render", input, disk.Folder + name, "--force", "--tail", "0"});
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        EXPECT_NE(run.Err.find(disk.Folder + name), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+        EXPECT_EQ(Contents(disk.Folder), before) << "a partial or changed file was left";
+    }
     std::filesystem::remove(input);
 }
 

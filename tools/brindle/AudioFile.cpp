@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -82,70 +83,138 @@ SampleFormat formatOf(int subtype) {
     }
 }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
            std::uint32_t(b[at + 3]) << 24;
 }
 
-void putLe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value) {
+void putLe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         b[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
 }
 
 // A WAV file's format chunk for a non-PCM format (float) ends with a two-byte extension size;
 // libsndfile writes the 16-byte PCM form, which readers such as sox warn about. The chunk gets
-// the field (0: no extension) and the RIFF size grows by two. Other files are left as they are.
-void AddFormatExtensionSize(std::vector<std::uint8_t>& wav) {
-    constexpr std::size_t kFormatChunk = 12, kFormatTag = 20, kFormatEnd = 36;
-    constexpr std::uint32_t kPcmFormatSize = 16;
+// the field (0: no extension) and the RIFF size grows by two; other files are left as they are.
+// The field goes in at kFormatEnd, ahead of everything after the format chunk.
+constexpr std::size_t kRiffSize = 4, kFormatChunk = 12, kFormatSize = 16, kFormatTag = 20,
+                      kFormatEnd = 36;
+constexpr std::uint32_t kPcmFormatSize = 16, kExtensionSizeBytes = 2;
+
+bool LacksFormatExtensionSize(std::span<const std::uint8_t> wav) {
     constexpr std::uint8_t kFloatTag = 3;
-    if (wav.size() < kFormatEnd || std::memcmp(wav.data(), "RIFF", 4) != 0 ||
-        std::memcmp(wav.data() + kFormatChunk, "fmt ", 4) != 0 ||
-        le32(wav, kFormatChunk + 4) != kPcmFormatSize || wav[kFormatTag] != kFloatTag ||
-        wav[kFormatTag + 1] != 0)
-        return;
-    putLe32(wav, kFormatChunk + 4, kPcmFormatSize + 2);
-    putLe32(wav, 4, le32(wav, 4) + 2);
-    wav.insert(wav.begin() + kFormatEnd, {0, 0});
+    return wav.size() >= kFormatEnd && std::memcmp(wav.data(), "RIFF", 4) == 0 &&
+           std::memcmp(wav.data() + kFormatChunk, "fmt ", 4) == 0 &&
+           le32(wav, kFormatSize) == kPcmFormatSize && wav[kFormatTag] == kFloatTag &&
+           wav[kFormatTag + 1] == 0;
+}
+
+// The RIFF and format chunk sizes of a header that gained the extension size field.
+void AddFormatExtensionSize(std::span<std::uint8_t> head) {
+    putLe32(head, kFormatSize, kPcmFormatSize + kExtensionSizeBytes);
+    putLe32(head, kRiffSize, le32(head, kRiffSize) + kExtensionSizeBytes);
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error(path + ": " + reason);
 }
 
-// A growing byte buffer behind libsndfile's virtual I/O.
-struct TMemoryFile {
-    std::vector<std::uint8_t> Bytes;
-    sf_count_t Position = 0;
+// libsndfile's virtual I/O over a file being made. What the library writes while it opens the
+// file (the header) is held in memory until Release places it; from then on bytes go straight
+// to the file. The file may keep a gap of GapSize bytes at GapAt for a header field the library
+// does not write: the library's offset P >= GapAt lies at P + GapSize in the file.
+struct TFileSink {
+    explicit TFileSink(TAtomicFile& file) : File(file) {}
 
-    static TMemoryFile& Of(void* user) { return *static_cast<TMemoryFile*>(user); }
+    TAtomicFile& File;
+    std::vector<std::uint8_t> Held;
+    bool Holding = true;
+    sf_count_t Position = 0, Size = 0;
+    sf_count_t GapAt = 0, GapSize = 0;
+    int Error = 0; // the errno value of the first failed write; later writes are dropped
+
+    std::uint64_t Place(sf_count_t at) const {
+        return std::uint64_t(at < GapAt ? at : at + GapSize);
+    }
+
+    // Calls Piece(library offset, file offset, bytes) for the runs of [At, At + Count) the gap
+    // does not split.
+    template <typename TPiece> void ForRuns(sf_count_t at, sf_count_t count, TPiece piece) const {
+        const sf_count_t end = at + count;
+        if (at < GapAt && end > GapAt) {
+            piece(at, Place(at), GapAt - at);
+            at = GapAt;
+        }
+        if (end > at)
+            piece(at, Place(at), end - at);
+    }
+
+    sf_count_t Write(const std::uint8_t* data, sf_count_t count) {
+        if (Holding) {
+            if (std::size_t(Position + count) > Held.size())
+                Held.resize(std::size_t(Position + count));
+            std::copy_n(data, count, Held.data() + Position);
+        } else {
+            ForRuns(Position, count, [&](sf_count_t at, std::uint64_t place, sf_count_t bytes) {
+                if (Error == 0)
+                    Error = File.WriteAt({data + (at - Position), std::size_t(bytes)}, place);
+            });
+        }
+        if (Error != 0)
+            return 0;
+        Position += count;
+        Size = std::max(Size, Position);
+        return count;
+    }
+
+    sf_count_t Read(std::uint8_t* data, sf_count_t count) {
+        count = std::clamp<sf_count_t>(Size - Position, 0, count);
+        sf_count_t got = 0;
+        if (Holding)
+            got = std::copy_n(Held.data() + Position, count, data) - data;
+        else
+            ForRuns(Position, count, [&](sf_count_t at, std::uint64_t place, sf_count_t bytes) {
+                if (got == at - Position)
+                    got += std::max(0LL, File.ReadAt({data + got, std::size_t(bytes)}, place));
+            });
+        Position += got;
+        return got;
+    }
+
+    // Places the held bytes in the file, with a zeroed gap of GapBytes at Gap (none when 0).
+    void Release(sf_count_t gap, sf_count_t gapBytes) {
+        Holding = false;
+        GapAt = gap;
+        GapSize = gapBytes;
+        if (GapSize > 0) {
+            const std::vector<std::uint8_t> zeros(std::size_t(GapSize), 0);
+            Error = File.WriteAt(zeros, std::uint64_t(GapAt));
+        }
+        const sf_count_t position = Position;
+        Position = 0;
+        if (Error == 0)
+            Write(Held.data(), sf_count_t(Held.size()));
+        Position = position;
+        Held = {};
+    }
+
+    static TFileSink& Of(void* user) { return *static_cast<TFileSink*>(user); }
     static SF_VIRTUAL_IO Callbacks() {
         SF_VIRTUAL_IO io{};
-        io.get_filelen = [](void* user) { return sf_count_t(Of(user).Bytes.size()); };
+        io.get_filelen = [](void* user) { return Of(user).Size; };
         io.seek = [](sf_count_t offset, int whence, void* user) {
-            TMemoryFile& f = Of(user);
+            TFileSink& f = Of(user);
             const sf_count_t base = whence == SEEK_CUR   ? f.Position
-                                    : whence == SEEK_END ? sf_count_t(f.Bytes.size())
+                                    : whence == SEEK_END ? f.Size
                                                          : 0;
             f.Position = std::max<sf_count_t>(0, base + offset);
             return f.Position;
         };
         io.read = [](void* ptr, sf_count_t count, void* user) {
-            TMemoryFile& f = Of(user);
-            const sf_count_t size = sf_count_t(f.Bytes.size());
-            const sf_count_t n = std::clamp<sf_count_t>(size - f.Position, 0, count);
-            std::copy_n(f.Bytes.data() + f.Position, n, static_cast<std::uint8_t*>(ptr));
-            f.Position += n;
-            return n;
+            return Of(user).Read(static_cast<std::uint8_t*>(ptr), count);
         };
         io.write = [](const void* ptr, sf_count_t count, void* user) {
-            TMemoryFile& f = Of(user);
-            const std::size_t end = std::size_t(f.Position + count);
-            if (end > f.Bytes.size())
-                f.Bytes.resize(end);
-            std::copy_n(static_cast<const std::uint8_t*>(ptr), count, f.Bytes.data() + f.Position);
-            f.Position += count;
-            return count;
+            return Of(user).Write(static_cast<const std::uint8_t*>(ptr), count);
         };
         io.tell = [](void* user) { return Of(user).Position; };
         return io;
@@ -180,56 +249,138 @@ const char* SampleFormatName(SampleFormat Format) {
     return "32-bit float";
 }
 
-AudioData ReadAudioFile(const std::string& path) {
-    if (!std::filesystem::exists(path))
-        fail(path, "no such file");
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        fail(path, std::string("not a readable audio file (") + sf_strerror(nullptr) + ")");
-    AudioData data;
-    data.SampleRate = info.samplerate;
-    data.Channels = info.channels;
-    data.Format = formatOf(info.format & SF_FORMAT_SUBMASK);
-    if (info.channels < 1 || info.samplerate < 1000) {
-        sf_close(file);
-        fail(path, "unsupported channel count or sample rate");
+struct TAudioReader::TState {
+    SNDFILE* File = nullptr;
+    SF_INFO Info{};
+    ~TState() {
+        if (File)
+            sf_close(File);
     }
-    data.Interleaved.resize(std::size_t(info.frames) * std::size_t(info.channels));
-    const sf_count_t got = sf_readf_float(file, data.Interleaved.data(), info.frames);
-    sf_close(file);
-    data.Interleaved.resize(std::size_t(std::max<sf_count_t>(got, 0)) * std::size_t(info.channels));
+};
+
+TAudioReader::TAudioReader(const std::string& Path) : State(std::make_unique<TState>()) {
+    if (!std::filesystem::exists(Path))
+        fail(Path, "no such file");
+    State->File = sf_open(Path.c_str(), SFM_READ, &State->Info);
+    if (!State->File)
+        fail(Path, std::string("not a readable audio file (") + sf_strerror(nullptr) + ")");
+    if (State->Info.channels < 1 || State->Info.samplerate < 1000)
+        fail(Path, "unsupported channel count or sample rate");
+}
+
+TAudioReader::~TAudioReader() = default;
+
+int TAudioReader::SampleRate() const {
+    return State->Info.samplerate;
+}
+
+int TAudioReader::Channels() const {
+    return State->Info.channels;
+}
+
+SampleFormat TAudioReader::Format() const {
+    return formatOf(State->Info.format & SF_FORMAT_SUBMASK);
+}
+
+long long TAudioReader::Frames() const {
+    return State->Info.frames;
+}
+
+long long TAudioReader::Read(float* Interleaved, long long Count) {
+    return std::max<sf_count_t>(0, sf_readf_float(State->File, Interleaved, Count));
+}
+
+struct TAudioWriter::TState {
+    std::string Path;
+    TAtomicFile File;
+    TFileSink Sink{File};
+    SF_VIRTUAL_IO Io = TFileSink::Callbacks();
+    SNDFILE* Handle = nullptr;
+    int Channels = 0;
+    bool WidenFormatChunk = false; // the file has a gap for the format's extension size
+
+    explicit TState(const std::string& path) : Path(path), File(path) {}
+    ~TState() { Close(); }
+    int Close() {
+        const int error = Handle ? sf_close(Handle) : 0;
+        Handle = nullptr;
+        return error;
+    }
+    // What the sink's failed write or else Reason says, with the temporary file removed.
+    [[noreturn]] void Fail(const std::string& reason) {
+        Close();
+        if (Sink.Error != 0)
+            File.Fail("write failed, the old file is unchanged", Sink.Error);
+        File.Fail(reason, 0);
+    }
+};
+
+TAudioWriter::TAudioWriter(const std::string& Path, int SampleRate, int Channels,
+                           SampleFormat Format) {
+    const ContainerEntry* container = findContainer(Path);
+    if (!container)
+        fail(Path, "unknown output format (use .wav, .aiff, .flac or .ogg)");
+    SF_INFO info{};
+    info.samplerate = SampleRate;
+    info.channels = Channels;
+    const int major =
+        container->major == SF_FORMAT_WAV ? wavContainerFor(Format) : container->major;
+    info.format = major | subtypeFor(container->major, Format);
+    if (!sf_format_check(&info))
+        fail(Path, "this container cannot hold that sample format");
+
+    State = std::make_unique<TState>(Path);
+    State->Channels = Channels;
+    State->Handle = sf_open_virtual(&State->Io, SFM_WRITE, &info, &State->Sink);
+    if (!State->Handle)
+        State->Fail(std::string("cannot write (") + sf_strerror(nullptr) + ")");
+    // The library has written the header: a float WAV's format chunk gets room for its
+    // extension size before anything else reaches the file.
+    State->WidenFormatChunk = major == SF_FORMAT_WAV && LacksFormatExtensionSize(State->Sink.Held);
+    State->Sink.Release(kFormatEnd, State->WidenFormatChunk ? kExtensionSizeBytes : 0);
+}
+
+TAudioWriter::~TAudioWriter() = default;
+
+void TAudioWriter::Write(const float* Interleaved, long long Frames) {
+    for (long long done = 0; done < Frames; done += kPieceFrames) {
+        const long long piece = std::min(kPieceFrames, Frames - done);
+        const float* samples = Interleaved + std::size_t(done) * std::size_t(State->Channels);
+        if (sf_writef_float(State->Handle, samples, piece) != piece || State->Sink.Error != 0)
+            State->Fail("cannot encode the audio");
+    }
+}
+
+void TAudioWriter::Commit() {
+    if (State->Close() != 0 || State->Sink.Error != 0)
+        State->Fail("cannot encode the audio");
+    if (State->WidenFormatChunk) {
+        std::uint8_t head[kFormatTag];
+        if (State->File.ReadAt(head, 0) != (long long)sizeof head)
+            State->File.Fail("cannot read back the header", errno);
+        AddFormatExtensionSize(head);
+        if (const int error = State->File.WriteAt(head, 0))
+            State->File.Fail("write failed, the old file is unchanged", error);
+    }
+    State->File.Commit(true);
+}
+
+AudioData ReadAudioFile(const std::string& path) {
+    TAudioReader reader(path);
+    AudioData data;
+    data.SampleRate = reader.SampleRate();
+    data.Channels = reader.Channels();
+    data.Format = reader.Format();
+    data.Interleaved.resize(std::size_t(reader.Frames()) * std::size_t(data.Channels));
+    const long long got = reader.Read(data.Interleaved.data(), reader.Frames());
+    data.Interleaved.resize(std::size_t(got) * std::size_t(data.Channels));
     return data;
 }
 
 void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat format) {
-    const ContainerEntry* container = findContainer(path);
-    if (!container)
-        fail(path, "unknown output format (use .wav, .aiff, .flac or .ogg)");
-    SF_INFO info{};
-    info.samplerate = data.SampleRate;
-    info.channels = data.Channels;
-    const int major =
-        container->major == SF_FORMAT_WAV ? wavContainerFor(format) : container->major;
-    info.format = major | subtypeFor(container->major, format);
-    if (!sf_format_check(&info))
-        fail(path, "this container cannot hold that sample format");
-
-    // The file is made in memory and then written safely: a failed write names the system's
-    // reason and leaves neither a partial file nor a damaged old one.
-    TMemoryFile memory;
-    SF_VIRTUAL_IO io = TMemoryFile::Callbacks();
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-    if (!file)
-        fail(path, std::string("cannot write (") + sf_strerror(nullptr) + ")");
-    const sf_count_t frames = data.Frames();
-    const sf_count_t written = sf_writef_float(file, data.Interleaved.data(), frames);
-    const int closeError = sf_close(file);
-    if (written != frames || closeError != 0)
-        fail(path, "cannot encode the audio");
-    if (major == SF_FORMAT_WAV)
-        AddFormatExtensionSize(memory.Bytes);
-    WriteFileAtomically(path, memory.Bytes);
+    TAudioWriter writer(path, data.SampleRate, data.Channels, format);
+    writer.Write(data.Interleaved.data(), data.Frames());
+    writer.Commit();
 }
 
 AudioData MakeDemoLoop(int sampleRate, double seconds) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing audio files for the command-line host (libsndfile: WAV, AIFF, FLAC, OGG).
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,55 @@ struct AudioData {
 // "16-bit", "24-bit" or "32-bit float".
 const char* SampleFormatName(SampleFormat Format);
 
+// An audio file read a piece at a time.
+class TAudioReader {
+public:
+    // Opens Path; throws std::runtime_error("PATH: reason") when it cannot.
+    explicit TAudioReader(const std::string& Path);
+    ~TAudioReader();
+    TAudioReader(const TAudioReader&) = delete;
+    TAudioReader& operator=(const TAudioReader&) = delete;
+
+    int SampleRate() const;
+    int Channels() const;
+    // How the file stores its samples (as AudioData::Format).
+    SampleFormat Format() const;
+    // The length the file's header gives; a damaged file may hold fewer.
+    long long Frames() const;
+    // Reads up to Count frames (Count * Channels() samples) into Interleaved; the number read,
+    // fewer than Count only at the end of the file.
+    long long Read(float* Interleaved, long long Count);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
+
+// An audio file written a piece at a time to a temporary file beside its path, which takes the
+// path's place only on Commit: dropped before (a failure, an exception), it removes the
+// temporary file and leaves any old file as it was. The container and headers are those of
+// WriteAudioFile. Every failure throws std::runtime_error("PATH: reason").
+class TAudioWriter {
+public:
+    // The frames handed to the encoder at a time: the Vorbis encoder takes the frames of one
+    // call on its stack, and its blocks (so its output) depend on how the frames are divided.
+    static constexpr long long kPieceFrames = 65536;
+
+    TAudioWriter(const std::string& Path, int SampleRate, int Channels, SampleFormat Format);
+    ~TAudioWriter();
+    TAudioWriter(const TAudioWriter&) = delete;
+    TAudioWriter& operator=(const TAudioWriter&) = delete;
+
+    // Appends Frames frames (Frames * Channels samples), kPieceFrames at a time.
+    void Write(const float* Interleaved, long long Frames);
+    // Completes the file, flushes it to disk and moves it over Path.
+    void Commit();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
+
 // Reads a whole file; throws std::runtime_error("PATH: reason") when it cannot.
 AudioData ReadAudioFile(const std::string& path);
 
@@ -29,8 +79,8 @@ AudioData ReadAudioFile(const std::string& path);
 // integers only and stores float as 24-bit, see CanHold). WAV files carry the headers every reader
 // takes without a word: 24-bit in the extensible format, float with the extension size field
 // non-PCM formats need. The data goes to a temporary file beside the target, renamed over it only
-// when complete, so a failure never leaves a partial file behind. Throws std::runtime_error("PATH:
-// reason").
+// when complete, so a failure never leaves a partial file behind (TAudioWriter). Throws
+// std::runtime_error("PATH: reason").
 void WriteAudioFile(const std::string& path, const AudioData& data, SampleFormat format);
 
 // Whether the extension names a container WriteAudioFile knows.

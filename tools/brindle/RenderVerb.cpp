@@ -8,16 +8,20 @@
 #include "tools/brindle/SettingOptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +33,8 @@ constexpr double kDefaultDemoSeconds = 8.0;
 constexpr double kMaxTailSeconds = 30.0;
 constexpr double kSilenceSeconds = 0.1;
 constexpr float kSilenceLevel = 1e-5f; // -100 dB
+// Frames the input is read and the output written in at a time (512 KiB of stereo floats).
+constexpr long long kChunkFrames = 65536;
 
 const TOption kTailOption = {.Name = "--tail",
                              .Value = "SECONDS",
@@ -209,9 +215,7 @@ std::string ChannelList(int first, int last) {
 
 // The input channels (from 0) that feed the plug-in's left and right inputs: --channels, else
 // the first two, a mono file on both. Says in one line what becomes of the others.
-std::pair<int, int> ChooseChannels(const TCommandLine& line, const AudioData& input,
-                                   const std::string& name) {
-    const int count = input.Channels;
+std::pair<int, int> ChooseChannels(const TCommandLine& line, int count, const std::string& name) {
     if (const auto pair = line.Text(kChannelsOption)) {
         const std::size_t comma = pair->find(',');
         const int left = std::stoi(pair->substr(0, comma)),
@@ -235,7 +239,7 @@ std::pair<int, int> ChooseChannels(const TCommandLine& line, const AudioData& in
 }
 
 // The sample format of the output and how the summary names it.
-std::pair<SampleFormat, std::string> ChooseFormat(const TCommandLine& line, const AudioData& input,
+std::pair<SampleFormat, std::string> ChooseFormat(const TCommandLine& line, SampleFormat input,
                                                   bool demo, const std::string& output) {
     if (!HasSampleFormat(output))
         return {SampleFormat::Float32, "Ogg Vorbis"};
@@ -246,9 +250,9 @@ std::pair<SampleFormat, std::string> ChooseFormat(const TCommandLine& line, cons
         return {format, SampleFormatName(format)};
     }
     const std::string source = demo ? "" : " as the input";
-    if (!CanHold(output, input.Format))
+    if (!CanHold(output, input))
         return {SampleFormat::Pcm24, "24-bit (FLAC holds no float)"};
-    return {input.Format, SampleFormatName(input.Format) + source};
+    return {input, SampleFormatName(input) + source};
 }
 
 // Refuses an output the command cannot write as asked: an unknown extension (the name is never
@@ -291,6 +295,106 @@ std::optional<int> RefuseOutput(const TCommandLine& line, const std::string& inp
     return std::nullopt;
 }
 
+// The input as the block loop takes it: a file read a chunk at a time, or the demo loop at
+// hand. Reading ahead a chunk at a time keeps at least one block loaded, so the end of a file
+// that holds fewer frames than its header says is known before the block that reaches it.
+class TInputFeed {
+public:
+    explicit TInputFeed(const AudioData& loop)
+        : Rate(loop.SampleRate), Count(loop.Channels), Kind(loop.Format), Length(loop.Frames()),
+          Chunk(loop.Interleaved.data()), ChunkFrames(Length), Ended(true) {}
+    TInputFeed(TAudioReader& reader, int block)
+        : Reader(&reader), Rate(reader.SampleRate()), Count(reader.Channels()),
+          Kind(reader.Format()), Length(reader.Frames()), BufferFrames(kChunkFrames + block),
+          Buffer(std::make_unique_for_overwrite<float[]>(std::size_t(BufferFrames) *
+                                                         std::size_t(Count))) {}
+
+    int SampleRate() const { return Rate; }
+    int Channels() const { return Count; }
+    SampleFormat Format() const { return Kind; }
+    // The frames the input holds: its header's count until a short read finds fewer.
+    long long Frames() const { return Length; }
+
+    // Makes frames [Position, Position + N) of the file available, or as many as it holds.
+    // Positions only grow, by at most a block at a time, so the frames from Position on are
+    // loaded already: they move to the buffer's start and the file fills the rest.
+    void Load(long long position, int n) {
+        if (Ended || position + n <= ChunkStart + ChunkFrames)
+            return;
+        const long long kept = std::max(0LL, ChunkStart + ChunkFrames - position);
+        const std::size_t width = std::size_t(Count);
+        std::copy_n(Buffer.get() + std::size_t(ChunkFrames - kept) * width,
+                    std::size_t(kept) * width, Buffer.get());
+        const long long room = BufferFrames - kept;
+        const long long got = Reader->Read(Buffer.get() + std::size_t(kept) * width, room);
+        Chunk = Buffer.get();
+        ChunkStart = position;
+        ChunkFrames = kept + got;
+        if (got < room) {
+            Ended = true;
+            Length = std::min(Length, ChunkStart + ChunkFrames);
+        }
+    }
+
+    // Copies channels Left and Right of the loaded frames [Position, Position + N) to the
+    // plug-in's inputs, silence past the end of the input.
+    void Fill(long long position, int n, int left, int right, float* inL, float* inR) const {
+        const int inside = int(std::clamp<long long>(Length - position, 0, n));
+        const std::size_t width = std::size_t(Count);
+        // A stereo file's constant stride lets the compiler vectorise the copy.
+        const auto copy = [&](auto stride) {
+            const float* frame = Chunk + std::size_t(position - ChunkStart) * width;
+            for (int i = 0; i < inside; ++i) {
+                inL[i] = frame[std::size_t(i) * stride + std::size_t(left)];
+                inR[i] = frame[std::size_t(i) * stride + std::size_t(right)];
+            }
+        };
+        if (inside > 0 && width == 2)
+            copy(std::integral_constant<std::size_t, 2>{});
+        else if (inside > 0)
+            copy(width);
+        std::fill(inL + inside, inL + n, 0.0f);
+        std::fill(inR + inside, inR + n, 0.0f);
+    }
+
+private:
+    TAudioReader* Reader = nullptr;
+    int Rate, Count;
+    SampleFormat Kind;
+    long long Length;
+    // Left unset (a short render touches only the pages it uses).
+    long long BufferFrames = 0;
+    std::unique_ptr<float[]> Buffer;
+    const float* Chunk = nullptr;
+    long long ChunkStart = 0, ChunkFrames = 0; // the frames Chunk holds
+    bool Ended = false;
+};
+
+// A sample's magnitude as its bits: ordered as the magnitudes are, with infinities and NaN
+// above every finite value. Integer maxima (signed: SSE2 compares those) make the level loops
+// plain ones the compiler vectorises.
+std::int32_t MagnitudeBits(float sample) {
+    return std::bit_cast<std::int32_t>(sample) & 0x7fffffff;
+}
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+constexpr std::int32_t kSilenceBits = std::bit_cast<std::int32_t>(kSilenceLevel);
+
+std::int32_t PeakBits(const float* left, const float* right, int n) {
+    std::int32_t peak = 0;
+    for (int i = 0; i < n; ++i)
+        peak = std::max(peak, std::max(MagnitudeBits(left[i]), MagnitudeBits(right[i])));
+    return peak;
+}
+
+// How many of the last frames of [0, N) lie below the silence level in both channels.
+int SilentFramesAtEnd(const float* left, const float* right, int n) {
+    int i = n;
+    while (i > 0 &&
+           std::max(MagnitudeBits(left[i - 1]), MagnitudeBits(right[i - 1])) < kSilenceBits)
+        --i;
+    return n - i;
+}
+
 // The block loop's lengths, in frames, and what it found.
 struct TRenderRun {
     long long InputFrames = 0;
@@ -300,29 +404,85 @@ struct TRenderRun {
     long long SilenceNeeded = 0; // silent frames that end a tail (without --tail)
     bool FixedTail = false;      // --tail: the tail runs its whole length
     int LeftChannel = 0, RightChannel = 1;
-    AudioData Output;
     long long Position = 0, SilentRun = 0;
-    float Peak = 0.0f;
-    double Seconds = 0.0; // wall-clock time of the loop
+    long long OutputFrames = 0;
+    std::int32_t PeakBits = 0; // the output's largest magnitude (MagnitudeBits)
+    bool NotANumber = false;   // the plug-in produced a NaN or an infinity
+    double Seconds = 0.0;      // wall-clock time of the loop, without the time spent writing
 
+    float Peak() const { return std::bit_cast<float>(PeakBits); }
     bool TailCutWhileSounding() const {
         return !FixedTail && Position - FeedFrames >= MaxTail && SilentRun < SilenceNeeded;
     }
 };
 
+// The output on its way to the file: the frames the render keeps, measured for the summary and
+// the tail's end, interleaved and written in the writer's pieces (so an Ogg file is the one
+// WriteAudioFile makes of the same samples). Once a sample is not a number nothing more is
+// written (the render fails once the audio is done).
+class TOutputStream {
+public:
+    explicit TOutputStream(TAudioWriter& writer)
+        : Writer(writer), Pending(std::make_unique_for_overwrite<float[]>(
+                              std::size_t(TAudioWriter::kPieceFrames) * 2)) {}
+
+    void Take(TRenderRun& run, const float* left, const float* right, int n) {
+        run.PeakBits = std::max(run.PeakBits, PeakBits(left, right, n));
+        run.NotANumber = run.NotANumber || run.PeakBits >= kInfinityBits;
+        const int silent = SilentFramesAtEnd(left, right, n);
+        run.SilentRun = silent == n ? run.SilentRun + n : silent;
+        run.OutputFrames += n;
+        while (!run.NotANumber && n > 0) {
+            const int count =
+                int(std::min<long long>(n, TAudioWriter::kPieceFrames - PendingFrames));
+            float* out = Pending.get() + std::size_t(PendingFrames) * 2;
+            for (int i = 0; i < count; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
+            }
+            left += count;
+            right += count;
+            n -= count;
+            PendingFrames += count;
+            if (PendingFrames == TAudioWriter::kPieceFrames)
+                Flush();
+        }
+    }
+
+    void Flush() {
+        const auto start = std::chrono::steady_clock::now();
+        Writer.Write(Pending.get(), PendingFrames);
+        PendingFrames = 0;
+        WriteSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // The wall-clock time spent in Flush.
+    double WriteSeconds = 0.0;
+
+private:
+    TAudioWriter& Writer;
+    std::unique_ptr<float[]> Pending; // left unset, as the input's buffer
+    long long PendingFrames = 0;
+};
+
 // Feeds the input (then silence) through the plug-in block by block until the tail has ended:
 // its whole length with --tail, else once the output stayed silent long enough or at the cap.
-void RunBlocks(TPluginHost& host, const AudioData& input, int block, const TRenderJob& job,
-               TRenderRun& run) {
+// The output goes to Writer as it comes.
+void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob& job,
+               TRenderRun& run, TAudioWriter& writer) {
     const std::size_t frames = std::size_t(block);
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-    run.Output.SampleRate = input.SampleRate;
-    run.Output.Channels = 2;
-    run.Output.Interleaved.reserve(std::size_t(run.InputFrames + run.MaxTail) * 2);
+    TOutputStream output(writer);
     TProgress progress(isatty(fileno(stderr)) != 0);
     const auto start = std::chrono::steady_clock::now();
     long long& position = run.Position;
     while (true) {
+        input.Load(position, block);
+        if (input.Frames() < run.InputFrames) {
+            run.InputFrames = input.Frames();
+            run.FeedFrames = run.InputFrames + run.Latency;
+        }
         const long long tailDone = std::max(0LL, position - run.FeedFrames);
         if (position >= run.FeedFrames) {
             if (tailDone >= run.MaxTail)
@@ -332,61 +492,48 @@ void RunBlocks(TPluginHost& host, const AudioData& input, int block, const TRend
         }
         const int n = int(std::min<long long>(
             block, position < run.FeedFrames ? run.FeedFrames - position : run.MaxTail - tailDone));
-        for (int i = 0; i < n; ++i) {
-            const long long frame = position + i;
-            const bool inside = frame < run.InputFrames;
-            const std::size_t base = std::size_t(frame) * std::size_t(input.Channels);
-            inL[std::size_t(i)] =
-                inside ? input.Interleaved[base + std::size_t(run.LeftChannel)] : 0.0f;
-            inR[std::size_t(i)] =
-                inside ? input.Interleaved[base + std::size_t(run.RightChannel)] : 0.0f;
-        }
+        input.Fill(position, n, run.LeftChannel, run.RightChannel, inL.data(), inR.data());
         for (const auto& hook : job.BeforeBlock)
             hook(position, n);
         float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
         host.Process(inputs, outputs, n);
-        for (int i = 0; i < n; ++i) {
-            if (position + i < run.Latency)
-                continue;
-            const float l = outL[std::size_t(i)], r = outR[std::size_t(i)];
-            run.Output.Interleaved.push_back(l);
-            run.Output.Interleaved.push_back(r);
-            const float level = std::max(std::fabs(l), std::fabs(r));
-            run.Peak = std::max(run.Peak, level);
-            run.SilentRun = level < kSilenceLevel ? run.SilentRun + 1 : 0;
-        }
+        // The first Latency frames of the stream are dropped.
+        const int skip = int(std::clamp<long long>(run.Latency - position, 0, n));
+        output.Take(run, outL.data() + skip, outR.data() + skip, n - skip);
         position += n;
         progress.Show(double(position), double(run.FeedFrames + (run.FixedTail ? run.MaxTail : 0)));
     }
+    if (!run.NotANumber)
+        output.Flush();
     progress.Finish();
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                  output.WriteSeconds;
 }
 
 // The summary line and the warnings about what was written.
 void ReportRendered(const TRenderJob& job, const TRenderRun& run, const std::string& outputPath,
                     SampleFormat sampleFormat, const std::string& formatText, long long reported,
                     bool compensate, double tailCap) {
-    const AudioData& output = run.Output;
-    const double audioSeconds = double(output.Frames()) / output.SampleRate;
+    const double audioSeconds = double(run.OutputFrames) / job.SampleRate;
     const std::string latencyText = reported == 0
                                         ? ""
                                         : ", the plug-in's latency of " + std::to_string(reported) +
                                               " frames " + (compensate ? "compensated" : "kept");
     std::printf("rendered %lld frames (%.2f s, %lld of tail) at %d Hz (%s rate) to %s, %s%s: "
                 "peak %.1f dBFS, %.1fx realtime\n",
-                output.Frames(), audioSeconds, output.Frames() - run.InputFrames, output.SampleRate,
+                run.OutputFrames, audioSeconds, run.OutputFrames - run.InputFrames, job.SampleRate,
                 job.Demo ? "the demo's" : "the input's", outputPath.c_str(), formatText.c_str(),
-                latencyText.c_str(), run.Peak > 0 ? 20.0 * std::log10(run.Peak) : -INFINITY,
+                latencyText.c_str(), run.Peak() > 0 ? 20.0 * std::log10(run.Peak()) : -INFINITY,
                 run.Seconds > 0 ? audioSeconds / run.Seconds : 0.0);
     if (run.TailCutWhileSounding())
         job.Warn("the tail was cut at its " + FormatReal(tailCap) +
                  " s cap while still sounding; give --max-tail or --tail SECONDS for a longer "
                  "one");
-    if (run.Peak > 1.0f) {
+    if (run.Peak() > 1.0f) {
         const bool keptInFloat =
             sampleFormat == SampleFormat::Float32 && HasSampleFormat(outputPath);
-        job.Warn("the output peaks at " + DecibelText(run.Peak) + ", above full scale (" +
+        job.Warn("the output peaks at " + DecibelText(run.Peak()) + ", above full scale (" +
                  (keptInFloat ? "kept in the float file, clipped by most players"
                               : "clipped in the file") +
                  "); lower \"Volume\" or the units' gains");
@@ -402,16 +549,20 @@ int RunRender(const TCommandLine& line) {
     const double tailCap = tail ? *tail : line.Number(kMaxTailOption).value_or(kMaxTailSeconds);
 
     const bool demo = inputPath.empty();
-    AudioData input =
-        demo ? MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds))
-             : ReadAudioFile(inputPath);
+    THostOptions hostOptions = line.Host();
+    std::optional<AudioData> loop;
+    std::optional<TAudioReader> reader;
+    if (demo)
+        loop = MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds));
+    else
+        reader.emplace(inputPath);
+    TInputFeed input = demo ? TInputFeed(*loop) : TInputFeed(*reader, hostOptions.BlockSize);
     TRenderRun run;
     std::tie(run.LeftChannel, run.RightChannel) =
-        ChooseChannels(line, input, demo ? std::string("the demo loop") : inputPath);
-    const auto [sampleFormat, formatText] = ChooseFormat(line, input, demo, outputPath);
+        ChooseChannels(line, input.Channels(), demo ? std::string("the demo loop") : inputPath);
+    const auto [sampleFormat, formatText] = ChooseFormat(line, input.Format(), demo, outputPath);
     run.InputFrames = input.Frames();
-    THostOptions hostOptions = line.Host();
-    hostOptions.SampleRate = float(input.SampleRate);
+    hostOptions.SampleRate = float(input.SampleRate());
     const std::string pluginPath = line.PluginPath();
     const std::unique_ptr<TPluginHost> plugin = LoadPlugin(pluginPath, hostOptions);
     TPluginHost& host = *plugin;
@@ -421,7 +572,7 @@ int RunRender(const TCommandLine& line) {
     host.Open();
     host.StartSession();
     TParamCatalog params(host);
-    TRenderJob job{line, host, params, demo, input.SampleRate, run.InputFrames, {}, {}};
+    TRenderJob job{line, host, params, demo, input.SampleRate(), run.InputFrames, {}, {}};
     if (!job.Demo && run.InputFrames == 0)
         job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const TRenderStep& step : kRenderSteps)
@@ -431,14 +582,16 @@ int RunRender(const TCommandLine& line) {
     // The plug-in's output runs its reported latency behind its input. Compensated, the input
     // is followed by that many frames of silence and the output's first frames are dropped, so
     // OUT lines up with IN and keeps its whole tail (a host's export does the same).
-    const long long reported = std::clamp<long long>(host.Latency(), 0, 10LL * input.SampleRate);
+    const long long reported = std::clamp<long long>(host.Latency(), 0, 10LL * job.SampleRate);
     const bool compensate = !line.Has(kNoLatencyOption);
     run.Latency = compensate ? reported : 0;
     run.FeedFrames = run.InputFrames + run.Latency;
-    run.MaxTail = (long long)(std::llround(tailCap * input.SampleRate));
-    run.SilenceNeeded = (long long)(kSilenceSeconds * input.SampleRate);
+    run.MaxTail = (long long)(std::llround(tailCap * job.SampleRate));
+    run.SilenceNeeded = (long long)(kSilenceSeconds * job.SampleRate);
     run.FixedTail = tail.has_value();
-    RunBlocks(host, input, hostOptions.BlockSize, job, run);
+    // The output is written as it comes, to a file that takes OUT's place only when complete.
+    TAudioWriter writer(outputPath, job.SampleRate, 2, sampleFormat);
+    RunBlocks(host, input, hostOptions.BlockSize, job, run, writer);
     for (const auto& hook : job.AfterAudio)
         hook(run.Position);
     for (const TRenderStep& step : kRenderSteps)
@@ -446,10 +599,9 @@ int RunRender(const TCommandLine& line) {
             step.Finish(job);
     host.StopSession();
 
-    for (float sample : run.Output.Interleaved)
-        if (!std::isfinite(sample))
-            throw std::runtime_error("the plug-in produced a sample that is not a number");
-    WriteAudioFile(outputPath, run.Output, sampleFormat);
+    if (run.NotANumber)
+        throw std::runtime_error("the plug-in produced a sample that is not a number");
+    writer.Commit();
     ReportRendered(job, run, outputPath, sampleFormat, formatText, reported, compensate, tailCap);
     return kExitSuccess;
 }

@@ -1,0 +1,158 @@
+// `brindle render` writes its output as the audio comes, in pieces: the file is the one the
+// whole-file writer makes of the same samples in every container, and a render that fails or
+// dies part-way, after pieces were written, leaves neither its file nor a temporary one behind.
+
+#include "tools/CliRunner.h"
+#include "tools/brindle/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brindle::cli::AudioData;
+using brindle::cli::ReadAudioFile;
+using brindle::cli::SampleFormat;
+using brindle::cli::WriteAudioFile;
+
+// Two tones, one per channel, of `frames` frames at 44.1 kHz.
+AudioData Tones(long long frames) {
+    AudioData data;
+    data.SampleRate = 44100;
+    data.Channels = 2;
+    data.Interleaved.resize(std::size_t(frames) * 2);
+    for (long long i = 0; i < frames; ++i) {
+        data.Interleaved[std::size_t(2 * i)] = float(0.4 * std::sin(double(i) * 0.031));
+        data.Interleaved[std::size_t(2 * i + 1)] = float(0.3 * std::sin(double(i) * 0.017 + 1.0));
+    }
+    return data;
+}
+
+std::string WriteTones(const std::string& name, long long frames) {
+    const std::string path = TempPath(name);
+    WriteAudioFile(path, Tones(frames), SampleFormat::Float32);
+    return path;
+}
+
+// A file's bytes with the time stamp of a float file's PEAK chunk (the time of writing) cleared.
+std::string BytesWithoutTimeStamp(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    constexpr std::size_t kHeaderArea = 512, kTimeStampAt = 12, kTimeStampSize = 4;
+    if (const std::size_t peak = bytes.find("PEAK"); peak < kHeaderArea)
+        bytes.replace(peak + kTimeStampAt, kTimeStampSize, kTimeStampSize, '\0');
+    return bytes;
+}
+
+std::set<std::string> FileNames(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(RenderStream, TheFileIsTheOneTheWholeFileWriterMakesOfTheSameSamples) {
+    // Longer than two of the writer's pieces, and ending part-way through a host block.
+    const std::string in = WriteTones("stream_in.wav", 2 * 65536 + 20000);
+    const std::vector<std::string> sound = {"render",    "--plugin",   BRINDLE_SO_PATH,
+                                            "--set",     "FxPower=On", "--set",
+                                            "ChrsOn=On", "--tail",     "0.2"};
+    const auto render = [&](const std::vector<std::string>& bits, const std::string& out) {
+        std::vector<std::string> args = sound;
+        args.insert(args.end(), bits.begin(), bits.end());
+        args.insert(args.end(), {in, out});
+        const TRun run = RunCli(args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    };
+    // The plug-in's output as it is: a float render.
+    const std::string floatOut = TempPath("stream_float.wav");
+    render({"--bits", "32f"}, floatOut);
+    const AudioData samples = ReadAudioFile(floatOut);
+
+    const struct {
+        const char* Extension;
+        std::vector<std::string> Bits;
+        SampleFormat Format;
+    } cases[] = {
+        {".wav", {"--bits", "24"}, SampleFormat::Pcm24},
+        {".wav", {"--bits", "32f"}, SampleFormat::Float32},
+        {".aiff", {"--bits", "16"}, SampleFormat::Pcm16},
+        {".flac", {"--bits", "24"}, SampleFormat::Pcm24},
+        {".ogg", {}, SampleFormat::Float32},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "stream" + std::to_string(int(c.Format)) + c.Extension;
+        SCOPED_TRACE(name);
+        const std::string out = TempPath(name), whole = TempPath("whole_" + name);
+        render(c.Bits, out);
+        WriteAudioFile(whole, samples, c.Format);
+        if (std::string(c.Extension) == ".ogg") // each Ogg stream gets a random serial number
+            EXPECT_TRUE(ReadAudioFile(out).Interleaved == ReadAudioFile(whole).Interleaved);
+        else
+            EXPECT_TRUE(BytesWithoutTimeStamp(out) == BytesWithoutTimeStamp(whole));
+        std::filesystem::remove(out);
+        std::filesystem::remove(whole);
+    }
+    std::filesystem::remove(floatOut);
+    std::filesystem::remove(in);
+}
+
+// The Vorbis encoder works on the frames of one call on its stack: a minute's worth in one call
+// overflowed it.
+TEST(RenderStream, AMinuteOfOggIsWrittenWhole) {
+    const std::string path = TempPath("minute.ogg");
+    const long long frames = 60LL * 44100;
+    WriteAudioFile(path, Tones(frames), SampleFormat::Float32);
+    EXPECT_EQ(ReadAudioFile(path).Frames(), frames);
+    std::filesystem::remove(path);
+}
+
+// The stand-in plug-in fails after 100000 frames, when the render has written its first piece:
+// with NaN output the render fails with the reason, and killed it dies; either way the folder
+// holds what it held before.
+TEST(RenderStream, APluginFailingPartWayLeavesNoFileBehind) {
+    const std::string in = WriteTones("fault_in.wav", 3 * 44100);
+    const std::string folder = TempPath("fault-folder");
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/out.wav";
+    const struct {
+        const char* What;
+        const char* Fault;
+        bool OldFile;
+        int ExitCode;
+        const char* Says; // on stderr
+    } cases[] = {
+        {"NaN, a new file", "nan", false, 1,
+         "brindle: render: the plug-in produced a sample that is not a number"},
+        {"NaN, over an old file", "nan", true, 1,
+         "brindle: render: the plug-in produced a sample that is not a number"},
+        {"killed, a new file", "kill", false, 128 + SIGKILL, ""},
+        {"killed, over an old file", "kill", true, 128 + SIGKILL, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.OldFile)
+            std::ofstream(out) << "old output";
+        const TRun run =
+            RunCli({"render", "--plugin", BRINDLE_FAULTY_PLUGIN_PATH, in, out, "--force"},
+                   {std::string("BRINDLE_TEST_FAULT=") + c.Fault});
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_EQ(FileNames(folder),
+                  c.OldFile ? std::set<std::string>{"out.wav"} : std::set<std::string>{});
+        if (c.OldFile) {
+            EXPECT_EQ(ReadFile(out), "old output");
+        }
+        std::filesystem::remove(out);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(in);
+}
+
+} // namespace
