@@ -77,6 +77,16 @@ public:
     virtual void SetResonance(double Value); // 0.001 .. 0.999
     virtual void SetCutoff(double Value);    // 0.001 .. 22050 (the 0..22050 scale, see Hz())
 
+    // Samples From .. To - 1 of Buffer through the member in place, each as In, Process, Out would
+    // take it (In and Out left as the last one leaves them). Audio thread.
+    virtual void ProcessRange(double* Buffer, int From, int To) noexcept {
+        for (int i = From; i < To; ++i) {
+            In = Buffer[i];
+            Process();
+            Buffer[i] = Out;
+        }
+    }
+
     // This member as a plain biquad whose block a group kernel may run in its place
     // (dsp/BiquadGroup.h), or null. Audio thread, once per block.
     virtual TBiquadMember* AsBiquad() noexcept { return nullptr; }
@@ -152,6 +162,18 @@ public:
             this->Out = Buffer[n - 1];
         State = s;
         GuardState();
+    }
+
+    void ProcessRange(double* Buffer, int From, int To) noexcept final {
+        const TCoefs k = Coefs;
+        TState s = State;
+        for (int i = From; i < To; ++i) {
+            this->In = Buffer[i];
+            Buffer[i] = Kernel::Step(k, s, Buffer[i]);
+        }
+        if (To > From)
+            this->Out = Buffer[To - 1];
+        State = s;
     }
 
     bool GuardState() noexcept final { return brindle::GuardState(State, kFilterStateLimit); }

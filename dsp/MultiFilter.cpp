@@ -219,20 +219,15 @@ void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
     const double cutoff = member.Cutoff, resonance = member.Resonance;
     const double bandwidth = member.Bandwidth;
     const auto along = [](double a, double b, double t) { return a + (b - a) * t; };
+    const TFrequencyGlide frequency(HeldCutoff, cutoff);
     GlideInSteps(
         RateInfo->LastMsIndex + 1,
         [&](double t, bool last) {
-            member.SetCutoff(last ? cutoff : GlideFrequency(HeldCutoff, cutoff, t));
+            member.SetCutoff(last ? cutoff : frequency.At(t));
             member.SetResonance(last ? resonance : along(HeldResonance, resonance, t));
             member.SetBandwidth(last ? bandwidth : along(HeldBandwidth, bandwidth, t));
         },
-        [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                member.In = Buffer[i];
-                member.Process();
-                Buffer[i] = member.Out;
-            }
-        });
+        [&](int from, int to) { member.ProcessRange(Buffer, from, to); });
     member.GuardState();
 }
 

@@ -24,10 +24,19 @@ template <class Apply, class Run> void GlideInSteps(int n, Apply&& apply, Run&& 
     }
 }
 
-// A share t of the way from a to b: geometrically where both are positive (a frequency), else
-// linearly.
-inline double GlideFrequency(double a, double b, double t) {
-    return a > 0.0 && b > 0.0 ? a * std::pow(b / a, t) : a + (b - a) * t;
-}
+// A glide from frequency From to To: At(t) is a share t of the way, geometrically where both are
+// positive, else linearly. The ratio's logarithm is taken once for the whole glide.
+class TFrequencyGlide {
+public:
+    TFrequencyGlide(double From, double To)
+        : A(From), B(To), Geometric(From > 0.0 && To > 0.0),
+          LogRatio(Geometric ? std::log(To / From) : 0.0) {}
+    double At(double t) const { return Geometric ? A * std::exp(LogRatio * t) : A + (B - A) * t; }
+
+private:
+    double A, B;
+    bool Geometric;
+    double LogRatio;
+};
 
 } // namespace brindle

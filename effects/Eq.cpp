@@ -147,8 +147,8 @@ struct TPairState {
 constexpr double kTinyBound = 0x1p-1015;
 
 // n samples of both buffers, lane 0 the left section, lane 1 the right.
-BRINDLE_CLONES("avx2", "default") void
-runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
+BRINDLE_CLONES("avx2", "default")
+void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
     const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
     const TInt64Pair magnitude = {magnitudeBits, magnitudeBits};
     const TDoublePair bound = {kTinyBound, kTinyBound};
@@ -179,9 +179,13 @@ void TDSP3BandEQ::ProcessPair(TDSP3BandEQ& Left, TDSP3BandEQ& Right, double* Buf
         Right.ProcessBlock(BufferR);
         return;
     }
-    const TPairCoefs c{{Left.B0, Right.B0}, {Left.B1, Right.B1}, {Left.B2, Right.B2},
-                       {Left.A1, Right.A1}, {Left.A2, Right.A2}};
-    TPairState s{{Left.X1, Right.X1}, {Left.X2, Right.X2}, {Left.Y1, Right.Y1}, {Left.Y2, Right.Y2}};
+    const TPairCoefs c{{Left.B0, Right.B0},
+                       {Left.B1, Right.B1},
+                       {Left.B2, Right.B2},
+                       {Left.A1, Right.A1},
+                       {Left.A2, Right.A2}};
+    TPairState s{
+        {Left.X1, Right.X1}, {Left.X2, Right.X2}, {Left.Y1, Right.Y1}, {Left.Y2, Right.Y2}};
     runSectionPair(c, s, BufferL, BufferR, n);
     Left.EndBlock(s.x1[0], s.x2[0], s.y1[0], s.y2[0]);
     Right.EndBlock(s.x1[1], s.x2[1], s.y1[1], s.y2[1]);
@@ -208,13 +212,13 @@ void TDSP3BandEQ::Apply(const TSettings& s) {
 void TDSP3BandEQ::GlideBlock(double* Buffer, int n) noexcept {
     const TSettings from = Held, to = Settings();
     TSectionState s{X1, X2, Y1, Y2};
+    const TFrequencyGlide frequency(from.Frequency, to.Frequency);
     GlideInSteps(
         n,
         [&](double t, bool last) {
             const auto along = [t](double a, double b) { return a + (b - a) * t; };
             Apply(last ? to
-                       : TSettings{GlideFrequency(from.Frequency, to.Frequency, t),
-                                   along(from.LowGain, to.LowGain),
+                       : TSettings{frequency.At(t), along(from.LowGain, to.LowGain),
                                    along(from.MidGain, to.MidGain),
                                    along(from.HighGain, to.HighGain), along(from.Power, to.Power)});
         },
@@ -243,10 +247,10 @@ void TDSP3BandEQ::SetRateInfo(TDSPRateInfo* Info) {
 namespace {
 
 // The sections' input: (input + noise) * volume, in vectors (restrict-qualified; never fused).
-BRINDLE_CLONES("avx2", "default") void
-takeInput(const double* __restrict left, const double* __restrict right,
-          const double* __restrict noise, double* __restrict wL, double* __restrict wR, int n,
-          double volume) {
+BRINDLE_CLONES("avx2", "default")
+void takeInput(const double* __restrict left, const double* __restrict right,
+               const double* __restrict noise, double* __restrict wL, double* __restrict wR, int n,
+               double volume) {
     for (int i = 0; i < n; ++i) {
         wL[i] = (left[i] + noise[i]) * volume;
         wR[i] = (right[i] + noise[i]) * volume;

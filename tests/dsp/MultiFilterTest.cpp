@@ -10,6 +10,7 @@
 #include "dsp/PoleFilters.h"
 #include "dsp/RBJFilters.h"
 #include "dsp/ResonatorFilters.h"
+#include "dsp/SettingGlide.h"
 #include "dsp/SimpleFilters.h"
 #include "dsp/StateVariableFilters.h"
 
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <random>
 #include <typeindex>
+#include <utility>
+#include <vector>
 
 namespace brindle::test {
 namespace {
@@ -238,6 +241,60 @@ TEST_F(MultiFilterTest, ProcessBufferRunsTheMemberOnlyWhenReady) {
 // Settings changed between blocks glide across the next block and land exactly on the new ones:
 // a slot that glided from 500 to 2000 (over silence, so its memory stays empty) then filters
 // exactly as a slot that took 2000 at once.
+// A stretch run through a member at once gives, for every member type, what In, Process and Out
+// give sample by sample, and leaves In and Out as the last sample does.
+TEST_F(MultiFilterTest, ARangeGivesWhatSampleBySampleGivesForEveryType) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int type = 0; type < kFilterTypeCount; ++type) {
+        TDSPMultiFilter byRange, bySample;
+        for (TDSPMultiFilter* slot : {&byRange, &bySample}) {
+            slot->SetRateInfo(&Info);
+            slot->SetType(type);
+            slot->Filter()->SetCutoff(3000.0);
+            slot->Filter()->SetResonance(0.6);
+        }
+        std::vector<double> a(44), b(44);
+        for (int block = 0; block < 3; ++block) {
+            for (std::size_t i = 0; i < a.size(); ++i)
+                a[i] = b[i] = noise(random);
+            for (const auto& [from, to] : {std::pair{0, 4}, std::pair{4, 5}, std::pair{5, 44}})
+                byRange.Filter()->ProcessRange(a.data(), from, to);
+            TDSPFilter& member = *bySample.Filter();
+            for (double& x : b) {
+                member.In = x;
+                member.Process();
+                x = member.Out;
+            }
+            ASSERT_EQ(a, b) << "type " << type << ", block " << block;
+            EXPECT_EQ(byRange.Filter()->In, member.In) << "type " << type;
+            EXPECT_EQ(byRange.Filter()->Out, member.Out) << "type " << type;
+        }
+    }
+}
+
+// A frequency glide runs geometrically between positive ends (the pow form to rounding, exactly
+// the start at t = 0) and linearly where an end is not positive.
+TEST(FrequencyGlide, GeometricBetweenPositiveEndsElseLinear) {
+    struct TCase {
+        double From, To;
+    };
+    for (const TCase c :
+         {TCase{500.0, 2000.0}, TCase{20000.0, 30.0}, TCase{0.001, 22050.0}, TCase{440.0, 440.0}}) {
+        const TFrequencyGlide glide(c.From, c.To);
+        EXPECT_EQ(glide.At(0.0), c.From);
+        for (double t : {0.1, 0.25, 0.5, 0.9, 1.0})
+            EXPECT_NEAR(glide.At(t), c.From * std::pow(c.To / c.From, t),
+                        1e-14 * std::max(c.From, c.To))
+                << c.From << " -> " << c.To << " at " << t;
+    }
+    for (const TCase c : {TCase{0.0, 1000.0}, TCase{-5.0, 100.0}, TCase{300.0, 0.0}}) {
+        const TFrequencyGlide glide(c.From, c.To);
+        for (double t : {0.0, 0.3, 1.0})
+            EXPECT_EQ(glide.At(t), c.From + (c.To - c.From) * t) << c.From << " -> " << c.To;
+    }
+}
+
 TEST_F(MultiFilterTest, AGlideEndsOnExactlyTheNewSettings) {
     TDSPMultiFilter jumped;
     jumped.SetRateInfo(&Info);
