@@ -185,6 +185,18 @@ void TDSPMultiFilter::Process() {
     Out = Member->Out;
 }
 
+void TDSPMultiFilter::ProcessRange(double* Buffer, int From, int To) noexcept {
+    if (From >= To)
+        return;
+    if (!Member) {
+        In = Out = Buffer[To - 1];
+        return;
+    }
+    Member->ProcessRange(Buffer, From, To);
+    In = Member->In;
+    Out = Member->Out;
+}
+
 void TDSPMultiFilter::ProcessBlock(double* Buffer) noexcept {
     if (!Member)
         return;

@@ -47,6 +47,9 @@ public:
     // sample: once per block. Audio thread.
     bool GuardState() noexcept { return Member && Member->GuardState(); }
     void ProcessBlock(double* Buffer) noexcept override;
+    // Samples From .. To - 1 of Buffer in place, as ProcessValue one by one would take them (the
+    // member's settings as they stand, no glide). Audio thread.
+    void ProcessRange(double* Buffer, int From, int To) noexcept;
     // True when the next ProcessBlock glides: the member's settings moved since the last block.
     bool Gliding() const noexcept;
     // For callers that run the member's block themselves (the biquad group): the member runs its

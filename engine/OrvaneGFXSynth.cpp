@@ -173,11 +173,11 @@ void TOrvaneGFXSynth::FollowTopology(bool Live) {
     }
     // Parallel units are summed, so their order is never heard; nor is the rack while it is
     // switched off, bypassed or muted.
-    const bool rackHeard = !PowerFade.SettledAt(false) && !BypassFade.SettledAt(true) &&
-                           !MuteFade.SettledAt(true);
-    const bool audible = rackHeard && (typeChange ? Rack.AnyUnitSounds()
-                                                  : PlayingProcessType != 1 &&
-                                                        Rack.OrderChangeAudible());
+    const bool rackHeard =
+        !PowerFade.SettledAt(false) && !BypassFade.SettledAt(true) && !MuteFade.SettledAt(true);
+    const bool audible =
+        rackHeard &&
+        (typeChange ? Rack.AnyUnitSounds() : PlayingProcessType != 1 && Rack.OrderChangeAudible());
     if (!Live || !audible) {
         TakeTopology();
         if (!Live)
@@ -392,7 +392,7 @@ bool TOrvaneGFXSynth::RunChain(int S) {
         OutputStage(S);
     else
         OutputGlide.Jump(AppliedOutputGain()); // silence has no gain to glide
-    if (signal && !GateFade.Settled()) { // the gate closing at the end of a tail
+    if (signal && !GateFade.Settled()) {       // the gate closing at the end of a tail
         double* gains = FadeGains.data();
         GateFade.Next(gains, S);
         for (int i = 0; i < 2 * S; ++i)
@@ -450,9 +450,18 @@ double TOrvaneGFXSynth::AppliedOutputGain() const {
 void TOrvaneGFXSynth::OutputStage(int S) {
     double* frames = OutputFrames.data();
     if (OutFilterOn) {
+        // Each channel through its filter in one call (the rack is done with the work rows).
+        double* left = WorkLeft.data();
+        double* right = WorkRight.data();
         for (int i = 0; i < S; ++i) {
-            Rack.OutFilterL.ProcessValue(frames[2 * i]);
-            Rack.OutFilterR.ProcessValue(frames[2 * i + 1]);
+            left[i] = frames[2 * i];
+            right[i] = frames[2 * i + 1];
+        }
+        Rack.OutFilterL.ProcessRange(left, 0, S);
+        Rack.OutFilterR.ProcessRange(right, 0, S);
+        for (int i = 0; i < S; ++i) {
+            frames[2 * i] = left[i];
+            frames[2 * i + 1] = right[i];
         }
         Rack.OutFilterL.GuardState();
         Rack.OutFilterR.GuardState();

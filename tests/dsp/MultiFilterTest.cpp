@@ -241,34 +241,34 @@ TEST_F(MultiFilterTest, ProcessBufferRunsTheMemberOnlyWhenReady) {
 // Settings changed between blocks glide across the next block and land exactly on the new ones:
 // a slot that glided from 500 to 2000 (over silence, so its memory stays empty) then filters
 // exactly as a slot that took 2000 at once.
-// A stretch run through a member at once gives, for every member type, what In, Process and Out
-// give sample by sample, and leaves In and Out as the last sample does.
+// A stretch run at once, through a member or through the slot, gives for every member type what
+// In, Process and Out give sample by sample, and leaves In and Out as the last sample does.
 TEST_F(MultiFilterTest, ARangeGivesWhatSampleBySampleGivesForEveryType) {
     std::mt19937 random(3);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     for (int type = 0; type < kFilterTypeCount; ++type) {
-        TDSPMultiFilter byRange, bySample;
-        for (TDSPMultiFilter* slot : {&byRange, &bySample}) {
+        TDSPMultiFilter byMember, bySlot, bySample;
+        for (TDSPMultiFilter* slot : {&byMember, &bySlot, &bySample}) {
             slot->SetRateInfo(&Info);
             slot->SetType(type);
             slot->Filter()->SetCutoff(3000.0);
             slot->Filter()->SetResonance(0.6);
         }
-        std::vector<double> a(44), b(44);
+        std::vector<double> a(44), b(44), c(44);
         for (int block = 0; block < 3; ++block) {
             for (std::size_t i = 0; i < a.size(); ++i)
-                a[i] = b[i] = noise(random);
-            for (const auto& [from, to] : {std::pair{0, 4}, std::pair{4, 5}, std::pair{5, 44}})
-                byRange.Filter()->ProcessRange(a.data(), from, to);
-            TDSPFilter& member = *bySample.Filter();
-            for (double& x : b) {
-                member.In = x;
-                member.Process();
-                x = member.Out;
+                a[i] = b[i] = c[i] = noise(random);
+            for (const auto& [from, to] : {std::pair{0, 4}, std::pair{4, 5}, std::pair{5, 44}}) {
+                byMember.Filter()->ProcessRange(a.data(), from, to);
+                bySlot.ProcessRange(c.data(), from, to);
             }
+            for (double& x : b)
+                bySample.ProcessValue(x);
             ASSERT_EQ(a, b) << "type " << type << ", block " << block;
-            EXPECT_EQ(byRange.Filter()->In, member.In) << "type " << type;
-            EXPECT_EQ(byRange.Filter()->Out, member.Out) << "type " << type;
+            ASSERT_EQ(c, b) << "type " << type << ", block " << block;
+            EXPECT_EQ(byMember.Filter()->Out, bySample.Out) << "type " << type;
+            EXPECT_EQ(bySlot.In, bySample.In) << "type " << type;
+            EXPECT_EQ(bySlot.Out, bySample.Out) << "type " << type;
         }
     }
 }
