@@ -1,7 +1,10 @@
 #include "engine/OutputStage.h"
 
+#include "dsp/VectorTypes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brindle {
 
@@ -95,9 +98,13 @@ void TVolumePan::Process(double* interleaved, int frames) noexcept {
         }
         return;
     }
+    // Held gains: each frame (left, right) times both gains in one two-lane product.
+    const TDoublePair gains{CurrentLeft, CurrentRight};
     for (int i = 0; i < frames; ++i) {
-        interleaved[2 * i] *= CurrentLeft;
-        interleaved[2 * i + 1] *= CurrentRight;
+        TDoublePair frame;
+        std::memcpy(&frame, interleaved + 2 * i, sizeof frame);
+        frame *= gains;
+        std::memcpy(interleaved + 2 * i, &frame, sizeof frame);
     }
 }
 
