@@ -24,6 +24,14 @@ namespace {
 using TQuad = double __attribute__((vector_size(32)));
 using TQuadIndex = std::int64_t __attribute__((vector_size(32)));
 
+// The lanes a, b, c, d of v (GCC and clang name their shuffle builtins differently; a macro, as a
+// function taking or returning a four-double vector would change the ABI where AVX is off).
+#if defined(__clang__)
+#define PICK_LANES(v, a, b, c, d) __builtin_shufflevector(v, v, a, b, c, d)
+#else
+#define PICK_LANES(v, a, b, c, d) __builtin_shuffle(v, TQuadIndex{a, b, c, d})
+#endif
+
 // Combs taken together: their chains are independent, so the processor overlaps them.
 constexpr int kGroup = 4;
 
@@ -43,8 +51,8 @@ struct TDampPowers {
     double damp;
     TQuad pairs, halves, powers;
     explicit TDampPowers(double d)
-        : damp(d), pairs{0.0, d, 0.0, d}, halves{0.0, 0.0, d, d * d},
-          powers{d, d * d, d * d * d, (d * d) * (d * d)} {}
+        : damp(d), pairs{0.0, d, 0.0, d}, halves{0.0, 0.0, d, d * d}, powers{d, d * d, d * d * d,
+                                                                             (d * d) * (d * d)} {}
 };
 
 // Up to kGroup combs over one stretch of `length` samples in which none of their lines wraps:
@@ -68,10 +76,10 @@ template <int G>
             load(u, cells[g] + k);
             u *= gain[g];
             // (u0, u1 + d u0, u2, u3 + d u2), then the upper half takes d v1 and d^2 v1.
-            const TQuad v = u + p.pairs * __builtin_shuffle(u, TQuadIndex{1, 0, 3, 2});
-            const TQuad w = v + p.halves * __builtin_shuffle(v, TQuadIndex{1, 1, 1, 1});
+            const TQuad v = u + p.pairs * PICK_LANES(u, 1, 0, 3, 2);
+            const TQuad w = v + p.halves * PICK_LANES(v, 1, 1, 1, 1);
             const TQuad lp = w + p.powers * state[g];
-            state[g] = __builtin_shuffle(lp, TQuadIndex{3, 3, 3, 3});
+            state[g] = PICK_LANES(lp, 3, 3, 3, 3);
             const TQuad written = x + lp;
             store(cells[g] + k, written);
             sum += lp;
@@ -155,14 +163,15 @@ template <int G>
 // Built also for processors with wider vectors and fused multiply-add (x86-64-v3: four lanes in
 // one register, each multiply-add of the prefix sum one instruction). The two builds differ in
 // the last bits; a processor always runs the same one, so its results repeat exactly.
-BRINDLE_CLONES("arch=x86-64-v3", "default") void
-RunCombLines(TCombLine* combs, int count, const double* input, double* out, int n, double damp) {
+BRINDLE_CLONES("arch=x86-64-v3", "default")
+void RunCombLines(TCombLine* combs, int count, const double* input, double* out, int n,
+                  double damp) {
     runCombs(combs, count, input, out, n, damp);
 }
 
-BRINDLE_CLONES("arch=x86-64-v3", "default") void
-RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input, double* outLeft,
-                 double* outRight, int n, double damp) {
+BRINDLE_CLONES("arch=x86-64-v3", "default")
+void RunCombLinePairs(TCombLine* left, TCombLine* right, int count, const double* input,
+                      double* outLeft, double* outRight, int n, double damp) {
     runCombs(left, count, input, outLeft, n, damp);
     runCombs(right, count, input, outRight, n, damp);
 }
