@@ -38,9 +38,7 @@ readStretchLoop(double* __restrict io, const double* __restrict noise,
                 const double* __restrict cells, double* __restrict feed, int first, int count,
                 double inputVolume, const TDSPStereoEffect::TBlockRamp& feedback, double wet,
                 double wetStep, double dry, double dryStep) {
-    const auto at = [](double from, double step, int k) {
-        return Moving ? from + double(k + 1) * step : from + 0.0;
-    };
+    constexpr auto at = TDSPStereoEffect::RampAt<Moving>;
     for (int s = 0; s < count; ++s) {
         const int k = first + s;
         const double w = cells[s];
@@ -50,11 +48,11 @@ readStretchLoop(double* __restrict io, const double* __restrict noise,
     }
 }
 
-BRINDLE_CLONES("avx2", "default") void
-readStretch(double* __restrict io, const double* __restrict noise, const double* __restrict cells,
-            double* __restrict feed, int first, int count, double inputVolume,
-            TDSPStereoEffect::TBlockRamp feedback, double wet, double wetStep, double dry,
-            double dryStep) {
+BRINDLE_CLONES("avx2", "default")
+void readStretch(double* __restrict io, const double* __restrict noise,
+                 const double* __restrict cells, double* __restrict feed, int first, int count,
+                 double inputVolume, TDSPStereoEffect::TBlockRamp feedback, double wet,
+                 double wetStep, double dry, double dryStep) {
     if (feedback.Step != 0.0 || wetStep != 0.0 || dryStep != 0.0)
         readStretchLoop<true>(io, noise, cells, feed, first, count, inputVolume, feedback, wet,
                               wetStep, dry, dryStep);
@@ -74,21 +72,21 @@ writeStretchLoop(double* __restrict cells, const double* __restrict feed,
                  const double* __restrict otherFeed, int first, int count,
                  const TDSPStereoEffect::TBlockRamp& cross) {
     constexpr std::int64_t kOneBits = 0x3FF0000000000000ll; // 1.0
-    const double held = cross.From + 0.0;
     std::int64_t outside = 0;
     for (int s = 0; s < count; ++s) {
         const int k = first + s;
-        const double v = otherFeed[k] * (Moving ? cross.At(k) : held) + feed[k];
+        const double v =
+            otherFeed[k] * TDSPStereoEffect::RampAt<Moving>(cross.From, cross.Step, k) + feed[k];
         cells[s] = v;
         outside |= std::bit_cast<std::int64_t>(std::fabs(v)) > kOneBits;
     }
     return outside == 0;
 }
 
-BRINDLE_CLONES("avx2", "default") bool
-writeStretch(double* __restrict cells, const double* __restrict feed,
-             const double* __restrict otherFeed, int first, int count,
-             TDSPStereoEffect::TBlockRamp cross) {
+BRINDLE_CLONES("avx2", "default")
+bool writeStretch(double* __restrict cells, const double* __restrict feed,
+                  const double* __restrict otherFeed, int first, int count,
+                  TDSPStereoEffect::TBlockRamp cross) {
     return cross.Step != 0.0 ? writeStretchLoop<true>(cells, feed, otherFeed, first, count, cross)
                              : writeStretchLoop<false>(cells, feed, otherFeed, first, count, cross);
 }

@@ -534,19 +534,22 @@ namespace {
 // run in vectors (wider ones where the processor has them; never fused, so every lane gives the
 // plain operations' result).
 
-// Pre gain of one channel: x = (input + noise) * gain, the gain along its ramp; held, the gain
-// is from + 0.0 throughout, what the ramp gives with a zero step.
-BRINDLE_CLONES("avx2", "default") void
-preGain(const double* __restrict input, const double* __restrict noise, double* __restrict x,
-        int n, double from, double step) {
-    if (step == 0.0) {
-        const double gain = from + 0.0;
-        for (int i = 0; i < n; ++i)
-            x[i] = (input[i] + noise[i]) * gain;
-        return;
-    }
+// Pre gain of one channel: x = (input + noise) * gain, the gain along its ramp.
+template <bool Moving>
+[[gnu::always_inline]] inline void preGainLoop(const double* __restrict input,
+                                               const double* __restrict noise, double* __restrict x,
+                                               int n, double from, double step) {
     for (int i = 0; i < n; ++i)
-        x[i] = (input[i] + noise[i]) * (from + double(i + 1) * step);
+        x[i] = (input[i] + noise[i]) * TDSPStereoEffect::RampAt<Moving>(from, step, i);
+}
+
+BRINDLE_CLONES("avx2", "default")
+void preGain(const double* __restrict input, const double* __restrict noise, double* __restrict x,
+             int n, double from, double step) {
+    if (step != 0.0)
+        preGainLoop<true>(input, noise, x, n, from, step);
+    else
+        preGainLoop<false>(input, noise, x, n, from, step);
 }
 
 // The sum of the input magnitudes the level tracker follows, in sample order.
@@ -565,9 +568,7 @@ template <bool Moving>
 mixSurroundLoop(double* __restrict left, double* __restrict right, const double* __restrict xL,
                 const double* __restrict xR, int n, const TDSPStereoEffect::TBlockRamp& surround,
                 const TDSPStereoEffect::TBlockGains& g) {
-    const auto at = [](double from, double step, int i) {
-        return Moving ? from + double(i + 1) * step : from + 0.0;
-    };
+    constexpr auto at = TDSPStereoEffect::RampAt<Moving>;
     for (int i = 0; i < n; ++i) {
         const double l = xL[i], r = xR[i], mix = at(surround.From, surround.Step, i);
         left[i] = (l + (r - l) * mix) * at(g.WetLeft, g.StepWetLeft, i) +
@@ -577,10 +578,10 @@ mixSurroundLoop(double* __restrict left, double* __restrict right, const double*
     }
 }
 
-BRINDLE_CLONES("avx2", "default") void
-mixSurround(double* __restrict left, double* __restrict right, const double* __restrict xL,
-            const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
-            TDSPStereoEffect::TBlockGains g) {
+BRINDLE_CLONES("avx2", "default")
+void mixSurround(double* __restrict left, double* __restrict right, const double* __restrict xL,
+                 const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
+                 TDSPStereoEffect::TBlockGains g) {
     const bool moving = surround.Step != 0.0 || g.StepWetLeft != 0.0 || g.StepWetRight != 0.0 ||
                         g.StepDryLeft != 0.0 || g.StepDryRight != 0.0;
     if (moving)

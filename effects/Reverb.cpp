@@ -50,9 +50,9 @@ constexpr std::int32_t kSilentBlockLimit = 380;
 
 // A channel's `count` all-passes in series over n samples of io, in stretches that end where a
 // line wraps; positions move on. Four stages run in one pass, fewer one after the other.
-BRINDLE_CLONES("arch=x86-64-v3", "default") void
-allpassChain(double* const* lines, const std::int32_t* lengths, std::int32_t* positions,
-             int count, double* io, int n) {
+BRINDLE_CLONES("arch=x86-64-v3", "default")
+void allpassChain(double* const* lines, const std::int32_t* lengths, std::int32_t* positions,
+                  int count, double* io, int n) {
     for (int j = 0; j < count; ++j)
         if (positions[j] < 0 || positions[j] >= lengths[j])
             positions[j] = 0;
@@ -81,18 +81,30 @@ allpassChain(double* const* lines, const std::int32_t* lengths, std::int32_t* po
 // The pre-delay over `count` samples from sample `first` whose cells lie in one unbroken stretch
 // of its ring: each cell is read out into the comb input, then written with its feedback and the
 // new mono input. No cell is read after it is written, so the samples run in vectors.
-BRINDLE_CLONES("avx2", "default") void
-preDelayStretch(const double* __restrict left, const double* __restrict right,
-                const double* __restrict noise, double* __restrict cells, double* __restrict input,
-                int first, int count, double volume, TDSPStereoEffect::TBlockRamp feedback) {
-    const double held = feedback.From + 0.0; // the ramp's value throughout when it holds
+template <bool Moving>
+[[gnu::always_inline]] inline void
+preDelayLoop(const double* __restrict left, const double* __restrict right,
+             const double* __restrict noise, double* __restrict cells, double* __restrict input,
+             int first, int count, double volume, const TDSPStereoEffect::TBlockRamp& feedback) {
     for (int s = 0; s < count; ++s) {
         const int i = first + s;
         const double v = (left[i] + right[i]) * volume + noise[i];
         const double d = cells[s];
         input[i] = d;
-        cells[s] = d * (feedback.Step != 0.0 ? feedback.At(i) : held) + v + noise[i];
+        cells[s] =
+            d * TDSPStereoEffect::RampAt<Moving>(feedback.From, feedback.Step, i) + v + noise[i];
     }
+}
+
+BRINDLE_CLONES("avx2", "default")
+void preDelayStretch(const double* __restrict left, const double* __restrict right,
+                     const double* __restrict noise, double* __restrict cells,
+                     double* __restrict input, int first, int count, double volume,
+                     TDSPStereoEffect::TBlockRamp feedback) {
+    if (feedback.Step != 0.0)
+        preDelayLoop<true>(left, right, noise, cells, input, first, count, volume, feedback);
+    else
+        preDelayLoop<false>(left, right, noise, cells, input, first, count, volume, feedback);
 }
 
 // Line lengths at 44100 Hz and room size 64. A tuning without lengths draws random ones.
@@ -369,8 +381,8 @@ void TDSPReverbX::RunAllpasses(int first, double* out, int n) {
     double* lines[kAllpassesPerChannel];
     for (int j = 0; j < AllpassCount; ++j)
         lines[j] = AllpassBuffer[std::size_t(first + j)].Data();
-    allpassChain(lines, AllpassLength.data() + first, AllpassPos.data() + first, AllpassCount,
-                 out, n);
+    allpassChain(lines, AllpassLength.data() + first, AllpassPos.data() + first, AllpassCount, out,
+                 n);
 }
 
 void TDSPReverbX::ProcessStereo(double* Left, double* Right) noexcept {

@@ -44,18 +44,20 @@ template <class TLanes, std::size_t... Lane>
     w = TLanes{entry(Lane)...};
 }
 
-// The windows of all slots of Channels channels run side by side in one vector of floats (lane
+// The windows of all slots of both channels run side by side in one vector of floats (lane
 // c * Count + g: slot g of channel c): every lane performs the scalar window's operations in the
 // scalar order, so the weights are the scalar weights to the last bit. The weights of a stretch
 // go to one row per lane, as doubles; then each sample's sum takes the channel's slots one after
 // the other, as the plain loop does.
-template <int Count, int Channels, bool Shaped>
+constexpr int kChannels = 2;
+
+template <int Count, bool Shaped>
 [[gnu::always_inline]] inline void addSlots(const TWindowedSlots* channels, const float* shapeTable,
                                             int n) {
-    constexpr int kLanes = Count * Channels;
+    constexpr int kLanes = Count * kChannels;
     using TLanes = std::conditional_t<(kLanes <= 4), TFloat4, TFloat8>;
     TLanes phase{}, narrow{}, step{};
-    for (int c = 0; c < Channels; ++c)
+    for (int c = 0; c < kChannels; ++c)
         for (int g = 0; g < Count; ++g) {
             phase[c * Count + g] = channels[c].Phases[g];
             narrow[c * Count + g] = std::min(2.0f * channels[c].Widths[g], 1.0f);
@@ -77,7 +79,7 @@ template <int Count, int Channels, bool Shaped>
             for (int lane = 0; lane < kLanes; ++lane)
                 weights[lane][k] = double(weight[lane]);
         }
-        for (int c = 0; c < Channels; ++c) {
+        for (int c = 0; c < kChannels; ++c) {
             const double* out[Count];
             for (int g = 0; g < Count; ++g)
                 out[g] = channels[c].Outputs[g] + first;
@@ -90,62 +92,45 @@ template <int Count, int Channels, bool Shaped>
             }
         }
     }
-    for (int c = 0; c < Channels; ++c)
+    for (int c = 0; c < kChannels; ++c)
         for (int g = 0; g < Count; ++g)
             channels[c].Phases[g] = phase[c * Count + g];
 }
 
-template <int Channels, bool Shaped>
+template <bool Shaped>
 [[gnu::always_inline]] inline void addSlotsOf(const TWindowedSlots* channels, int count,
                                               const float* shapeTable, int n) {
     switch (count) {
     case 1:
-        return addSlots<1, Channels, Shaped>(channels, shapeTable, n);
+        return addSlots<1, Shaped>(channels, shapeTable, n);
     case 2:
-        return addSlots<2, Channels, Shaped>(channels, shapeTable, n);
+        return addSlots<2, Shaped>(channels, shapeTable, n);
     case 3:
-        return addSlots<3, Channels, Shaped>(channels, shapeTable, n);
+        return addSlots<3, Shaped>(channels, shapeTable, n);
     default:
-        return addSlots<4, Channels, Shaped>(channels, shapeTable, n);
+        return addSlots<4, Shaped>(channels, shapeTable, n);
     }
-}
-
-template <int Channels>
-[[gnu::always_inline]] inline void addWindowedSlots(const TWindowedSlots* channels, int count,
-                                                    const float* shapeTable, int n) {
-    count = std::clamp(count, 0, kWindowedSlots);
-    if (count == 0)
-        return;
-    if (shapeTable)
-        addSlotsOf<Channels, true>(channels, count, shapeTable, n);
-    else
-        addSlotsOf<Channels, false>(channels, count, shapeTable, n);
 }
 
 // Built for processors with AVX2 (eight lanes in one register) and without; the choice is made
 // once, when the library loads. No fused multiply-add either way: the weights stay the scalar
 // ones.
 BRINDLE_CLONES("avx2", "default")
-void addMonoSlots(const TWindowedSlots* channel, int count, const float* shapeTable, int n) {
-    addWindowedSlots<1>(channel, count, shapeTable, n);
-}
-
-BRINDLE_CLONES("avx2", "default")
 void addStereoSlots(const TWindowedSlots* channels, int count, const float* shapeTable, int n) {
-    addWindowedSlots<2>(channels, count, shapeTable, n);
+    count = std::clamp(count, 0, kWindowedSlots);
+    if (count == 0)
+        return;
+    if (shapeTable)
+        addSlotsOf<true>(channels, count, shapeTable, n);
+    else
+        addSlotsOf<false>(channels, count, shapeTable, n);
 }
 
 } // namespace
 
-void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
-                      float phaseStep, const float* shapeTable, double* sum, int n) {
-    const TWindowedSlots channel{outputs, phases, widths, phaseStep, sum};
-    addMonoSlots(&channel, count, shapeTable, n);
-}
-
-void AddWindowedSlotsStereo(const TWindowedSlots& left, const TWindowedSlots& right, int count,
-                            const float* shapeTable, int n) {
-    const TWindowedSlots channels[2] = {left, right};
+void AddWindowedSlots(const TWindowedSlots& left, const TWindowedSlots& right, int count,
+                      const float* shapeTable, int n) {
+    const TWindowedSlots channels[kChannels] = {left, right};
     addStereoSlots(channels, count, shapeTable, n);
 }
 

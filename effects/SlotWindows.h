@@ -12,14 +12,8 @@ inline constexpr int kWindowedSlots = 4;
 
 inline constexpr int kWindowSteps = 4000;
 
-// Adds the first `count` (at most kWindowedSlots) of `outputs`, each n samples, into sum,
-// weighted by their windows; phases move on and are stored back. shapeTable: the window shape's
-// kWindowSteps + 1 entries (0 at the first, 1 at the last), or null for the plain triangle.
-void AddWindowedSlots(const double* const* outputs, int count, float* phases, const float* widths,
-                      float phaseStep, const float* shapeTable, double* sum, int n);
-
-// One channel's slots: their outputs, phases (moved on and stored back), widths, phase step and
-// the channel's sum, as AddWindowedSlots takes them.
+// One channel's slots: their outputs (n samples each), phases (moved on and stored back), widths,
+// phase step and the channel's sum.
 struct TWindowedSlots {
     const double* const* Outputs;
     float* Phases;
@@ -28,9 +22,12 @@ struct TWindowedSlots {
     double* Sum;
 };
 
-// Both channels at once, the windows of all their slots side by side: each channel's sum and
-// phases come out as AddWindowedSlots gives them for that channel alone, to the last bit.
-void AddWindowedSlotsStereo(const TWindowedSlots& left, const TWindowedSlots& right, int count,
-                            const float* shapeTable, int n);
+// For each channel, adds the first `count` (at most kWindowedSlots) of its slot outputs into its
+// sum, weighted by their windows; phases move on and are stored back. The windows of both
+// channels run side by side; each channel comes out as it would alone. shapeTable: the window
+// shape's kWindowSteps + 1 entries (0 at the first, 1 at the last), or null for the plain
+// triangle.
+void AddWindowedSlots(const TWindowedSlots& left, const TWindowedSlots& right, int count,
+                      const float* shapeTable, int n);
 
 } // namespace brindle

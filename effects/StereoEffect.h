@@ -95,6 +95,12 @@ public:
         double From, Step;
         double At(int i) const { return From + double(i + 1) * Step; }
     };
+    // A ramp from From by Step at sample i, in a loop built once for ramps that move and once for
+    // ramps that hold: held, the value is From + 0.0, exactly what the moving form gives with a
+    // zero step, so both loops give the same samples and the held one works it out once.
+    template <bool Moving> static double RampAt(double From, double Step, int i) {
+        return Moving ? From + double(i + 1) * Step : From + 0.0;
+    }
     // Two ramps side by side (lane 0 the first, lane 1 the second), each lane as TBlockRamp::At.
     struct TRampPair {
         TDoublePair From, Step;

@@ -291,9 +291,9 @@ void TDSPXXFilter::MixChannels(float phaseStepL, float phaseStepR, int count, in
                     sums[c][j] += outputs[c][i][j];
         return;
     }
-    AddWindowedSlotsStereo({outputs[0], phases[0], widths[0], phaseStepL, sums[0]},
-                           {outputs[1], phases[1], widths[1], phaseStepR, sums[1]}, count,
-                           Interpolation == InterpolationDefault ? windowTable.data() : nullptr, n);
+    AddWindowedSlots({outputs[0], phases[0], widths[0], phaseStepL, sums[0]},
+                     {outputs[1], phases[1], widths[1], phaseStepR, sums[1]}, count,
+                     Interpolation == InterpolationDefault ? windowTable.data() : nullptr, n);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < count; ++i)
             (*slots[c])[std::size_t(i)].Phase = phases[c][i];

@@ -31,6 +31,20 @@ void plainSlots(const std::vector<std::vector<double>>& outputs, int count, floa
     }
 }
 
+// One channel's slots through the kernel, the other channel a twin given the same case: the twin
+// must come out exactly as the channel does (neither channel's lanes reach the other's sum).
+void addOneChannel(const double* const* outputs, int count, float* phases, const float* widths,
+                   float step, const float* table, double* sum, int n) {
+    std::vector<double> twinSum(sum, sum + n);
+    float twinPhases[kWindowedSlots];
+    std::copy_n(phases, kWindowedSlots, twinPhases);
+    AddWindowedSlots({outputs, phases, widths, step, sum},
+                     {outputs, twinPhases, widths, step, twinSum.data()}, count, table, n);
+    EXPECT_EQ(twinSum, std::vector<double>(sum, sum + n)) << count << " slots";
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(twinPhases[i], phases[i]) << count << " slots, slot " << i;
+}
+
 std::vector<float> shapeTable() {
     std::vector<float> table(kWindowSteps + 1);
     for (int k = 0; k <= kWindowSteps; ++k)
@@ -65,8 +79,8 @@ TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
                     float fastPhases[kWindowedSlots], plainPhases[kWindowedSlots];
                     std::copy(std::begin(startPhases), std::end(startPhases), fastPhases);
                     std::copy(std::begin(startPhases), std::end(startPhases), plainPhases);
-                    AddWindowedSlots(pointers, count, fastPhases, widths, step,
-                                     shaped ? table.data() : nullptr, fast.data(), n);
+                    addOneChannel(pointers, count, fastPhases, widths, step,
+                                  shaped ? table.data() : nullptr, fast.data(), n);
                     plainSlots(outputs, count, plainPhases, widths, step, shaped, plain.data(), n);
                     ASSERT_EQ(fast, plain) << count << " slots, step " << step << ", block " << n;
                     for (int i = 0; i < count; ++i)
@@ -96,8 +110,8 @@ TEST(SlotWindows, PhasesOutsideTheLoopMatchThePlainWindows) {
             float fastPhases[kWindowedSlots], plainPhases[kWindowedSlots];
             std::copy(std::begin(startPhases), std::end(startPhases), fastPhases);
             std::copy(std::begin(startPhases), std::end(startPhases), plainPhases);
-            AddWindowedSlots(pointers, count, fastPhases, widths, 0.01f,
-                             shaped ? table.data() : nullptr, fast.data(), n);
+            addOneChannel(pointers, count, fastPhases, widths, 0.01f,
+                          shaped ? table.data() : nullptr, fast.data(), n);
             plainSlots(outputs, count, plainPhases, widths, 0.01f, shaped, plain.data(), n);
             ASSERT_EQ(fast, plain) << count << " slots";
             for (int i = 0; i < count; ++i)
@@ -136,10 +150,9 @@ TEST(SlotWindows, StereoWindowsMatchThePlainWindowsOfEachChannel) {
                     std::copy(std::begin(startPhases[c]), std::end(startPhases[c]), fastPhases[c]);
                     std::copy(std::begin(startPhases[c]), std::end(startPhases[c]), plainPhases[c]);
                 }
-                AddWindowedSlotsStereo(
-                    {pointers[0], fastPhases[0], widths[0], steps[0], fast[0].data()},
-                    {pointers[1], fastPhases[1], widths[1], steps[1], fast[1].data()}, count,
-                    shaped ? table.data() : nullptr, n);
+                AddWindowedSlots({pointers[0], fastPhases[0], widths[0], steps[0], fast[0].data()},
+                                 {pointers[1], fastPhases[1], widths[1], steps[1], fast[1].data()},
+                                 count, shaped ? table.data() : nullptr, n);
                 for (int c = 0; c < 2; ++c) {
                     plainSlots(outputs[c], count, plainPhases[c], widths[c], steps[c], shaped,
                                plain[c].data(), n);
