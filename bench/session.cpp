@@ -1,7 +1,7 @@
 // Whole-plug-in figures of one run, with brindle.so loaded through dlopen as a DAW loads it:
 // the realtime factor of a heavy and a typical rack, a sox effect chain on the same audio, the
-// throughput of N instances on N threads against one instance, and the resident memory an
-// instance adds at 44100 and 96000 Hz.
+// throughput of N instances on N threads against one instance, the resident memory an instance
+// adds at 44100 and 96000 Hz, and the CPU time of a first instance's start.
 // Usage: bench_session [PATH/TO/brindle.so]   (a release build; default: this tree's)
 
 #include "engine/EngineParamTable.h"
@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -248,11 +250,71 @@ void reportMemory() {
     }
 }
 
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// CPU time and page faults of a first instance's start in a process that has not loaded the
+// plug-in yet: loading the library (with the libraries it needs), making the instance, turning
+// the chorus on and 0.1 s of audio, split into the load and the rest. Each run is a child process
+// of its own; the figures are those of the run with the least CPU time.
+void reportStart() {
+    constexpr int kStarts = 7;
+    const TAudio audio(4410 / kBlock * kBlock + kBlock);
+    const TSettings chorus = {{"FxPower", 1}, {"ChrsOn", 1}};
+    struct TFigures {
+        double Load, Total;
+        long LoadFaults, TotalFaults;
+    } best{1e9, 1e9, 0, 0};
+    for (int run = 0; run < kStarts; ++run) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            const double cpu0 = cpuSeconds();
+            const long faults0 = pageFaults();
+            void* library = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            const TFigures loaded{cpuSeconds() - cpu0, 0, pageFaults() - faults0, 0};
+            if (!library)
+                _exit(1);
+            auto host = start(44100.0f, chorus);
+            process(*host, audio);
+            const TFigures figures{loaded.Load, cpuSeconds() - cpu0, loaded.LoadFaults,
+                                   pageFaults() - faults0};
+            [[maybe_unused]] const auto written = write(pipeEnds[1], &figures, sizeof figures);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        TFigures figures{};
+        const bool got = read(pipeEnds[0], &figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got && figures.Total < best.Total)
+            best = figures;
+    }
+    std::printf("first instance's start (chorus on, 0.1 s of audio): %.2f ms CPU, %ld page "
+                "faults; of these, loading the library: %.2f ms, %ld page faults\n",
+                1000.0 * best.Total, best.TotalFaults, 1000.0 * best.Load, best.LoadFaults);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     pluginPath = argc > 1 ? argv[1] : BRINDLE_SO_PATH;
     std::printf("brindle.so: %s\n", pluginPath.c_str());
+    reportStart();
     reportMemory();
     {
         // Load once before measuring, so the first figure does not include the library load.

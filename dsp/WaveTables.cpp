@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kSineId = 6;
 constexpr int kSpareEntries = 100; // zero entries beyond every table
-constexpr char kSmoothedMagic[4] = {'B', 'R', 'W', 'V'};
+constexpr char kBlobMagic[4] = {'B', 'R', 'W', 'T'};
 
 struct TWaveSlot {
     TAlignedBuffer Buffer;
@@ -86,18 +86,33 @@ bool sameRecipe(const TWaveRecipe& a, const TWaveRecipe& b) {
            a.Finish == b.Finish;
 }
 
-// Built by the first request and freed when the library unloads. The lock only guards the
-// generation of a table; a generated table is published once and never changes. Waves of the
+// Built by the first request and freed when the library unloads. Tables the library carries are
+// published by the constructor and served from the library's read-only data; the lock only guards
+// the generation of any other table. A table is published once and never changes. Waves of the
 // same recipe share the table of the first of them.
 struct TWaveRegistry {
     TWaveRegistry() {
+        for (int id = 0; id < kWaveCount; ++id)
+            Owner[std::size_t(id)] = WaveTableOwner(id);
+        PublishCarried();
+    }
+
+    // Every table the library carries, in place. A table the resource lacks, or one not on a
+    // boundary a double may be read at, is left to be generated.
+    void PublishCarried() {
+        const std::span<const std::uint8_t> carried = FindResource("WAVETABLES");
         for (int id = 0; id < kWaveCount; ++id) {
-            int first = 0;
-            while (!sameRecipe(WaveRecipe(first), WaveRecipe(id)))
-                ++first;
-            Owner[std::size_t(id)] = first;
+            if (Owner[std::size_t(id)] != id)
+                continue;
+            const std::span<const std::uint8_t> entries = WaveTableIn(carried, id);
+            if (entries.empty() ||
+                reinterpret_cast<std::uintptr_t>(entries.data()) % alignof(double) != 0)
+                continue;
+            Slots[std::size_t(id)].Table.store(reinterpret_cast<const double*>(entries.data()),
+                                               std::memory_order_release);
         }
     }
+
     // Every missing table whose recipe smooths, all at once (the first request for one of them
     // comes with the others' soon after): the smoothing, most of their cost, runs two tables
     // at a time, paired by their numbers of passes. Under GenerateLock.
@@ -134,19 +149,7 @@ struct TWaveRegistry {
         }
     }
 
-    // Publishes the precomputed table of Id when the library carries it. Under GenerateLock.
-    bool CopyPrecomputed(int Id) {
-        const std::span<const std::uint8_t> entries = SmoothedWaveIn(Precomputed, Id);
-        if (entries.empty())
-            return false;
-        TWaveSlot& slot = Slots[std::size_t(Id)];
-        std::memcpy(slot.Prepare(WaveRecipe(Id).Size), entries.data(), entries.size());
-        slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
-        return true;
-    }
-
     std::mutex GenerateLock;
-    const std::span<const std::uint8_t> Precomputed = FindResource("SMOOTHEDWAVES");
     std::array<TWaveSlot, kWaveCount> Slots;
     std::array<int, kWaveCount> Owner; // the id whose slot holds the table of each id
 };
@@ -178,14 +181,20 @@ const double* WaveTable(int Id, int& Size) {
     if (const double* table = slot.Table.load(std::memory_order_relaxed))
         return table;
     if (WaveRecipe(Id).SmoothPasses > 0) {
-        if (registry().CopyPrecomputed(Id))
-            return slot.Table.load(std::memory_order_relaxed);
         registry().GenerateSmoothed();
         return slot.Table.load(std::memory_order_relaxed);
     }
     GenerateWave(Id, slot.Prepare(Size));
     slot.Table.store(slot.Buffer.Data(), std::memory_order_release);
     return slot.Buffer.Data();
+}
+
+int WaveTableOwner(int Id) {
+    Id = servedId(Id);
+    int first = 0;
+    while (!sameRecipe(WaveRecipe(first), WaveRecipe(Id)))
+        ++first;
+    return first;
 }
 
 void GenerateWave(int Id, double* Table) {
@@ -211,32 +220,35 @@ std::uint32_t wordAt(std::span<const std::uint8_t> Bytes, std::size_t At) {
 
 } // namespace
 
-std::vector<std::uint8_t> SmoothedWavesBlob() {
-    std::vector<std::uint8_t> blob(std::begin(kSmoothedMagic), std::end(kSmoothedMagic));
+std::vector<std::uint8_t> WaveTablesBlob() {
+    std::vector<std::uint8_t> blob(std::begin(kBlobMagic), std::end(kBlobMagic));
+    appendWord(blob, std::uint32_t(kSpareEntries));
     std::vector<double> table;
     for (int id = 0; id < kWaveCount; ++id) {
-        const TWaveRecipe& recipe = WaveRecipe(id);
-        if (recipe.SmoothPasses <= 0)
+        if (WaveTableOwner(id) != id)
             continue;
-        table.resize(std::size_t(recipe.Size));
+        const int size = WaveRecipe(id).Size;
+        table.assign(std::size_t(size + kSpareEntries), 0.0);
         GenerateWave(id, table.data());
         appendWord(blob, std::uint32_t(id));
-        appendWord(blob, std::uint32_t(recipe.Size));
+        appendWord(blob, std::uint32_t(size));
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
         blob.insert(blob.end(), bytes, bytes + table.size() * sizeof(double));
     }
     return blob;
 }
 
-std::span<const std::uint8_t> SmoothedWaveIn(std::span<const std::uint8_t> Blob, int Id) {
-    if (Id < 0 || Id >= kWaveCount || Blob.size() < sizeof kSmoothedMagic ||
-        std::memcmp(Blob.data(), kSmoothedMagic, sizeof kSmoothedMagic) != 0)
+std::span<const std::uint8_t> WaveTableIn(std::span<const std::uint8_t> Blob, int Id) {
+    constexpr std::size_t kHeader = sizeof kBlobMagic + 4;
+    if (Id < 0 || Id >= kWaveCount || Blob.size() < kHeader ||
+        std::memcmp(Blob.data(), kBlobMagic, sizeof kBlobMagic) != 0 ||
+        wordAt(Blob, sizeof kBlobMagic) != kSpareEntries)
         return {};
-    std::size_t at = sizeof kSmoothedMagic;
+    std::size_t at = kHeader;
     while (Blob.size() - at >= 8) {
         const std::uint32_t id = wordAt(Blob, at), size = wordAt(Blob, at + 4);
         at += 8;
-        const std::size_t bytes = std::size_t(size) * sizeof(double);
+        const std::size_t bytes = (std::size_t(size) + kSpareEntries) * sizeof(double);
         if (bytes > Blob.size() - at)
             return {}; // cut short
         if (id == std::uint32_t(Id))

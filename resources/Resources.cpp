@@ -21,10 +21,10 @@ extern const std::uint8_t brindle_resource_xwave_noise_end[];
 // tests) find no such resource.
 extern const std::uint8_t brindle_resource_factory_bank_begin[] __attribute__((weak));
 extern const std::uint8_t brindle_resource_factory_bank_end[] __attribute__((weak));
-// So are the precomputed smoothed wave tables (tools/wavegen); without them the wave registry
-// makes those tables from their formulas.
-extern const std::uint8_t brindle_resource_smoothed_waves_begin[] __attribute__((weak));
-extern const std::uint8_t brindle_resource_smoothed_waves_end[] __attribute__((weak));
+// So are the precomputed wave tables (tools/wavegen); without them the wave registry makes the
+// tables from their formulas.
+extern const std::uint8_t brindle_resource_wave_tables_begin[] __attribute__((weak));
+extern const std::uint8_t brindle_resource_wave_tables_end[] __attribute__((weak));
 }
 
 namespace brindle {
@@ -43,8 +43,8 @@ constexpr ResourceEntry kResources[] = {
     {"XWAVE_NOISE", brindle_resource_xwave_noise_begin, brindle_resource_xwave_noise_end},
     // The factory bank, a chunk-variant .fxb (tools/factorybank).
     {"FACTORYBANKFXB", brindle_resource_factory_bank_begin, brindle_resource_factory_bank_end},
-    // The smoothed wave tables, precomputed (tools/wavegen).
-    {"SMOOTHEDWAVES", brindle_resource_smoothed_waves_begin, brindle_resource_smoothed_waves_end},
+    // Every wave table, precomputed (tools/wavegen).
+    {"WAVETABLES", brindle_resource_wave_tables_begin, brindle_resource_wave_tables_end},
 // Skin images, GIF (tools/skingen).
 #define BRINDLE_SKIN(name) {#name, brindle_resource_##name##_begin, brindle_resource_##name##_end},
 #include "resources/SkinList.inc"

@@ -442,63 +442,75 @@ TEST(WaveTable, WavesOfOneRecipeShareTheirTableAndOthersDoNot) {
     EXPECT_NE(WaveTable(110, size), WaveTable(118, size));
 }
 
-// Every smoothed wave is in the blob, bit for bit its generated table; no other wave is.
-TEST(SmoothedWaves, BlobHoldsEverySmoothedTableBitForBit) {
-    const std::vector<std::uint8_t> blob = SmoothedWavesBlob();
-    std::vector<double> expected(66048);
-    int smoothed = 0;
+// Every table is in the blob once, under the first id of its recipe, bit for bit its generated
+// table and followed by the zero entries every table has; ids sharing an earlier id's recipe
+// have no table of their own.
+TEST(WaveTablesBlob, HoldsEveryTableBitForBitUnderItsOwner) {
+    const std::vector<std::uint8_t> blob = WaveTablesBlob();
+    std::vector<double> expected;
+    int owners = 0;
     for (int id = 0; id < kWaveCount; ++id) {
-        const std::span<const std::uint8_t> entries = SmoothedWaveIn(blob, id);
-        if (WaveRecipe(id).SmoothPasses <= 0) {
+        const std::span<const std::uint8_t> entries = WaveTableIn(blob, id);
+        if (WaveTableOwner(id) != id) {
             EXPECT_TRUE(entries.empty()) << "wave " << id;
             continue;
         }
-        ++smoothed;
+        ++owners;
+        expected.assign(std::size_t(WaveSize(id)) + 100, 0.0);
         GenerateWave(id, expected.data());
-        ASSERT_EQ(entries.size(), std::size_t(WaveSize(id)) * sizeof(double)) << "wave " << id;
+        ASSERT_EQ(entries.size(), expected.size() * sizeof(double)) << "wave " << id;
         EXPECT_EQ(std::memcmp(entries.data(), expected.data(), entries.size()), 0) << "wave " << id;
+        EXPECT_EQ(std::size_t(entries.data() - blob.data()) % 8, 0u)
+            << "wave " << id;
     }
-    EXPECT_EQ(smoothed, 46);
+    // Sine2 and Sine3 share the sine's recipe, Cosine2 the cosine's, SmoothSqr4 SmoothSqr3's,
+    // SawMulti2 .. 8 SawMulti1's and SinMulti2 SinMulti1's.
+    EXPECT_EQ(owners, kWaveCount - 12);
+    EXPECT_EQ(WaveTableOwner(36), 6);
+    EXPECT_EQ(WaveTableOwner(117), 110);
+    EXPECT_EQ(WaveTableOwner(130), 6);
 }
 
 // The file the build made for the plug-ins to carry is the blob the formulas give today: a
-// stale or damaged file would change the sound of every smoothed wave.
-TEST(SmoothedWaves, BuildCarriesTheCurrentBlob) {
-    std::ifstream file(BRINDLE_SMOOTHED_WAVES_PATH, std::ios::binary);
-    ASSERT_TRUE(file) << BRINDLE_SMOOTHED_WAVES_PATH;
+// stale or damaged file would change the sound of every wave.
+TEST(WaveTablesBlob, BuildCarriesTheCurrentBlob) {
+    std::ifstream file(BRINDLE_WAVE_TABLES_PATH, std::ios::binary);
+    ASSERT_TRUE(file) << BRINDLE_WAVE_TABLES_PATH;
     const std::vector<std::uint8_t> carried((std::istreambuf_iterator<char>(file)),
                                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(carried, SmoothedWavesBlob());
+    EXPECT_EQ(carried, WaveTablesBlob());
 }
 
 // Damaged or foreign data never yields a table: the registry then makes it from its formula.
-TEST(SmoothedWaves, DamagedBlobsYieldNothing) {
-    const std::vector<std::uint8_t> blob = SmoothedWavesBlob();
-    const int last = 92; // SmRND8, the last smoothed wave
-    ASSERT_FALSE(SmoothedWaveIn(blob, last).empty());
+TEST(WaveTablesBlob, DamagedBlobsYieldNothing) {
+    const std::vector<std::uint8_t> blob = WaveTablesBlob();
+    const int last = 119; // SinMulti2's table is SinMulti1's; the last table of its own is 118
+    ASSERT_FALSE(WaveTableIn(blob, 118).empty());
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         int id;
     };
-    std::vector<std::uint8_t> wrongMagic = blob, wrongSize = blob;
+    std::vector<std::uint8_t> wrongMagic = blob, wrongSpare = blob, wrongSize = blob;
     wrongMagic[0] = 'X';
-    wrongSize[8] ^= 1; // the first record's entry count
-    const int first = 38;
+    wrongSpare[4] ^= 1;  // the zero entries beyond each table
+    wrongSize[12] ^= 1; // the first record's entry count
+    const int first = 0;
     const Case cases[] = {
         {"empty", {}, first},
         {"magic only", std::vector<std::uint8_t>(blob.begin(), blob.begin() + 4), first},
-        {"cut in a record header", std::vector<std::uint8_t>(blob.begin(), blob.begin() + 10),
+        {"cut in a record header", std::vector<std::uint8_t>(blob.begin(), blob.begin() + 14),
          first},
-        {"cut in the entries", std::vector<std::uint8_t>(blob.begin(), blob.end() - 1), last},
+        {"cut in the entries", std::vector<std::uint8_t>(blob.begin(), blob.end() - 1), 118},
         {"wrong magic", wrongMagic, first},
+        {"other zero entries beyond", wrongSpare, first},
         {"entry count not the recipe's", wrongSize, first},
         {"id out of range", blob, kWaveCount},
         {"negative id", blob, -1},
-        {"unsmoothed wave", blob, 6},
+        {"id of a shared recipe", blob, last},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(SmoothedWaveIn(c.bytes, c.id).empty()) << c.what;
+        EXPECT_TRUE(WaveTableIn(c.bytes, c.id).empty()) << c.what;
 }
 
 } // namespace

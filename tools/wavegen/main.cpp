@@ -1,6 +1,6 @@
-// Build-time generator of the precomputed smoothed wave tables the plug-ins carry as
-// "SMOOTHEDWAVES": runs every smoothed wave's formula, smoothing and finish exactly as the wave
-// registry would, and writes them in the registry's format. It links the layers without the
+// Build-time generator of the precomputed wave tables the plug-ins carry as "WAVETABLES": runs
+// every table's formula, smoothing and finish exactly as the wave registry would, and writes them
+// in the registry's format. It links the layers without the
 // resource, so it always works from the formulas.
 //
 // Usage: brindle_wavegen OUT.bin
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        brindle::WriteFileAtomically(argv[1], brindle::SmoothedWavesBlob());
+        brindle::WriteFileAtomically(argv[1], brindle::WaveTablesBlob());
     } catch (const brindle::TFileError& error) {
         std::fprintf(stderr, "brindle_wavegen: %s\n", error.what());
         return 1;
