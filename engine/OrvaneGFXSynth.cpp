@@ -6,6 +6,7 @@
 #include "dsp/AudioThread.h"
 #include "dsp/Rounding.h"
 #include "dsp/Saturation.h"
+#include "dsp/VectorTypes.h"
 
 #include "framework/ParamDisplay.h"
 #include "framework/StandardParams.h"
@@ -44,6 +45,51 @@ constexpr const auto& kOrderIndexParam = param_table::kOrderIndexParams;
 
 bool insideDeadBand(double gain, double low, double high) {
     return gain > low && gain < high;
+}
+
+// Levels of a sub-block: the largest magnitude of any sample (a NaN is passed over, as it
+// compares false with any threshold) and the sum of magnitudes (not finite when a sample is not).
+struct TFrameLevels {
+    double Peak = 0.0, Sum = 0.0;
+};
+
+// Each frame is one two-lane vector, the left sample in lane 0: the lanes keep their own peak
+// and sum, joined at the end.
+struct TLaneLevels {
+    TDoublePair Peak = {0.0, 0.0}, Sum = {0.0, 0.0};
+
+    void Add(TDoublePair Frame) {
+        const TDoublePair magnitude =
+            TDoublePair(TInt64Pair(Frame) & ~TInt64Pair{kSignBit, kSignBit});
+        Sum += magnitude;
+        Peak = magnitude > Peak ? magnitude : Peak;
+    }
+    TFrameLevels Joined() const { return {std::max(Peak[0], Peak[1]), Sum[0] + Sum[1]}; }
+
+    static constexpr std::int64_t kSignBit = std::int64_t(1) << 63;
+};
+
+// S interleaved frames split into the two channel rows.
+TFrameLevels splitFrames(const double* Frames, double* Left, double* Right, int S) {
+    TLaneLevels levels;
+    for (int i = 0; i < S; ++i) {
+        const double left = Frames[2 * i], right = Frames[2 * i + 1];
+        Left[i] = left;
+        Right[i] = right;
+        levels.Add(TDoublePair{left, right});
+    }
+    return levels.Joined();
+}
+
+// The two channel rows interleaved into S frames.
+TFrameLevels joinFrames(const double* Left, const double* Right, double* Frames, int S) {
+    TLaneLevels levels;
+    for (int i = 0; i < S; ++i) {
+        const TDoublePair frame = {Left[i], Right[i]};
+        std::memcpy(Frames + 2 * i, &frame, sizeof frame);
+        levels.Add(frame);
+    }
+    return levels.Joined();
 }
 
 } // namespace
@@ -319,13 +365,9 @@ void TOrvaneGFXSynth::RunSubBlock(int S) {
 bool TOrvaneGFXSynth::RunChain(int S) {
     double* left = WorkLeft.data();
     double* right = WorkRight.data();
-    bool signal = false;
-    for (int i = 0; i < S; ++i) {
-        left[i] = InputFrames[std::size_t(2 * i)];
-        right[i] = InputFrames[std::size_t(2 * i + 1)];
-        signal |= std::fabs(left[i]) > kInputSignal || std::fabs(right[i]) > kInputSignal;
-    }
-    if (!std::isfinite(SumOfMagnitudes(InputFrames.data(), 2 * S))) [[unlikely]] {
+    const TFrameLevels input = splitFrames(InputFrames.data(), left, right, S);
+    bool signal = input.Peak > kInputSignal;
+    if (!std::isfinite(input.Sum)) [[unlikely]] {
         // A host sample that is not a number carries no signal: it becomes silence before it
         // reaches any line or filter.
         for (int i = 0; i < S; ++i) {
@@ -372,12 +414,7 @@ bool TOrvaneGFXSynth::RunChain(int S) {
             Rack.InputDip = nullptr;
         }
     }
-    bool above = false;
-    for (int i = 0; i < S; ++i) {
-        OutputFrames[std::size_t(2 * i)] = left[i];
-        OutputFrames[std::size_t(2 * i + 1)] = right[i];
-        above |= std::fabs(left[i]) > kOutputSignal || std::fabs(right[i]) > kOutputSignal;
-    }
+    bool above = joinFrames(left, right, OutputFrames.data(), S).Peak > kOutputSignal;
     signal = FollowGate(above);
     if (!signal)
         std::fill(OutputFrames.begin(), OutputFrames.end(), 0.0);

@@ -460,8 +460,7 @@ TEST(WaveTablesBlob, HoldsEveryTableBitForBitUnderItsOwner) {
         GenerateWave(id, expected.data());
         ASSERT_EQ(entries.size(), expected.size() * sizeof(double)) << "wave " << id;
         EXPECT_EQ(std::memcmp(entries.data(), expected.data(), entries.size()), 0) << "wave " << id;
-        EXPECT_EQ(std::size_t(entries.data() - blob.data()) % 8, 0u)
-            << "wave " << id;
+        EXPECT_EQ(std::size_t(entries.data() - blob.data()) % 8, 0u) << "wave " << id;
     }
     // Sine2 and Sine3 share the sine's recipe, Cosine2 the cosine's, SmoothSqr4 SmoothSqr3's,
     // SawMulti2 .. 8 SawMulti1's and SinMulti2 SinMulti1's.
@@ -493,7 +492,7 @@ TEST(WaveTablesBlob, DamagedBlobsYieldNothing) {
     };
     std::vector<std::uint8_t> wrongMagic = blob, wrongSpare = blob, wrongSize = blob;
     wrongMagic[0] = 'X';
-    wrongSpare[4] ^= 1;  // the zero entries beyond each table
+    wrongSpare[4] ^= 1; // the zero entries beyond each table
     wrongSize[12] ^= 1; // the first record's entry count
     const int first = 0;
     const Case cases[] = {
