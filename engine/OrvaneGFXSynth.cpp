@@ -38,7 +38,8 @@ constexpr int kModOnParam = param_table::PluginIndexNamed("FXMod On/Off");
 constexpr int kFirstSlotParam = param_table::PluginIndexNamed("FXMod Src1");
 static_assert(param_table::PluginIndexNamed("FX Mod Dst1") == kFirstSlotParam + 1 &&
               param_table::PluginIndexNamed("FXMod Amt1") == kFirstSlotParam + 2 &&
-              param_table::PluginIndexNamed("FXMod Src2") == kFirstSlotParam + 3);
+              param_table::PluginIndexNamed("FXMod Src2") == kFirstSlotParam + 3 &&
+              param_table::PluginIndexNamed("FXMod Amt16") == kFirstSlotParam + 47);
 
 // Plug-in index of each unit's order parameter, by TParamUnit.
 constexpr const auto& kOrderIndexParam = param_table::kOrderIndexParams;
@@ -607,17 +608,20 @@ void TOrvaneGFXSynth::ModulationStep() {
         lfo->Process();
     ModSums.fill(0.0f);
     ModMarks.fill(0);
+    // Every slot's source, destination and amount, read in one go.
+    std::array<double, 3 * kSlotCount> settings;
+    GetParamReals(kFirstSlotParam, 3 * kSlotCount, settings.data());
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const int base = kFirstSlotParam + 3 * slot;
-        const int source = GetParamInt(base);
+        const double* setting = settings.data() + 3 * slot;
+        const int source = int(RoundHalfEven(setting[0]));
         if (source <= 0)
             continue;
-        const int d = GetParamInt(base + 1);
+        const int d = int(RoundHalfEven(setting[1]));
         if (d <= 0 || d >= kModDestinationCount)
             continue;
         ModMarks[std::size_t(d)] = 1;
         const double lfoOut = source <= TEffectRack::kLfoCount ? Rack.Lfo(source - 1).Out : 0.0;
-        const double amount = SlotAmount(slot, GetParamReal(base + 2));
+        const double amount = SlotAmount(slot, setting[2]);
         ModSums[std::size_t(destinations[std::size_t(d)].BaseParam)] += float(amount * lfoOut);
     }
     for (int d = 0; d < kModDestinationCount; ++d)

@@ -215,6 +215,32 @@ double TDSPBasePlugin::GetParamReal(int Index) const {
     return double(info->Min) + double(GetParamNormalized(Index)) * (double(info->Max) - info->Min);
 }
 
+void TDSPBasePlugin::GetParamReals(int First, int Count, double* Out) const {
+    // What ValidIndex and ValueCell look at, taken once: read through this, it would be loaded
+    // again after every write to Out.
+    const int program = CurProgram.load();
+    const std::span<const float> values =
+        IsProgramIndex(program) ? std::span<const float>(Programs[std::size_t(program)].Values)
+                                : std::span<const float>();
+    const TParamInfo* infos = InfoEntry ? InfoEntry->Infos.data() : nullptr;
+    const long long valid =
+        InfoEntry ? std::min<long long>({NumParams, InfoEntry->Count, (long long)Slots.size()}) : 0;
+    const TParamSlot* slots = Slots.data();
+    for (int k = 0; k < Count; ++k) {
+        const long long index = (long long)First + k;
+        if (index < 0 || index >= valid) {
+            Out[k] = 0.0;
+            continue;
+        }
+        const TParamInfo& info = infos[index];
+        const float* cell = info.NotInProgram                    ? &slots[index].Value
+                            : std::size_t(index) < values.size() ? &values[std::size_t(index)]
+                                                                 : nullptr;
+        const float normalized = cell ? LoadParamValue(*cell) : 0.0f;
+        Out[k] = double(info.Min) + double(normalized) * (double(info.Max) - info.Min);
+    }
+}
+
 int TDSPBasePlugin::GetParamInt(int Index) const {
     return int(RoundHalfEven(GetParamReal(Index)));
 }

@@ -83,6 +83,9 @@ public:
     float GetParamNormalized(int Index) const;
     void SetParamNormalized(int Index, float Value);
     double GetParamReal(int Index) const;
+    // GetParamReal of the Count parameters from First on, into Out, all of them from the program
+    // current when the call starts: for a reader of many parameters per block.
+    void GetParamReals(int First, int Count, double* Out) const;
     int GetParamInt(int Index) const;
     void SetParamReal(int Index, double Value);
     std::int16_t GetParamKind(int Index) const;

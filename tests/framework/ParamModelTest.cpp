@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -92,6 +93,31 @@ TEST(ParamModel, RealValues) {
     plugin.SetParamReal(11, std::nan(""));
     EXPECT_EQ(plugin.GetParamNormalized(11), 0.0f);
     EXPECT_EQ(plugin.GetParamKind(11), 60);
+}
+
+// A range read in one call gives each parameter's own GetParamReal: instance-wide values from
+// their slots, the others from the current program, zero for indices out of range and for
+// program values of a plug-in without programs.
+TEST(ParamModel, RangeReadsMatchSingleReads) {
+    for (int programs : {8, 0}) {
+        TTestPlugin plugin("Range " + std::to_string(programs), programs);
+        plugin.SetParamReal(10, 7.5);
+        plugin.SetParamReal(11, -30.0);
+        plugin.SetParamNormalized(kParamVolume, 0.3f);
+        if (programs > 0) {
+            plugin.SetProgram(3);
+            plugin.SetParamReal(12, 2.0);
+        }
+        for (const auto& [first, count] : {std::pair{0, 13}, std::pair{-3, 8}, std::pair{9, 9},
+                                           std::pair{13, 2}, std::pair{10, 0}}) {
+            std::vector<double> read(std::size_t(count) + 1, -1.0);
+            plugin.GetParamReals(first, count, read.data());
+            for (int k = 0; k < count; ++k)
+                EXPECT_EQ(read[std::size_t(k)], plugin.GetParamReal(first + k))
+                    << programs << " programs, index " << first + k;
+            EXPECT_EQ(read[std::size_t(count)], -1.0) << "written beyond the range";
+        }
+    }
 }
 
 TEST(ParamModel, IntegerValuesRoundHalvesToEven) {
