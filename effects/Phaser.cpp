@@ -92,11 +92,15 @@ runSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramp
     const TDSPStereoEffect::TRampPair cross(Ramps.CrossRL, Ramps.CrossLR);
     const TDoublePair volume{P.InputVolume, P.InputVolume};
     TDoublePair c{Ramps.StartL, Ramps.StartR};
-    TDoublePair fedBack{P.FbStateL, P.FbStateR};
+    // What the loop feeds back, as the mix of the sample before and its feedback gain: their
+    // product joins the chain's entry in one multiply-add, on the chain, while the input's part
+    // is made beside it. The block starts from the product the last block left.
+    TDoublePair back{P.FbStateL, P.FbStateR}, backGain{1.0, 1.0};
     for (int j = 0; j < Frames; ++j) {
         c += step;
         const TDoublePair in{Left[j], Right[j]};
-        TDoublePair ap = limitFeedback(in * volume + fedBack) + DenormalNoise[j];
+        const TDoublePair entry = in * volume + DenormalNoise[j];
+        TDoublePair ap = limitFeedback(entry + back * backGain);
         ap = stages.Run(c, ap);
         if (Common < P.StagesL || Common < P.StagesR) [[unlikely]]
             runLongerChain(P, c, ap, Common);
@@ -104,12 +108,14 @@ runSamples(TDSPXPhaser& P, double* Left, double* Right, const TPhaserRamps& Ramp
         // at the saturation's ceiling.
         const TDoublePair swapped{ap[1], ap[0]};
         const TDoublePair x = saturateLoop(ap + swapped * cross.At(j));
-        fedBack = x * feedback.At(j);
+        back = x;
+        backGain = feedback.At(j);
         const TDoublePair out =
             Out.DryNegligible ? x * Out.Wet(j) : in * Out.Dry(j) + x * Out.Wet(j);
         Left[j] = throughShiftLine(P.ShiftLineL, P.ShiftPosL, P.ShiftLenL, out[0]);
         Right[j] = throughShiftLine(P.ShiftLineR, P.ShiftPosR, P.ShiftLenR, out[1]);
     }
+    const TDoublePair fedBack = back * backGain;
     P.FbStateL = fedBack[0];
     P.FbStateR = fedBack[1];
     stages.Store(Pairs);
