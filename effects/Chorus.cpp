@@ -128,65 +128,241 @@ void runSamples(TDSPXChorus& c, double* Left, double* Right, double* delay, cons
     c.WritePos = at.Write;
 }
 
-// The same samples with the four taps side by side in one 4-lane vector (tap 1 left, tap 2 left,
-// tap 1 right, tap 2 right), each lane running readTap's operations in its order, so the results
-// are readTap's to the last bit. A sample where some tap falls outside the plain range (a delay
-// beyond the line, NaN) is read one tap at a time. The right line follows the left one in memory,
-// so one gather base reaches both.
+// What the side-by-side taps of a block share: the lines' lengths per lane (tap 1 left, tap 2
+// left, tap 1 right, tap 2 right), the ring's length, and the right line's offset from the left
+// line's base (the right line follows the left one in memory, so one gather base reaches both).
+struct TTapLanes {
+    __m128i Lengths, Ring, RightLanes;
+    __m256d LengthsD;
+    const double* Base;
+};
+
+[[gnu::target("avx2")]] inline TTapLanes tapLanes(const TDSPXChorus& c) {
+    TTapLanes t;
+    t.Lengths = _mm_setr_epi32(c.LineLengthL, c.LineLengthL, c.LineLengthR, c.LineLengthR);
+    t.LengthsD = _mm256_cvtepi32_pd(t.Lengths);
+    t.Ring = _mm_set1_epi32(c.BufferLength);
+    const auto right = std::int32_t(c.LineR - c.LineL);
+    t.RightLanes = _mm_setr_epi32(0, 0, right, right);
+    t.Base = c.LineL;
+    return t;
+}
+
+// The four taps of one sample at delays `delays`, the lines standing at `pos` (per lane) and the
+// ring at `write` (in every lane), side by side in one
+// 4-lane vector: each lane runs readTap's operations in its order, so the results are readTap's
+// to the last bit; the two taps of each line summed and halved in `wet` (left, right). False when
+// some tap falls outside the plain range (a delay beyond the line, NaN), or, with Ahead, reads an
+// entry younger than MinAge samples; `wet` is then not set.
+template <bool Ahead>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+readTaps(const TTapLanes& t, __m128i pos, __m128i write, __m256d delays, std::int32_t MinAge,
+         TDoublePair& wet) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i one = _mm_set1_epi32(1);
+    __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), t.LengthsD));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ), _mm256_cmp_pd(r, t.LengthsD, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+        return false;
+    const __m128i a = _mm256_cvttpd_epi32(r);
+    const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
+    __m128i ageA = _mm_sub_epi32(pos, a);
+    ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), t.Lengths));
+    if constexpr (Ahead) {
+        const __m128i young = _mm_cmplt_epi32(ageA, _mm_set1_epi32(MinAge));
+        if (!_mm_testz_si128(young, young))
+            return false;
+    }
+    const __m128i none = _mm_setzero_si128();
+    __m128i cellA = _mm_sub_epi32(write, ageA);
+    cellA = _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, none), t.Ring));
+    __m128i cellB;
+    if constexpr (Ahead) {
+        // Every age is 2 at least here: entry b is one sample younger than entry a, in the
+        // ring's next cell.
+        cellB = _mm_add_epi32(cellA, one);
+        cellB = _mm_sub_epi32(cellB, _mm_and_si128(_mm_cmpeq_epi32(cellB, t.Ring), t.Ring));
+    } else {
+        const __m128i ageB =
+            _mm_blendv_epi8(_mm_sub_epi32(ageA, one), t.Lengths, _mm_cmpeq_epi32(ageA, one));
+        cellB = _mm_sub_epi32(write, ageB);
+        cellB = _mm_add_epi32(cellB, _mm_and_si128(_mm_cmplt_epi32(cellB, none), t.Ring));
+    }
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // gather every lane
+    const __m256d valueA =
+        _mm256_mask_i32gather_pd(zero, t.Base, _mm_add_epi32(cellA, t.RightLanes), every, 8);
+    const __m256d valueB =
+        _mm256_mask_i32gather_pd(zero, t.Base, _mm_add_epi32(cellB, t.RightLanes), every, 8);
+    const __m256d taps =
+        _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
+    const __m128d pairs = _mm_hadd_pd(_mm256_castpd256_pd128(taps), _mm256_extractf128_pd(taps, 1));
+    wet = TDoublePair(_mm_mul_pd(pairs, _mm_set1_pd(0.5)));
+    return true;
+}
+
+// The longest block whose taps are read ahead (a millisecond at 384 kHz).
+constexpr int kMostTapsAhead = 384;
+
+// Whether every tap of the block is likely to read entries older than the block: the delays ramp
+// from their start to their end, and a delay d reads entries about d samples old. Only a guess,
+// which saves reading ahead in vain; tapsAhead checks every entry.
+bool tapsLookFarBack(const TDSPXChorus& c, const double* delay, const double* step) {
+    const int m = c.RateInfo->MsLength;
+    if (m > kMostTapsAhead)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const double end = delay[i] + m * step[i];
+        if (!(std::min(delay[i], end) > m + 2.0 && std::max(delay[i], end) < c.BufferLength))
+            return false;
+    }
+    return true;
+}
+
+// Every tap of the block read before any sample of it is written, into WetL and WetR, when every
+// entry they read was in the lines before the block: an entry read at sample j must be older than
+// j samples (those written since are j at most; no entry is a whole ring old, so none is reached
+// the other way round the ring). The lines then hold the same entries whether the block's writes
+// come before or after the reads, so the taps are the ones the sample loop reads. False (the rows
+// unused) otherwise.
+[[gnu::target("avx2")]] bool tapsAhead(const TDSPXChorus& c, const double* delay,
+                                       const double* step, double* WetL, double* WetR) {
+    const int m = c.RateInfo->MsLength;
+    const TTapLanes t = tapLanes(c);
+    const __m256d steps = _mm256_loadu_pd(step);
+    __m256d delays = _mm256_loadu_pd(delay);
+    // The positions move on as advanceRing moves them: one on, and back to 0 on reaching the
+    // length.
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i pos = _mm_setr_epi32(c.PosL, c.PosL, c.PosR, c.PosR);
+    __m128i write = _mm_set1_epi32(c.WritePos);
+    for (int j = 0; j < m; ++j) {
+        delays = _mm256_add_pd(delays, steps);
+        TDoublePair wet;
+        if (!readTaps<true>(t, pos, write, delays, j + 2, wet))
+            return false;
+        WetL[j] = wet[0];
+        WetR[j] = wet[1];
+        pos = _mm_add_epi32(pos, one);
+        pos = _mm_sub_epi32(pos, _mm_and_si128(_mm_cmpeq_epi32(pos, t.Lengths), t.Lengths));
+        write = _mm_add_epi32(write, one);
+        write = _mm_sub_epi32(write, _mm_and_si128(_mm_cmpeq_epi32(write, t.Ring), t.Ring));
+    }
+    return true;
+}
+
+// Position p (0 .. length - 1) of a ring moved on n times by advanceRing.
+std::int32_t ringAfter(std::int32_t p, std::int32_t length, int n) {
+    return std::int32_t((std::int64_t(p) + n) % length);
+}
+
+// Whether every value of both rows lies within +-1 (false for NaN), four at a time.
+[[gnu::target("avx2")]] inline bool withinFullScale(const double* a, const double* b, int n) {
+    const __m256d low = _mm256_set1_pd(-1.0), high = _mm256_set1_pd(1.0);
+    __m256d within = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (const double* row : {a, b}) {
+            const __m256d v = _mm256_loadu_pd(row + j);
+            within = _mm256_and_pd(within, _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ),
+                                                         _mm256_cmp_pd(v, high, _CMP_LE_OQ)));
+        }
+    bool all = _mm256_movemask_pd(within) == 0xF;
+    for (; j < n; ++j)
+        all &= a[j] >= -1.0 && a[j] <= 1.0 && b[j] >= -1.0 && b[j] <= 1.0;
+    return all;
+}
+
+// The block's samples after their taps were read ahead: finishSample's operations, in its order,
+// channel by channel over whole rows (so in vectors along the samples), the loop's saturation
+// where a value leaves full scale, then the lines written and the rings moved on.
+[[gnu::target("avx2")]] void finishBlock(TDSPXChorus& c, double* Left, double* Right,
+                                         const double* WetL, const double* WetR,
+                                         const TChorusLoop& loop) {
+    const int m = c.RateInfo->MsLength;
+    alignas(32) double writtenL[kMostTapsAhead], writtenR[kMostTapsAhead];
+    const double volume = c.InputVolume;
+    const double fbFromL = loop.Feedback.From[0], fbStepL = loop.Feedback.Step[0];
+    const double fbFromR = loop.Feedback.From[1], fbStepR = loop.Feedback.Step[1];
+    const double crFromL = loop.Cross.From[0], crStepL = loop.Cross.Step[0];
+    const double crFromR = loop.Cross.From[1], crStepR = loop.Cross.Step[1];
+    const TDSPStereoEffect::TBlockGains& gains = loop.Out;
+    // The block's entries go straight into the lines where they do not wrap round the ring.
+    const bool wraps = c.BufferLength - c.WritePos < m;
+    double* intoL = wraps ? writtenL : c.LineL + c.WritePos;
+    double* intoR = wraps ? writtenR : c.LineR + c.WritePos;
+    for (int j = 0; j < m; ++j) {
+        const double k = double(j + 1);
+        const double inL = Left[j] * volume + DenormalNoise[j];
+        const double inR = Right[j] * volume + DenormalNoise[j];
+        const double wL = WetL[j] * (fbFromL + k * fbStepL) + inL;
+        const double wR = WetR[j] * (fbFromR + k * fbStepR) + inR;
+        const double toL = wL + wR * (crFromL + k * crStepL);
+        const double toR = wR + wL * (crFromR + k * crStepR);
+        intoL[j] = toL;
+        intoR[j] = toR;
+    }
+    if (!withinFullScale(intoL, intoR, m)) [[unlikely]]
+        for (int j = 0; j < m; ++j)
+            if (!(intoL[j] >= -1.0 && intoL[j] <= 1.0 && intoR[j] >= -1.0 && intoR[j] <= 1.0)) {
+                intoL[j] = saturateLoop(intoL[j]);
+                intoR[j] = saturateLoop(intoR[j]);
+            }
+    if (gains.DryNegligible) {
+        for (int j = 0; j < m; ++j) {
+            Left[j] = WetL[j] * gains.WetL(j);
+            Right[j] = WetR[j] * gains.WetR(j);
+        }
+    } else {
+        for (int j = 0; j < m; ++j) {
+            Left[j] = WetL[j] * gains.WetL(j) + Left[j] * gains.DryL(j);
+            Right[j] = WetR[j] * gains.WetR(j) + Right[j] * gains.DryR(j);
+        }
+    }
+    if (wraps) { // the block's entries from the write position on, then from the ring's start
+        const int first = c.BufferLength - c.WritePos;
+        std::copy_n(writtenL, first, c.LineL + c.WritePos);
+        std::copy_n(writtenR, first, c.LineR + c.WritePos);
+        std::copy_n(writtenL + first, m - first, c.LineL);
+        std::copy_n(writtenR + first, m - first, c.LineR);
+    }
+    c.PosL = ringAfter(c.PosL, c.LineLengthL, m);
+    c.PosR = ringAfter(c.PosR, c.LineLengthR, m);
+    c.WritePos = ringAfter(c.WritePos, c.BufferLength, m);
+}
+
+// The same samples with the four taps side by side (readTaps). Where the block's taps read only
+// entries older than the block, they are all read first and the block then finishes row by row;
+// otherwise each sample reads its taps and finishes in turn, and a sample where some tap falls
+// outside the plain range goes one tap at a time from there on. Every path gives the sample
+// loop's results to the last bit.
 [[gnu::target("avx2")]] void runSamplesAvx2(TDSPXChorus& c, double* Left, double* Right,
                                             double* delay, const double* step,
                                             const TChorusLoop& loop) noexcept {
     const int m = c.RateInfo->MsLength;
-    const __m128i lengths =
-        _mm_setr_epi32(c.LineLengthL, c.LineLengthL, c.LineLengthR, c.LineLengthR);
-    const __m256d lengthsD = _mm256_cvtepi32_pd(lengths);
-    const __m128i ring = _mm_set1_epi32(c.BufferLength);
-    const auto right = std::int32_t(c.LineR - c.LineL);
-    const __m128i rightLanes = _mm_setr_epi32(0, 0, right, right);
-    const __m128i one = _mm_set1_epi32(1);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // gather every lane
+    alignas(32) double wetL[kMostTapsAhead], wetR[kMostTapsAhead];
+    if (tapsLookFarBack(c, delay, step) && tapsAhead(c, delay, step, wetL, wetR)) {
+        finishBlock(c, Left, Right, wetL, wetR, loop);
+        return;
+    }
+    const TTapLanes t = tapLanes(c);
     const __m256d steps = _mm256_loadu_pd(step);
     __m256d delays = _mm256_loadu_pd(delay);
     TLinePositions at{c.PosL, c.PosR, c.WritePos};
     for (int j = 0; j < m; ++j) {
         const __m256d before = delays;
         delays = _mm256_add_pd(delays, steps);
+        TDoublePair taps;
         const __m128i pos = _mm_setr_epi32(at.L, at.L, at.R, at.R);
-        __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
-        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), lengthsD));
-        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ),
-                                             _mm256_cmp_pd(r, lengthsD, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]] {
+        if (!readTaps<false>(t, pos, _mm_set1_epi32(at.Write), delays, 0, taps)) [[unlikely]] {
             _mm256_storeu_pd(delay, before);
             c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
             runSamples(c, Left, Right, delay, step, loop, j);
             return;
         }
-        const __m128i a = _mm256_cvttpd_epi32(r);
-        const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
-        __m128i ageA = _mm_sub_epi32(pos, a);
-        ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), lengths));
-        const __m128i ageB =
-            _mm_blendv_epi8(_mm_sub_epi32(ageA, one), lengths, _mm_cmpeq_epi32(ageA, one));
-        const __m128i write = _mm_set1_epi32(at.Write);
-        __m128i cellA = _mm_sub_epi32(write, ageA);
-        __m128i cellB = _mm_sub_epi32(write, ageB);
-        cellA =
-            _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, _mm_setzero_si128()), ring));
-        cellB =
-            _mm_add_epi32(cellB, _mm_and_si128(_mm_cmplt_epi32(cellB, _mm_setzero_si128()), ring));
-        const __m256d valueA =
-            _mm256_mask_i32gather_pd(zero, c.LineL, _mm_add_epi32(cellA, rightLanes), every, 8);
-        const __m256d valueB =
-            _mm256_mask_i32gather_pd(zero, c.LineL, _mm_add_epi32(cellB, rightLanes), every, 8);
-        const __m256d taps =
-            _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
-        const __m128d pairs =
-            _mm_hadd_pd(_mm256_castpd256_pd128(taps), _mm256_extractf128_pd(taps, 1));
-        finishSample(c, at, Left, Right, j, TDoublePair(_mm_mul_pd(pairs, _mm_set1_pd(0.5))), loop);
+        finishSample(c, at, Left, Right, j, taps, loop);
     }
-    _mm256_storeu_pd(delay, delays);
     c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
 }
 

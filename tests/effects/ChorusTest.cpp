@@ -393,5 +393,41 @@ TEST(ChorusTaps, SideBySideGiveTheOneAtATimeResultsBitForBit) {
     }
 }
 
+// Taps whose delays sweep to and fro across one block's length, with feedback and cross-feed:
+// some blocks' taps read only entries older than the block (the side-by-side kernel then reads
+// them all ahead of the block's writes), others read entries the block itself has just written.
+// Either way the results are the one-at-a-time ones, bit for bit.
+TEST(ChorusTaps, DelaysAroundOneBlockReadTheEntriesInOrder) {
+    for (const double size : {0.5, 1.0, 1.1, 2.0}) {
+        SCOPED_TRACE(size);
+        Fixture sideBySide, oneAtATime;
+        oneAtATime.chorus.VectorTaps = false;
+        for (Fixture* f : {&sideBySide, &oneAtATime}) {
+            f->chorus.SetSizeL(size);
+            f->chorus.SetSizeR(size + 0.05);
+            f->chorus.SetFeedbackL(0.6);
+            f->chorus.SetFeedbackR(-0.4);
+            f->chorus.SetCrossRL(0.3);
+            for (int i = 0; i < 4; ++i) {
+                f->chorus.Lfo[i].SetWave(6); // sine
+                f->chorus.Lfo[i].SetFrequency(20.0 + 7.0 * i);
+                f->chorus.Lfo[i].SetAmplitude(0.4);
+            }
+        }
+        StereoSignal a = test::makeInput(test::InputKind::Noise, 44100, 7);
+        StereoSignal b = a;
+        test::runBlocks(sideBySide.chorus, a);
+        test::runBlocks(oneAtATime.chorus, b);
+        for (std::size_t n = 0; n < a.size(); ++n) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a.left[n]),
+                      std::bit_cast<std::uint64_t>(b.left[n]))
+                << "sample " << n;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a.right[n]),
+                      std::bit_cast<std::uint64_t>(b.right[n]))
+                << "sample " << n;
+        }
+    }
+}
+
 } // namespace
 } // namespace brindle
