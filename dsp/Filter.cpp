@@ -101,6 +101,14 @@ void TDSPFilter::SetCutoff(double Value) {
         UpdateCoefficients();
 }
 
+void TDSPFilter::SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue) {
+    bool changed = storeParameter(Cutoff, CutoffValue, 0.001, 22050.0);
+    changed |= storeParameter(Resonance, ResonanceValue, 0.001, 0.999);
+    changed |= storeParameter(Bandwidth, BandwidthValue, 0.001, 0.999);
+    if (changed)
+        UpdateCoefficients();
+}
+
 void TDSPFilter::MapCutoff() {
     const double halfRate = RateInfo->HalfRate > 0 ? RateInfo->HalfRate : 1;
     CutoffInt =

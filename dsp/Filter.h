@@ -76,6 +76,10 @@ public:
     virtual void SetBandwidth(double Value); // 0.001 .. 0.999
     virtual void SetResonance(double Value); // 0.001 .. 0.999
     virtual void SetCutoff(double Value);    // 0.001 .. 22050 (the 0..22050 scale, see Hz())
+    // SetCutoff, SetResonance and SetBandwidth in one, for a glide step: each value stored as its
+    // setter stores it, and the coefficients worked out once when any of them changed. The same
+    // member as after the three setters, since the coefficients depend on the settings alone.
+    virtual void SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue);
 
     // Samples From .. To - 1 of Buffer through the member in place, each as In, Process, Out would
     // take it (In and Out left as the last one leaves them). Audio thread.

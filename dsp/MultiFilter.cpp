@@ -235,9 +235,9 @@ void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
     GlideInSteps(
         RateInfo->LastMsIndex + 1,
         [&](double t, bool last) {
-            member.SetCutoff(last ? cutoff : frequency.At(t));
-            member.SetResonance(last ? resonance : along(HeldResonance, resonance, t));
-            member.SetBandwidth(last ? bandwidth : along(HeldBandwidth, bandwidth, t));
+            member.SetShape(last ? cutoff : frequency.At(t),
+                            last ? resonance : along(HeldResonance, resonance, t),
+                            last ? bandwidth : along(HeldBandwidth, bandwidth, t));
         },
         [&](int from, int to) { member.ProcessRange(Buffer, from, to); });
     member.GuardState();

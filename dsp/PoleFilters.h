@@ -52,6 +52,11 @@ public:
     void SetBandwidth(double Value) override { Bandwidth = Value; }
     void SetResonance(double Value) override { Resonance = Value; }
     void SetCutoff(double Value) override { Cutoff = Value; }
+    void SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue) override {
+        SetCutoff(CutoffValue);
+        SetResonance(ResonanceValue);
+        SetBandwidth(BandwidthValue);
+    }
 };
 
 } // namespace brindle

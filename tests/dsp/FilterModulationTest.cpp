@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 namespace brindle::test {
 namespace {
@@ -84,6 +88,45 @@ TEST_P(FilterModulation, ChangingCoefficientsStayFiniteAndBounded) {
             }
         }
         EXPECT_LE(peak, kModulatedBound) << TDSPMultiFilter::TypeName(type) << ", " << m.Name;
+    }
+}
+
+// A glide step's one call for all three settings leaves every type as the three setters in turn
+// leave it: the same settings, coefficients and output, bit for bit, over steps that change one,
+// two, all or none of the settings, go out of range or bring NaN.
+TEST_P(FilterModulation, OneCallForAllSettingsEqualsTheThreeSetters) {
+    TDSPRateInfo info = MakeRateInfo(44100, 44);
+    const int type = GetParam();
+    const double nan = std::nan("");
+    const double steps[][3] = {{8000.0, 0.5, 0.5},  {8000.0, 0.5, 0.5},   {300.0, 0.5, 0.5},
+                               {300.0, 0.9, 0.2},   {20000.0, 0.1, 0.99}, {nan, 0.3, nan},
+                               {-5.0, 2.0, -1.0},   {30000.0, nan, 0.7},  {1200.0, 0.999, 0.001},
+                               {1200.0, 0.999, 0.5}};
+    std::unique_ptr<TDSPFilter> one = TDSPMultiFilter::CreateFilter(type);
+    std::unique_ptr<TDSPFilter> three = TDSPMultiFilter::CreateFilter(type);
+    one->SetRateInfo(&info);
+    three->SetRateInfo(&info);
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> a(44), b(44);
+    for (const auto& step : steps) {
+        one->SetShape(step[0], step[1], step[2]);
+        three->SetCutoff(step[0]);
+        three->SetResonance(step[1]);
+        three->SetBandwidth(step[2]);
+        // (Bit patterns: the pass-through type stores even NaN as given.)
+        for (const auto field :
+             {&TDSPFilter::Cutoff, &TDSPFilter::Resonance, &TDSPFilter::Bandwidth})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>((*one).*field),
+                      std::bit_cast<std::uint64_t>((*three).*field))
+                << TDSPMultiFilter::TypeName(type);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = noise(generator);
+        one->ProcessBlock(a.data());
+        three->ProcessBlock(b.data());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a[i]), std::bit_cast<std::uint64_t>(b[i]))
+                << TDSPMultiFilter::TypeName(type) << ", sample " << i;
     }
 }
 
