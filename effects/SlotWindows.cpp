@@ -24,6 +24,17 @@ static_assert(std::endian::native == std::endian::little, "the low half of a dou
 
 using TFloat8 = float __attribute__((vector_size(32)));
 
+// Lanes of floats as doubles, and the doubles' bits.
+template <class TLanes> struct TWideOf;
+template <> struct TWideOf<TFloat4> {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Bits = std::uint64_t __attribute__((vector_size(32)));
+};
+template <> struct TWideOf<TFloat8> {
+    using Doubles = double __attribute__((vector_size(64)));
+    using Bits = std::uint64_t __attribute__((vector_size(64)));
+};
+
 // The shape table entries of triangle weights w (never above 1), lane by lane: entry
 // nearest(w * kWindowSteps), entries beyond the table reading its end values. Only a negative
 // (or NaN) w can fall beyond the table, and any negative w reads the same first entry as w = 0,
@@ -35,13 +46,14 @@ template <class TLanes, std::size_t... Lane>
                                                 std::index_sequence<Lane...>) {
     const TLanes zero{};
     w = w > zero ? w : zero;
-    const auto entry = [&](std::size_t lane) {
-        const double shifted = double(w[lane]) * double(kWindowSteps) + kShifter;
-        return shapeTable[std::uint32_t(std::bit_cast<std::uint64_t>(shifted))];
-    };
+    // The indices of all lanes at once, in doubles.
+    using TWide = typename TWideOf<TLanes>::Doubles;
+    using TWideBits = typename TWideOf<TLanes>::Bits;
+    const TWide shifted = __builtin_convertvector(w, TWide) * double(kWindowSteps) + kShifter;
+    const TWideBits index = reinterpret_cast<TWideBits>(shifted);
     // The lanes are gathered into a new vector, never written into one by one: a whole-vector
     // read of lanes just written singly stalls on every sample.
-    w = TLanes{entry(Lane)...};
+    w = TLanes{shapeTable[std::uint32_t(index[Lane])]...};
 }
 
 // The windows of all slots of both channels run side by side in one vector of floats (lane
