@@ -39,8 +39,6 @@ inline double saturateLoop(double value) {
     return saturateLoopKnee(value);
 }
 
-// True when every one of the count values lies within +-limit (false for NaN and infinities).
-// Branch-free, so the check over a state costs a few instructions per block.
 // Both lanes through saturateLoop; the common case (both within full scale) costs no call.
 inline TDoublePair saturateLoop(TDoublePair value) {
     const auto within = (value >= -1.0) & (value <= 1.0);
@@ -49,6 +47,8 @@ inline TDoublePair saturateLoop(TDoublePair value) {
     return TDoublePair{saturateLoop(value[0]), saturateLoop(value[1])};
 }
 
+// True when every one of the count values lies within +-limit (false for NaN and infinities).
+// Branch-free, so the check over a state costs a few instructions per block.
 inline bool StateWithin(const double* values, std::size_t count, double limit) {
     bool within = true;
     for (std::size_t i = 0; i < count; ++i)

@@ -582,9 +582,7 @@ BRINDLE_CLONES("avx2", "default")
 void mixSurround(double* __restrict left, double* __restrict right, const double* __restrict xL,
                  const double* __restrict xR, int n, TDSPStereoEffect::TBlockRamp surround,
                  TDSPStereoEffect::TBlockGains g) {
-    const bool moving = surround.Step != 0.0 || g.StepWetLeft != 0.0 || g.StepWetRight != 0.0 ||
-                        g.StepDryLeft != 0.0 || g.StepDryRight != 0.0;
-    if (moving)
+    if (surround.Step != 0.0 || g.Moving())
         mixSurroundLoop<true>(left, right, xL, xR, n, surround, g);
     else
         mixSurroundLoop<false>(left, right, xL, xR, n, surround, g);

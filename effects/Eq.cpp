@@ -244,21 +244,6 @@ void TDSP3BandEQ::SetRateInfo(TDSPRateInfo* Info) {
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// The sections' input: (input + noise) * volume, in vectors (restrict-qualified; never fused).
-BRINDLE_CLONES("avx2", "default")
-void takeInput(const double* __restrict left, const double* __restrict right,
-               const double* __restrict noise, double* __restrict wL, double* __restrict wR, int n,
-               double volume) {
-    for (int i = 0; i < n; ++i) {
-        wL[i] = (left[i] + noise[i]) * volume;
-        wR[i] = (right[i] + noise[i]) * volume;
-    }
-}
-
-} // namespace
-
 TDSPXEq::TDSPXEq() {
     for (TDSP3BandEQ* eq : {&EqL, &EqR}) {
         eq->SetUseBuffers(true);
@@ -283,7 +268,7 @@ void TDSPXEq::ProcessStereo(double* Left, double* Right) noexcept {
     if (!wL || !wR)
         return; // no rate set yet: nothing to work in
     const int n = RateInfo->MsLength;
-    takeInput(Left, Right, DenormalNoise, wL, wR, n, InputVolume);
+    ScaleInput(Left, Right, wL, wR);
     TDSP3BandEQ::ProcessPair(EqL, EqR, wL, wR);
     const TBlockGains gains = BlockGains();
     if (gains.DryNegligible) {

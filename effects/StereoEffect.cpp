@@ -208,13 +208,28 @@ void mixHeld(double* out, const double* wet, double dry, double wetGain, int n) 
         out[i] = out[i] * dry + wet[i] * wetGain;
 }
 
+// (input + noise) * volume for both channels, in vectors (restrict-qualified; never fused).
+BRINDLE_CLONES("avx2", "default")
+void scaleInput(const double* __restrict left, const double* __restrict right,
+                const double* __restrict noise, double* __restrict inLeft,
+                double* __restrict inRight, int n, double volume) {
+    for (int i = 0; i < n; ++i) {
+        inLeft[i] = (left[i] + noise[i]) * volume;
+        inRight[i] = (right[i] + noise[i]) * volume;
+    }
+}
+
 } // namespace
+
+void TDSPStereoEffect::ScaleInput(const double* Left, const double* Right, double* InLeft,
+                                  double* InRight) const noexcept {
+    scaleInput(Left, Right, DenormalNoise, InLeft, InRight, RateInfo->MsLength, InputVolume);
+}
 
 void TDSPStereoEffect::MixOutput(double* Left, double* Right, const double* wetLeft,
                                  const double* wetRight, const TBlockGains& Gains) const {
     const int n = RateInfo->MsLength;
-    if (Gains.StepWetLeft == 0.0 && Gains.StepWetRight == 0.0 && Gains.StepDryLeft == 0.0 &&
-        Gains.StepDryRight == 0.0) {
+    if (!Gains.Moving()) {
         mixHeld(Left, wetLeft, Gains.DryL(0), Gains.WetL(0), n);
         mixHeld(Right, wetRight, Gains.DryR(0), Gains.WetR(0), n);
         return;

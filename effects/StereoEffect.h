@@ -67,6 +67,11 @@ public:
         double WetLeft, WetRight, DryLeft, DryRight;                 // just before the block
         double StepWetLeft, StepWetRight, StepDryLeft, StepDryRight; // per sample
         bool DryNegligible; // the dry path counts for nothing at both ends of the block
+        // Whether any gain moves across the block (else each is its value + 0.0 throughout).
+        bool Moving() const {
+            return StepWetLeft != 0.0 || StepWetRight != 0.0 || StepDryLeft != 0.0 ||
+                   StepDryRight != 0.0;
+        }
         double WetL(int i) const { return WetLeft + double(i + 1) * StepWetLeft; }
         double WetR(int i) const { return WetRight + double(i + 1) * StepWetRight; }
         double DryL(int i) const { return DryLeft + double(i + 1) * StepDryLeft; }
@@ -120,6 +125,11 @@ public:
             return {from, (Now - from) * RampStep};
         return {Now, 0.0};
     }
+
+    // The block's input as the unit's own signal path takes it: (input + denormal noise) times the
+    // input volume, into InLeft and InRight (never the input buffers themselves).
+    void ScaleInput(const double* Left, const double* Right, double* InLeft,
+                    double* InRight) const noexcept;
 
     // Dry plus wet for one block: Left[i] = Left[i] * DryLeft + wetLeft[i] * WetLeft, and the
     // same on the right, with the block's gains.

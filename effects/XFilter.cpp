@@ -313,10 +313,7 @@ void TDSPXXFilter::ProcessStereo(double* Left, double* Right) noexcept {
     const int n = RateInfo->MsLength;
     double* inL = ExtraLeft;
     double* inR = ExtraRight;
-    for (int j = 0; j < n; ++j) {
-        inL[j] = (Left[j] + DenormalNoise[j]) * InputVolume;
-        inR[j] = (Right[j] + DenormalNoise[j]) * InputVolume;
-    }
+    ScaleInput(Left, Right, inL, inR);
     const int count = std::min(FilterCount, kSlotCount);
     RunSlotFilters(inL, inR, count, n);
     MixChannels(float(PhaseStepL), float(PhaseStepR), count, n);

@@ -70,25 +70,29 @@ struct TLaneLevels {
     static constexpr std::int64_t kSignBit = std::int64_t(1) << 63;
 };
 
-// S interleaved frames split into the two channel rows.
+// S interleaved frames split into the two channel rows; with Measured, their levels (else none).
+template <bool Measured = true>
 TFrameLevels splitFrames(const double* Frames, double* Left, double* Right, int S) {
     TLaneLevels levels;
     for (int i = 0; i < S; ++i) {
         const double left = Frames[2 * i], right = Frames[2 * i + 1];
         Left[i] = left;
         Right[i] = right;
-        levels.Add(TDoublePair{left, right});
+        if constexpr (Measured)
+            levels.Add(TDoublePair{left, right});
     }
     return levels.Joined();
 }
 
-// The two channel rows interleaved into S frames.
+// The two channel rows interleaved into S frames; with Measured, their levels (else none).
+template <bool Measured = true>
 TFrameLevels joinFrames(const double* Left, const double* Right, double* Frames, int S) {
     TLaneLevels levels;
     for (int i = 0; i < S; ++i) {
         const TDoublePair frame = {Left[i], Right[i]};
         std::memcpy(Frames + 2 * i, &frame, sizeof frame);
-        levels.Add(frame);
+        if constexpr (Measured)
+            levels.Add(frame);
     }
     return levels.Joined();
 }
@@ -491,16 +495,10 @@ void TOrvaneGFXSynth::OutputStage(int S) {
         // Each channel through its filter in one call (the rack is done with the work rows).
         double* left = WorkLeft.data();
         double* right = WorkRight.data();
-        for (int i = 0; i < S; ++i) {
-            left[i] = frames[2 * i];
-            right[i] = frames[2 * i + 1];
-        }
+        splitFrames<false>(frames, left, right, S);
         Rack.OutFilterL.ProcessRange(left, 0, S);
         Rack.OutFilterR.ProcessRange(right, 0, S);
-        for (int i = 0; i < S; ++i) {
-            frames[2 * i] = left[i];
-            frames[2 * i + 1] = right[i];
-        }
+        joinFrames<false>(left, right, frames, S);
         Rack.OutFilterL.GuardState();
         Rack.OutFilterR.GuardState();
     }

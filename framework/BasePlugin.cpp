@@ -209,10 +209,9 @@ void TDSPBasePlugin::ApplyPendingChanges() {
 }
 
 double TDSPBasePlugin::GetParamReal(int Index) const {
-    const TParamInfo* info = GetParamInfo(Index);
-    if (!info)
-        return 0.0;
-    return double(info->Min) + double(GetParamNormalized(Index)) * (double(info->Max) - info->Min);
+    double real = 0.0;
+    GetParamReals(Index, 1, &real);
+    return real;
 }
 
 void TDSPBasePlugin::GetParamReals(int First, int Count, double* Out) const {
