@@ -1,5 +1,9 @@
 #include "dsp/ButterworthFilters.h"
 
+#include "dsp/VectorMath.h"
+
+#include <algorithm>
+
 namespace brindle {
 
 // ---- Resonant low / high pass ----------------------------------------------------------------
@@ -12,9 +16,12 @@ TButterworthFilter1::TButterworthFilter1(std::int16_t mode) {
     Refresh();
 }
 
-void TButterworthFilter1::UpdateCoefficients() {
+double TButterworthFilter1::Damping() {
     MapResonance();
-    const double r = 1.3 - ResonanceInt; // damping: 1.299 at resonance 0, 0.0013 at 0.999
+    return 1.3 - ResonanceInt; // 1.299 at resonance 0, 0.0013 at 0.999
+}
+
+double TButterworthFilter1::TangentArgument() {
     const double halfRate = RateInfo->HalfRate;
     double f = Hz(Cutoff * CutoffScale + CutoffOffset);
     if (Mode == 0)
@@ -22,13 +29,42 @@ void TButterworthFilter1::UpdateCoefficients() {
     // Never closer than five milliseconds' worth of hertz to Nyquist, never below 40 Hz.
     f = std::fmax(40.0, std::fmin(f, halfRate - 5.0 * RateInfo->MsLength));
     CutoffInt = f;
+    return f * PiOverSr;
+}
 
-    const double c = std::tan(f * PiOverSr);
+TButterworthFilter1::TCoefs TButterworthFilter1::CoefsOf(double r, double c) const {
     const double a1 = 1.0 / (1.0 + r * c + c * c);
     if (Mode == 0)
-        Coefs = {a1, 2.0 * a1, a1, 2.0 * (1.0 - c * c) * a1, (1.0 - r * c + c * c) * a1};
-    else
-        Coefs = {a1, -2.0 * a1, a1, 2.0 * (c * c - 1.0) * a1, (1.0 - r * c + c * c) * a1};
+        return {a1, 2.0 * a1, a1, 2.0 * (1.0 - c * c) * a1, (1.0 - r * c + c * c) * a1};
+    return {a1, -2.0 * a1, a1, 2.0 * (c * c - 1.0) * a1, (1.0 - r * c + c * c) * a1};
+}
+
+void TButterworthFilter1::UpdateCoefficients() {
+    const double r = Damping();
+    Coefs = CoefsOf(r, vecmath::Tangent(TangentArgument()));
+}
+
+void TButterworthFilter1::Glide(double* Buffer, const TGlideStep* Steps, int Count) noexcept {
+    constexpr int kBatch = 16;
+    double damping[kBatch], tangent[kBatch];
+    bool changed[kBatch];
+    for (int first = 0; first < Count; first += kBatch) {
+        const int n = std::min(kBatch, Count - first);
+        const TGlideStep* steps = Steps + first;
+        // The settings stored step by step as SetShape stores them; a step that changes nothing
+        // keeps the coefficients before it.
+        for (int k = 0; k < n; ++k) {
+            changed[k] = StoreShape(steps[k].Cutoff, steps[k].Resonance, steps[k].Bandwidth);
+            damping[k] = changed[k] ? Damping() : 0.0;
+            tangent[k] = changed[k] ? TangentArgument() : 0.0;
+        }
+        vecmath::Tangents(tangent, n);
+        for (int k = 0; k < n; ++k) {
+            if (changed[k])
+                Coefs = CoefsOf(damping[k], tangent[k]);
+            ProcessRange(Buffer, steps[k].From, steps[k].To);
+        }
+    }
 }
 
 TLowLP1::TLowLP1() {
@@ -53,7 +89,7 @@ namespace {
 constexpr double kMaxTangentArgument = 1.5707;
 
 double tangentBelowNyquist(double argument) {
-    return std::tan(std::fmin(argument, kMaxTangentArgument));
+    return vecmath::Tangent(std::fmin(argument, kMaxTangentArgument));
 }
 
 } // namespace
@@ -85,7 +121,7 @@ TBiquadKernel::TCoefs TButterworthFilter2HP::Design(double f, double) const {
 
 TBiquadKernel::TCoefs TButterworthFilter2BP::Design(double, double w) const {
     const double bw = RateInfo->HalfRate * Bandwidth;
-    const double c = 1.0 / std::tan(bw * PiOverSr);
+    const double c = 1.0 / vecmath::Tangent(bw * PiOverSr);
     const double d = 2.0 * std::cos(w);
     const double a0 = 1.0 / (1.0 + c);
     return {a0, 0.0, -a0, -c * d * a0, (c - 1.0) * a0};
@@ -93,7 +129,7 @@ TBiquadKernel::TCoefs TButterworthFilter2BP::Design(double, double w) const {
 
 TBiquadKernel::TCoefs TButterworthFilter2BR::Design(double, double w) const {
     const double bw = RateInfo->HalfRate * Bandwidth;
-    const double c = std::tan(bw * PiOverSr);
+    const double c = vecmath::Tangent(bw * PiOverSr);
     const double d = 2.0 * std::cos(w);
     const double a0 = 1.0 / (1.0 + c);
     return {a0, -d * a0, a0, -d * a0, (1.0 - c) * a0};

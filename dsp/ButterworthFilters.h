@@ -14,9 +14,18 @@ class TButterworthFilter1 : public TKernelFilter<TBiquadKernel> {
 public:
     explicit TButterworthFilter1(std::int16_t mode);
     void UpdateCoefficients() override;
+    // The tangents of a batch of steps in one call, then the steps' coefficients in one loop.
+    void Glide(double* Buffer, const TGlideStep* Steps, int Count) noexcept override;
 
     double CutoffScale = 1.0;
     double CutoffOffset = 0.0;
+
+private:
+    // The damping and the tangent's argument of the settings in force.
+    double Damping();
+    double TangentArgument();
+    // The coefficients for damping r and tangent c.
+    TCoefs CoefsOf(double r, double c) const;
 };
 
 class TButterworthFilter1LP : public TButterworthFilter1 {

@@ -101,12 +101,24 @@ void TDSPFilter::SetCutoff(double Value) {
         UpdateCoefficients();
 }
 
-void TDSPFilter::SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue) {
+bool TDSPFilter::StoreShape(double CutoffValue, double ResonanceValue, double BandwidthValue) {
     bool changed = storeParameter(Cutoff, CutoffValue, 0.001, 22050.0);
     changed |= storeParameter(Resonance, ResonanceValue, 0.001, 0.999);
     changed |= storeParameter(Bandwidth, BandwidthValue, 0.001, 0.999);
-    if (changed)
+    return changed;
+}
+
+void TDSPFilter::SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue) {
+    if (StoreShape(CutoffValue, ResonanceValue, BandwidthValue))
         UpdateCoefficients();
+}
+
+void TDSPFilter::Glide(double* Buffer, const TGlideStep* Steps, int Count) noexcept {
+    for (int k = 0; k < Count; ++k) {
+        const TGlideStep& step = Steps[k];
+        SetShape(step.Cutoff, step.Resonance, step.Bandwidth);
+        ProcessRange(Buffer, step.From, step.To);
+    }
 }
 
 void TDSPFilter::MapCutoff() {

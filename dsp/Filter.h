@@ -81,6 +81,16 @@ public:
     // member as after the three setters, since the coefficients depend on the settings alone.
     virtual void SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue);
 
+    // One step of a glide: the settings SetShape takes and the samples From .. To - 1 it runs.
+    struct TGlideStep {
+        double Cutoff, Resonance, Bandwidth;
+        int From, To;
+    };
+    // The steps of a glide through Buffer in order, each as SetShape then ProcessRange would run
+    // it. A member whose coefficients cost a call to a transcendental function may work out the
+    // coefficients of several steps in one pass first; the results are the same. Audio thread.
+    virtual void Glide(double* Buffer, const TGlideStep* Steps, int Count) noexcept;
+
     // Samples From .. To - 1 of Buffer through the member in place, each as In, Process, Out would
     // take it (In and Out left as the last one leaves them). Audio thread.
     virtual void ProcessRange(double* Buffer, int From, int To) noexcept {
@@ -131,6 +141,9 @@ public:
     double CutoffInt = 0.0, ResonanceInt = 0.0, BandInt = 0.0; // in the member's own units
 
 protected:
+    // The storing half of SetShape: each value stored as its setter stores it; whether any changed.
+    bool StoreShape(double CutoffValue, double ResonanceValue, double BandwidthValue);
+
     // Members with values derived from the rate (MaxFreq, Omega, ...) set them here; it runs on
     // every SetRateInfo before UpdateCoefficients.
     virtual void RateChanged() {}

@@ -232,14 +232,29 @@ void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
     const double bandwidth = member.Bandwidth;
     const auto along = [](double a, double b, double t) { return a + (b - a) * t; };
     const TFrequencyGlide frequency(HeldCutoff, cutoff);
+    // The steps go to the member a batch at a time, so that it may work out the coefficients of
+    // a batch in one pass.
+    constexpr int kBatch = 16;
+    TDSPFilter::TGlideStep steps[kBatch];
+    int count = 0;
     GlideInSteps(
         RateInfo->LastMsIndex + 1,
         [&](double t, bool last) {
-            member.SetShape(last ? cutoff : frequency.At(t),
-                            last ? resonance : along(HeldResonance, resonance, t),
-                            last ? bandwidth : along(HeldBandwidth, bandwidth, t));
+            TDSPFilter::TGlideStep& step = steps[count];
+            step.Cutoff = last ? cutoff : frequency.At(t);
+            step.Resonance = last ? resonance : along(HeldResonance, resonance, t);
+            step.Bandwidth = last ? bandwidth : along(HeldBandwidth, bandwidth, t);
         },
-        [&](int from, int to) { member.ProcessRange(Buffer, from, to); });
+        [&](int from, int to) {
+            steps[count].From = from;
+            steps[count].To = to;
+            if (++count == kBatch) {
+                member.Glide(Buffer, steps, count);
+                count = 0;
+            }
+        });
+    if (count > 0)
+        member.Glide(Buffer, steps, count);
     member.GuardState();
 }
 

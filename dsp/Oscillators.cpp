@@ -1,6 +1,7 @@
 #include "dsp/Oscillators.h"
 
 #include "dsp/Random.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,11 +158,11 @@ void TSquareOsc1::Process() {
 }
 
 void TSineOsc1::Process() {
-    Out = std::sin(kTwoPi * Phase);
+    Out = vecmath::Sine(kTwoPi * Phase);
 }
 
 void TCosineOsc1::Process() {
-    Out = std::cos(kTwoPi * Phase);
+    Out = vecmath::Cosine(kTwoPi * Phase);
 }
 
 // ---- Recursive sine/cosine pair -------------------------------------------------------------

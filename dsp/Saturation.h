@@ -29,7 +29,10 @@ inline double saturateLoopKnee(double value) {
     if (std::isnan(value))
         return 0.0;
     const double excess = (std::fabs(value) - 1.0) / kLoopKnee;
-    return std::copysign(1.0 + kLoopKnee * std::tanh(excess), value);
+    // tanh(e) as 1 - 2 / (exp(2e) + 1): one exp and a division, a fraction of tanh's cost. Its
+    // error is a few units in the last place of 1, which the knee's output (1 and more) absorbs.
+    const double bent = 1.0 - 2.0 / (std::exp(2.0 * excess) + 1.0);
+    return std::copysign(1.0 + kLoopKnee * bent, value);
 }
 
 inline double saturateLoop(double value) {

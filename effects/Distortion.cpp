@@ -2,6 +2,7 @@
 
 #include "dsp/CpuClones.h"
 #include "dsp/SettingGlide.h"
+#include "dsp/VectorMath.h"
 #include "dsp/VectorTypes.h"
 #include "effects/EffectMath.h"
 
@@ -53,18 +54,24 @@ BRINDLE_CLONES("avx2", "default") void oldValves(double* x, int n, double d) {
 
 void tubeScream1(double* x, int n, double d) {
     const double a = 32.0 * d * d * d + 0.0001;
-    const double b = a < 1.57 ? std::sin(a) : 1.0;
+    const double b = a < 1.57 ? vecmath::Sine(a) : 1.0;
     for (int i = 0; i < n; ++i)
-        x[i] = std::sin(a * x[i]) / b;
+        x[i] *= a;
+    vecmath::Sines(x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] /= b;
 }
 
 void synthValve(double* x, int n, double d) {
     const double a = 32.0 * d * d + 0.0001;
-    const double b = a < 1.0 ? std::sin(a) + 0.1 : 1.1;
+    const double b = a < 1.0 ? vecmath::Sine(a) + 0.1 : 1.1;
     for (int i = 0; i < n; ++i) {
         const double v = x[i];
-        x[i] = std::sin(v * (a + 0.1 - a * v)) / b;
+        x[i] = v * (a + 0.1 - a * v);
     }
+    vecmath::Sines(x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] /= b;
 }
 
 // Rounds to steps of a. Integral: with k the step of u = x / a, a^2 (k u - k^2 / 2).
@@ -79,15 +86,21 @@ struct TGrunge {
     bool HasIntegral() const { return true; }
 };
 
+// 10^(3 d^2) as an exponential: the one call costs a fraction of pow's.
+constexpr double kLn10 = std::numbers::ln10;
+
 void fbkValve(double* x, int n, double d) {
-    const double y = std::pow(10.0, 3.0 * d * d) - 1.0 + 0.001;
-    const double norm = std::atan(y);
+    const double y = std::exp(kLn10 * 3.0 * d * d) - 1.0 + 0.001;
+    const double norm = vecmath::ArcTangent(y);
     if (norm == 0.0) {
         std::fill_n(x, n, 0.0);
         return;
     }
     for (int i = 0; i < n; ++i)
-        x[i] = std::atan(y * x[i]) / norm;
+        x[i] *= y;
+    vecmath::ArcTangents(x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] /= norm;
 }
 
 // A triangle wave of a x (peaks +-pi/2 at odd multiples of pi/2). Its integral is periodic: with

@@ -327,6 +327,42 @@ TEST_F(MultiFilterTest, AGlideEndsOnExactlyTheNewSettings) {
     }
 }
 
+// A member's own glide (a batch of steps' coefficients at once, where it has one) gives what
+// setting and running its steps one at a time gives, to the last bit: for every type, across more
+// steps than one batch holds, with steps that change nothing and a NaN setting that is ignored.
+TEST(FilterGlide, AMembersGlideGivesWhatItsStepsOneAtATimeGive) {
+    TDSPRateInfo info = MakeRateInfo(192000, 192);
+    std::vector<TDSPFilter::TGlideStep> steps;
+    for (int k = 0; k < 48; ++k) {
+        const double t = k / 47.0;
+        const double cutoff = k == 20 ? NAN : 300.0 * std::pow(60.0, t);
+        const double resonance = k >= 30 && k < 34 ? 0.9 : 0.1 + 0.8 * t;
+        steps.push_back({cutoff, resonance, 0.2 + 0.5 * t, 4 * k, 4 * k + 4});
+    }
+    steps[31] = steps[30]; // a step that changes nothing
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> input(192);
+    for (double& x : input)
+        x = noise(random);
+    for (int type = 0; type < kFilterTypeCount; ++type) {
+        TDSPMultiFilter batched, stepped;
+        for (TDSPMultiFilter* slot : {&batched, &stepped}) {
+            slot->SetRateInfo(&info);
+            slot->SetType(type);
+        }
+        std::vector<double> a = input, b = input;
+        for (int pass = 0; pass < 2; ++pass) {
+            batched.Filter()->Glide(a.data(), steps.data(), int(steps.size()));
+            stepped.Filter()->TDSPFilter::Glide(b.data(), steps.data(), int(steps.size()));
+            ASSERT_EQ(a, b) << "type " << type << ", pass " << pass;
+        }
+        EXPECT_EQ(batched.Filter()->CutoffInt, stepped.Filter()->CutoffInt) << "type " << type;
+        EXPECT_EQ(batched.Filter()->ResonanceInt, stepped.Filter()->ResonanceInt)
+            << "type " << type;
+    }
+}
+
 // The glide moves the response within the block: a band pass tuned away from a tone and then
 // onto it lets the tone grow through the block instead of meeting the new filter at its first
 // sample, and its first samples still sound much as the old setting did.
