@@ -500,10 +500,12 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // On the ring's worker: the pieces in the order handed, up to the last.
+    // On the ring's worker: the pieces in the order handed, up to the last. The disk starts on
+    // each piece once it is written, so the flush in Commit finds little left to wait for.
     static void WriteBehind(TPieceRing& ring, TAudioWriter& writer) {
         while (const TPieceRing::TPiece* piece = ring.Full()) {
             writer.Write(piece->Samples, piece->Frames);
+            writer.StartWriteback();
             const bool last = piece->Last;
             ring.Free();
             if (last)
