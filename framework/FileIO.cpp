@@ -2,6 +2,7 @@
 
 #include "framework/ByteStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,7 +157,16 @@ int TAtomicFile::WriteAt(std::span<const std::uint8_t> Data, std::uint64_t Offse
             return n < 0 ? errno : ENOSPC;
         done += std::size_t(n);
     }
+    WrittenEnd = std::max<std::uint64_t>(WrittenEnd, Offset + Data.size());
     return 0;
+}
+
+void TAtomicFile::StartWriteback() {
+    if (Descriptor < 0 || WrittenEnd <= WritebackStart)
+        return;
+    ::sync_file_range(Descriptor, off_t(WritebackStart), off_t(WrittenEnd - WritebackStart),
+                      SYNC_FILE_RANGE_WRITE);
+    WritebackStart = WrittenEnd;
 }
 
 long long TAtomicFile::ReadAt(std::span<std::uint8_t> Data, std::uint64_t Offset) {

@@ -54,6 +54,9 @@ public:
     int WriteAt(std::span<const std::uint8_t> Data, std::uint64_t Offset);
     // Reads up to Data.size() bytes at Offset; the number read, or -1 with errno set.
     long long ReadAt(std::span<std::uint8_t> Data, std::uint64_t Offset);
+    // Starts the disk's writeback of what was written since the last call, without waiting for
+    // it, so that Commit's flush finds less left to do. Only a hint: Commit still flushes all.
+    void StartWriteback();
     // Removes the temporary file and throws TFileError(Path, What, Error).
     [[noreturn]] void Fail(const std::string& What, int Error);
     // Flushes the file to disk and moves it into place: over an existing file when Replace,
@@ -69,6 +72,8 @@ private:
     std::string Hidden; // Folder/.NAME. : the start of the temporary names
     std::string Temp;   // the temporary file's name; empty while it has none
     int Descriptor = -1;
+    // Bytes: the end of what was written, and the start of what StartWriteback has not sent.
+    std::uint64_t WrittenEnd = 0, WritebackStart = 0;
 };
 
 // Replaces (or creates) Path with Data; throws TFileError and leaves any old file unchanged.

@@ -113,23 +113,31 @@ TEST(FileFaults, AFullDiskFailsAWriteWithItsReasonAndKeepsEveryOldFileWhole) {
     std::filesystem::remove(input);
 }
 
-// The render writes its output as it comes: a disk that fills after the first pieces were
-// written fails the render with the reason and keeps nothing of it, nor harms an old file.
+// The render writes its output as it comes, on a thread of its own: a disk that fills after the
+// first pieces were written fails the render with the reason and keeps nothing of it, nor harms
+// an old file; so too when most of the render lay ahead when the writer failed, and the block
+// loop learns of it at a hand-off rather than at the end.
 TEST(FileFaults, ADiskThatFillsDuringARenderKeepsNothingOfIt) {
     TSmallDisk disk("filling-disk", 512);
     SKIP_UNLESS_MOUNTED(disk);
-    const std::string input = MakeInput(4.0); // 16-bit stereo: 706 kB of output
     std::ofstream(disk.Folder + "/old.wav") << "old output";
     const auto before = Contents(disk.Folder);
-    for (const char* name : {"/new.wav", "/old.wav"}) {
-        SCOPED_TRACE(name);
-        const TRun run = RunCli({"render", input, disk.Folder + name, "--force", "--tail", "0"});
+    const struct {
+        const char* Name;
+        double Seconds; // of 16-bit stereo input: 176 kB of output a second
+    } cases[] = {{"/new.wav", 4.0}, {"/old.wav", 4.0}, {"/long.wav", 30.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string input = MakeInput(c.Seconds);
+        const TRun run = RunCli({"render", input, disk.Folder + c.Name, "--force", "--tail", "0"});
         EXPECT_EQ(run.ExitCode, 1) << run.Err;
-        EXPECT_NE(run.Err.find(disk.Folder + name), std::string::npos) << run.Err;
-        EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err, "brindle: render: " + disk.Folder + c.Name +
+                               ": write failed, the old file is unchanged (No space left on "
+                               "device)\n");
+        EXPECT_EQ(run.Out, "");
         EXPECT_EQ(Contents(disk.Folder), before) << "a partial or changed file was left";
+        std::filesystem::remove(input);
     }
-    std::filesystem::remove(input);
 }
 
 TEST(FileFaults, AReadOnlyBaseFolderGetsOneWarningAndAWorkingPlugin) {

@@ -1,6 +1,8 @@
-// `brindle render` writes its output as the audio comes, in pieces: the file is the one the
-// whole-file writer makes of the same samples in every container, and a render that fails or
-// dies part-way, after pieces were written, leaves neither its file nor a temporary one behind.
+// `brindle render` reads its input ahead and writes its output as the audio comes, in pieces:
+// the input comes through whole across its chunks and up to the end the file really has, the
+// file is the one the whole-file writer makes of the same samples in every container, and a
+// render that fails or dies part-way, after pieces were written, leaves neither its file nor a
+// temporary one behind.
 
 #include "tools/CliRunner.h"
 #include "tools/brindle/AudioFile.h"
@@ -101,6 +103,93 @@ TEST(RenderStream, TheFileIsTheOneTheWholeFileWriterMakesOfTheSameSamples) {
     }
     std::filesystem::remove(floatOut);
     std::filesystem::remove(in);
+}
+
+// A file of `frames` frames with a tone of its own on each channel (channel c: amplitude
+// 0.1 * (c + 1)).
+AudioData ChannelTones(int channels, long long frames) {
+    AudioData data;
+    data.SampleRate = 44100;
+    data.Channels = channels;
+    data.Interleaved.resize(std::size_t(frames) * std::size_t(channels));
+    for (long long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data.Interleaved[std::size_t(i * channels + c)] =
+                float(0.1 * (c + 1) * std::sin(double(i) * 0.03 * (c + 1)));
+    return data;
+}
+
+// The input is read ahead a chunk (65536 frames) at a time while the blocks go through the
+// plug-in: with the units off at unity the output is the chosen input channels sample for
+// sample across every chunk's end, at block sizes that divide a chunk or not, up to a whole
+// chunk. A FLAC file cut short holds fewer frames than its header says: the render finds its
+// end before the block that reaches it and renders the frames it holds, no more.
+TEST(RenderStream, TheInputComesThroughWholeAcrossChunksAndToTheEndItReallyHas) {
+    constexpr long long kChunk = 65536;
+    const struct {
+        const char* Name;
+        int Channels;
+        long long Frames;
+        bool CutShort; // the file keeps 60 % of its bytes
+        std::vector<std::string> Args;
+        int Left, Right; // input channels (from 0) expected on the output's left and right
+    } cases[] = {
+        {"stereo, cut short, blocks of 1000",
+         2,
+         3 * kChunk + 30000,
+         true,
+         {"--block", "1000"},
+         0,
+         1},
+        {"six channels, cut short, the pair 3,5, blocks of a chunk",
+         6,
+         3 * kChunk + 500,
+         true,
+         {"--block", "65536", "--channels", "3,5"},
+         2,
+         4},
+        {"mono, blocks of 7", 1, 2 * kChunk + 1234, false, {"--block", "7"}, 0, 0},
+        {"stereo, exactly two chunks", 2, 2 * kChunk, false, {}, 0, 1},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = TempPath("ahead" + std::to_string(number) +
+                                        (c.CutShort ? ".flac" : ".wav")),
+                          out = TempPath("ahead" + std::to_string(number++) + "_out.wav");
+        WriteAudioFile(in, ChannelTones(c.Channels, c.Frames), SampleFormat::Pcm24);
+        if (c.CutShort)
+            std::filesystem::resize_file(in, std::filesystem::file_size(in) * 6 / 10);
+        const AudioData input = ReadAudioFile(in); // the frames the file holds
+        if (c.CutShort) {
+            ASSERT_LT(input.Frames(), c.Frames - kChunk) << "the file should end a chunk early";
+            ASSERT_EQ(brindle::cli::TAudioReader(in).Frames(), c.Frames) << "the header's count";
+        }
+        std::vector<std::string> args = {"render", "--plugin",   BRINDLE_SO_PATH,
+                                         "--set",  "Volume=127", "--tail",
+                                         "0",      "--bits",     "32f"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.insert(args.end(), {in, out});
+        const TRun run = RunCli(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find("rendered " + std::to_string(input.Frames()) + " frames"),
+                  std::string::npos)
+            << run.Out;
+        const AudioData output = ReadAudioFile(out);
+        ASSERT_EQ(output.Frames(), input.Frames());
+        const std::size_t width = std::size_t(c.Channels);
+        // After the volume ramp, each side is its input channel.
+        for (std::size_t i = 1000; i < std::size_t(input.Frames()); ++i) {
+            ASSERT_NEAR(output.Interleaved[2 * i],
+                        input.Interleaved[i * width + std::size_t(c.Left)], 1e-6)
+                << i;
+            ASSERT_NEAR(output.Interleaved[2 * i + 1],
+                        input.Interleaved[i * width + std::size_t(c.Right)], 1e-6)
+                << i;
+        }
+        std::filesystem::remove(in);
+        std::filesystem::remove(out);
+    }
 }
 
 // The Vorbis encoder works on the frames of one call on its stack: a minute's worth in one call

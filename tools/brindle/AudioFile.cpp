@@ -351,6 +351,10 @@ void TAudioWriter::Write(const float* Interleaved, long long Frames) {
     }
 }
 
+void TAudioWriter::StartWriteback() {
+    State->File.StartWriteback();
+}
+
 void TAudioWriter::Commit() {
     if (State->Close() != 0 || State->Sink.Error != 0)
         State->Fail("cannot encode the audio");

@@ -63,6 +63,8 @@ public:
 
     // Appends Frames frames (Frames * Channels samples), kPieceFrames at a time.
     void Write(const float* Interleaved, long long Frames);
+    // Starts the disk's writeback of what Write has written so far (TAtomicFile::StartWriteback).
+    void StartWriteback();
     // Completes the file, flushes it to disk and moves it over Path.
     void Commit();
 

@@ -3,6 +3,7 @@
 #include "engine/EngineParamTable.h"
 #include "tools/brindle/AudioFile.h"
 #include "tools/brindle/MidiStep.h"
+#include "tools/brindle/PieceRing.h"
 #include "tools/brindle/PluginHost.h"
 #include "tools/brindle/PresetSteps.h"
 #include "tools/brindle/SettingOptions.h"
@@ -33,7 +34,7 @@ constexpr double kDefaultDemoSeconds = 8.0;
 constexpr double kMaxTailSeconds = 30.0;
 constexpr double kSilenceSeconds = 0.1;
 constexpr float kSilenceLevel = 1e-5f; // -100 dB
-// Frames the input is read and the output written in at a time (512 KiB of stereo floats).
+// Frames the input is read in at a time (512 KiB of stereo floats); at least the largest block.
 constexpr long long kChunkFrames = 65536;
 
 const TOption kTailOption = {.Name = "--tail",
@@ -295,19 +296,26 @@ std::optional<int> RefuseOutput(const TCommandLine& line, const std::string& inp
     return std::nullopt;
 }
 
-// The input as the block loop takes it: a file read a chunk at a time, or the demo loop at
-// hand. Reading ahead a chunk at a time keeps at least one block loaded, so the end of a file
-// that holds fewer frames than its header says is known before the block that reaches it.
+// The input as the block loop takes it: a file read ahead on a thread of its own, or the demo
+// loop at hand. The thread reads a chunk at a time into a ring (the loop's chunk and up to two
+// ahead of it), after room for a block: a block that runs past the end of the loop's chunk finds
+// its first frames moved in front of the next. Each chunk holds at least a block, so the end of a
+// file that holds fewer frames than its header says is known before the block that reaches it.
 class TInputFeed {
 public:
     explicit TInputFeed(const AudioData& loop)
         : Rate(loop.SampleRate), Count(loop.Channels), Kind(loop.Format), Length(loop.Frames()),
           Chunk(loop.Interleaved.data()), ChunkFrames(Length), Ended(true) {}
     TInputFeed(TAudioReader& reader, int block)
-        : Reader(&reader), Rate(reader.SampleRate()), Count(reader.Channels()),
-          Kind(reader.Format()), Length(reader.Frames()), BufferFrames(kChunkFrames + block),
-          Buffer(std::make_unique_for_overwrite<float[]>(std::size_t(BufferFrames) *
-                                                         std::size_t(Count))) {}
+        : Rate(reader.SampleRate()), Count(reader.Channels()), Kind(reader.Format()),
+          Length(reader.Frames()), Room(block) {
+        const std::size_t samples = std::size_t(Room + kChunkFrames) * std::size_t(Count);
+        Ahead = std::make_unique<TPieceRing>(kChunksAhead + 1, samples);
+        Ahead->Start([this, &reader, &ring = *Ahead] { ReadAhead(ring, reader); });
+    }
+    // The ring's worker refers to this feed.
+    TInputFeed(const TInputFeed&) = delete;
+    TInputFeed& operator=(const TInputFeed&) = delete;
 
     int SampleRate() const { return Rate; }
     int Channels() const { return Count; }
@@ -317,20 +325,23 @@ public:
 
     // Makes frames [Position, Position + N) of the file available, or as many as it holds.
     // Positions only grow, by at most a block at a time, so the frames from Position on are
-    // loaded already: they move to the buffer's start and the file fills the rest.
+    // loaded already: they move in front of the next chunk, and the one they leave is freed.
     void Load(long long position, int n) {
         if (Ended || position + n <= ChunkStart + ChunkFrames)
             return;
         const long long kept = std::max(0LL, ChunkStart + ChunkFrames - position);
         const std::size_t width = std::size_t(Count);
-        std::copy_n(Buffer.get() + std::size_t(ChunkFrames - kept) * width,
-                    std::size_t(kept) * width, Buffer.get());
-        const long long room = BufferFrames - kept;
-        const long long got = Reader->Read(Buffer.get() + std::size_t(kept) * width, room);
-        Chunk = Buffer.get();
+        const TPieceRing::TPiece& next = *Ahead->Full();
+        float* start = next.Samples + std::size_t(Room - kept) * width;
+        if (Chunk) {
+            std::copy_n(Chunk + std::size_t(ChunkFrames - kept) * width, std::size_t(kept) * width,
+                        start);
+            Ahead->Free();
+        }
+        Chunk = start;
         ChunkStart = position;
-        ChunkFrames = kept + got;
-        if (got < room) {
+        ChunkFrames = kept + next.Frames;
+        if (next.Last) {
             Ended = true;
             Length = std::min(Length, ChunkStart + ChunkFrames);
         }
@@ -358,16 +369,29 @@ public:
     }
 
 private:
-    TAudioReader* Reader = nullptr;
+    // Chunks the thread may have read beyond the loop's.
+    static constexpr int kChunksAhead = 2;
+
+    // On the ring's worker: each chunk after Room frames of its buffer, until a short read.
+    void ReadAhead(TPieceRing& ring, TAudioReader& reader) const {
+        while (float* buffer = ring.Empty()) {
+            const long long got =
+                reader.Read(buffer + std::size_t(Room) * std::size_t(Count), kChunkFrames);
+            ring.Hand(got, got < kChunkFrames);
+            if (got < kChunkFrames)
+                return;
+        }
+    }
+
     int Rate, Count;
     SampleFormat Kind;
     long long Length;
-    // Left unset (a short render touches only the pages it uses).
-    long long BufferFrames = 0;
-    std::unique_ptr<float[]> Buffer;
+    long long Room = 0; // frames in front of each chunk for the end of the one before (a block)
     const float* Chunk = nullptr;
     long long ChunkStart = 0, ChunkFrames = 0; // the frames Chunk holds
     bool Ended = false;
+    // Declared last: its worker is stopped and joined before the fields it uses go.
+    std::unique_ptr<TPieceRing> Ahead;
 };
 
 // A sample's magnitude as its bits: ordered as the magnitudes are, with infinities and NaN
@@ -408,7 +432,7 @@ struct TRenderRun {
     long long OutputFrames = 0;
     std::int32_t PeakBits = 0; // the output's largest magnitude (MagnitudeBits)
     bool NotANumber = false;   // the plug-in produced a NaN or an infinity
-    double Seconds = 0.0;      // wall-clock time of the loop, without the time spent writing
+    double Seconds = 0.0;      // wall-clock time of the loop, without its waits for the writer
 
     float Peak() const { return std::bit_cast<float>(PeakBits); }
     bool TailCutWhileSounding() const {
@@ -417,14 +441,17 @@ struct TRenderRun {
 };
 
 // The output on its way to the file: the frames the render keeps, measured for the summary and
-// the tail's end, interleaved and written in the writer's pieces (so an Ogg file is the one
-// WriteAudioFile makes of the same samples). Once a sample is not a number nothing more is
-// written (the render fails once the audio is done).
+// the tail's end, interleaved into the writer's pieces (so an Ogg file is the one WriteAudioFile
+// makes of the same samples) and handed to a thread of its own that writes them. The loop waits
+// only when the writer is still on the piece two before the one just handed. What the writer
+// throws comes back at the next hand-off or at Finish. Once a sample is not a number nothing more
+// is handed (the render fails once the audio is done).
 class TOutputStream {
 public:
     explicit TOutputStream(TAudioWriter& writer)
-        : Writer(writer), Pending(std::make_unique_for_overwrite<float[]>(
-                              std::size_t(TAudioWriter::kPieceFrames) * 2)) {}
+        : Behind(kPiecesBehind + 1, std::size_t(TAudioWriter::kPieceFrames) * 2) {
+        Behind.Start([&writer, &ring = Behind] { WriteBehind(ring, writer); });
+    }
 
     void Take(TRenderRun& run, const float* left, const float* right, int n) {
         run.PeakBits = std::max(run.PeakBits, PeakBits(left, right, n));
@@ -433,9 +460,11 @@ public:
         run.SilentRun = silent == n ? run.SilentRun + n : silent;
         run.OutputFrames += n;
         while (!run.NotANumber && n > 0) {
+            if (!Pending)
+                Pending = NextBuffer();
             const int count =
                 int(std::min<long long>(n, TAudioWriter::kPieceFrames - PendingFrames));
-            float* out = Pending.get() + std::size_t(PendingFrames) * 2;
+            float* out = Pending + std::size_t(PendingFrames) * 2;
             for (int i = 0; i < count; ++i) {
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
@@ -445,24 +474,62 @@ public:
             n -= count;
             PendingFrames += count;
             if (PendingFrames == TAudioWriter::kPieceFrames)
-                Flush();
+                Hand(false);
         }
     }
 
-    void Flush() {
+    // Hands the last frames (none after a sample that is not a number, as nothing is kept of
+    // that piece) and waits until the writer has written every piece; throws what it threw.
+    void Finish(bool notANumber) {
+        if (notANumber)
+            PendingFrames = 0;
+        Hand(true);
         const auto start = std::chrono::steady_clock::now();
-        Writer.Write(Pending.get(), PendingFrames);
-        PendingFrames = 0;
-        WriteSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Behind.Finish();
+        WaitSeconds += Since(start);
     }
 
-    // The wall-clock time spent in Flush.
-    double WriteSeconds = 0.0;
+    // The wall-clock time the loop waited for the writer.
+    double WaitSeconds = 0.0;
 
 private:
-    TAudioWriter& Writer;
-    std::unique_ptr<float[]> Pending; // left unset, as the input's buffer
+    // Pieces the writer may still have to write when the loop wants a buffer for the next.
+    static constexpr int kPiecesBehind = 2;
+
+    static double Since(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // On the ring's worker: the pieces in the order handed, up to the last. The disk starts on
+    // each piece once it is written, so the flush in Commit finds little left to wait for.
+    static void WriteBehind(TPieceRing& ring, TAudioWriter& writer) {
+        while (const TPieceRing::TPiece* piece = ring.Full()) {
+            writer.Write(piece->Samples, piece->Frames);
+            writer.StartWriteback();
+            const bool last = piece->Last;
+            ring.Free();
+            if (last)
+                return;
+        }
+    }
+
+    float* NextBuffer() {
+        const auto start = std::chrono::steady_clock::now();
+        float* buffer = Behind.Empty();
+        WaitSeconds += Since(start);
+        return buffer;
+    }
+
+    void Hand(bool last) {
+        if (!Pending)
+            Pending = NextBuffer();
+        Behind.Hand(PendingFrames, last);
+        Pending = nullptr;
+        PendingFrames = 0;
+    }
+
+    TPieceRing Behind;
+    float* Pending = nullptr; // the buffer being filled, from the ring
     long long PendingFrames = 0;
 };
 
@@ -504,11 +571,14 @@ void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob
         position += n;
         progress.Show(double(position), double(run.FeedFrames + (run.FixedTail ? run.MaxTail : 0)));
     }
-    if (!run.NotANumber)
-        output.Flush();
+    output.Finish(run.NotANumber);
     progress.Finish();
+    // The writer's thread takes the writing out of the loop; the time the loop still waited for
+    // it is taken off, so the figure stays the time to read and process. The waits for the
+    // reader stay in, as the reads themselves did when they ran in the loop: a disk slower than
+    // the plug-in sets the pace of the render.
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                  output.WriteSeconds;
+                  output.WaitSeconds;
 }
 
 // The summary line and the warnings about what was written.
