@@ -9,10 +9,12 @@
 // and a subtract in a row. The memories' updates hang off the chain.
 //
 // Two stages in a row (a, then b) fold further: x'' = s_b - c (s_a - c x) = (s_b - c s_a) + c^2 x,
-// and s_b - c s_a is known before x arrives. So the paired kernel carries one multiply-add per two
-// stages on the chain; the middle output s_a - c x, which the first memory's partner needs, hangs
-// off it. This is the stages' arithmetic rearranged: the outputs follow the stage below to within
-// rounding, not to the last bit.
+// and s_b - c s_a is known before x arrives; the middle output s_a - c x, which the second memory
+// needs, hangs off the chain. Four stages fold the same way into one multiply-add with c^4, so the
+// kernel carries one multiply-add per four stages on the chain. This is the stages' arithmetic
+// rearranged: the outputs follow the stage below to within rounding, not to the last bit. Each
+// group's values prepared off the chain are worked out in the same pass as its chain step, held
+// in registers: no buffer of them is written and read back.
 //
 // The left and the right chain do not depend on each other within a sample, so their common
 // stages run as pairs in one two-lane vector: lane 0 left, lane 1 right.
@@ -50,37 +52,69 @@ inline constexpr int kMaxAllPassStages = 128;
     x = scaled - c * x;
 }
 
+// Two stages with memories a and b from input in: the chain's output x = joined + c^2 in, the
+// memories moved on. first = k a and joined = k b - c first are prepared off the chain and pinned
+// as computed: fused into the chain's multiply-add, their own multiply would take the place of
+// the chain's there and put a multiply and a multiply-add on the chain instead of one.
+[[gnu::always_inline]] inline TDoublePair AllPassTwo(TDoublePair* memory, TDoublePair c,
+                                                     TDoublePair k, TDoublePair c2,
+                                                     TDoublePair in) {
+    const TDoublePair a = memory[0], b = memory[1];
+    TDoublePair first = k * a;
+    asm("" : "+x"(first));
+    TDoublePair joined = k * b - c * first;
+    asm("" : "+x"(joined));
+    const TDoublePair x = joined + c2 * in;
+    const TDoublePair middle = first - c * in;
+    memory[0] = c * a + in;
+    memory[1] = c * b + middle;
+    return x;
+}
+
+// Four stages the same way: with s_n = k m_n, the partial sums j2 = s1 - c s0, j3 = s2 - c j2 and
+// j4 = s3 - c j3 come before the input; the chain's output is j4 + c^4 in, and the outputs inside
+// (s0 - c in, j2 + c^2 in, j3 - c^3 in), which the memories need, hang off it.
+[[gnu::always_inline]] inline TDoublePair AllPassFour(TDoublePair* memory, TDoublePair c,
+                                                      TDoublePair k, TDoublePair c2,
+                                                      TDoublePair c3, TDoublePair c4,
+                                                      TDoublePair in) {
+    const TDoublePair m0 = memory[0], m1 = memory[1], m2 = memory[2], m3 = memory[3];
+    TDoublePair s0 = k * m0;
+    asm("" : "+x"(s0));
+    TDoublePair j2 = k * m1 - c * s0;
+    asm("" : "+x"(j2));
+    TDoublePair j3 = k * m2 - c * j2;
+    asm("" : "+x"(j3));
+    TDoublePair j4 = k * m3 - c * j3;
+    asm("" : "+x"(j4));
+    const TDoublePair x = j4 + c4 * in;
+    memory[0] = c * m0 + in;
+    memory[1] = c * m1 + (s0 - c * in);
+    memory[2] = c * m2 + (j2 + c2 * in);
+    memory[3] = c * m3 + (j3 - c3 * in);
+    return x;
+}
+
 // One sample through `count` (at most kMaxAllPassStages) paired stages, their memories in
-// `memory`: x = {left, right} in and out, c = {cL, cR}. Stages go two at a time as above; an odd
-// last stage goes alone. The values prepared off the chain are pinned as computed: fused into the
-// chain's multiply-add, their own multiply would take the place of the chain's there and put a
-// multiply and a multiply-add on the chain instead of one multiply-add.
+// `memory`: x = {left, right} in and out, c = {cL, cR}. Stages go four at a time as above, then
+// two, then an odd last one alone.
 [[gnu::always_inline]] inline TDoublePair RunAllPassPairs(TDoublePair* memory, int count,
                                                           TDoublePair c, TDoublePair x) {
     const TDoublePair k = (1.0 - c) * (1.0 + c);
-    const TDoublePair c2 = c * c;
-    const int twos = count / 2;
-    TDoublePair first[kMaxAllPassStages / 2], joined[kMaxAllPassStages / 2];
-#pragma GCC unroll 4
-    for (int j = 0; j < twos; ++j) {
-        first[j] = k * memory[2 * j];
-        asm("" : "+x"(first[j]));
-        const TDoublePair second = k * memory[2 * j + 1];
-        joined[j] = second - c * first[j];
-        asm("" : "+x"(joined[j]));
+    const TDoublePair c2 = c * c, c3 = c2 * c, c4 = c2 * c2;
+    const int fours = count / 4;
+#pragma GCC unroll 2
+    for (int j = 0; j < fours; ++j)
+        x = AllPassFour(memory + 4 * j, c, k, c2, c3, c4, x);
+    int done = 4 * fours;
+    if (count - done >= 2) {
+        x = AllPassTwo(memory + done, c, k, c2, x);
+        done += 2;
     }
-#pragma GCC unroll 4
-    for (int j = 0; j < twos; ++j) {
-        const TDoublePair in = x;
-        x = joined[j] + c2 * in;
-        const TDoublePair middle = first[j] - c * in;
-        memory[2 * j] = c * memory[2 * j] + in;
-        memory[2 * j + 1] = c * memory[2 * j + 1] + middle;
-    }
-    if (count % 2 != 0) {
-        const TDoublePair t = memory[count - 1];
+    if (done < count) {
+        const TDoublePair t = memory[done];
         const TDoublePair scaled = k * t;
-        memory[count - 1] = c * t + x;
+        memory[done] = c * t + x;
         x = scaled - c * x;
     }
     return x;
