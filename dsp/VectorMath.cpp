@@ -11,6 +11,7 @@ __m128d _ZGVbN2v_atan(__m128d);
 __m128d _ZGVbN2v_tan(__m128d);
 __attribute__((target("avx2"))) __m256d _ZGVdN4v_sin(__m256d);
 __attribute__((target("avx2"))) __m256d _ZGVdN4v_atan(__m256d);
+__attribute__((target("avx2"))) __m256d _ZGVdN4v_tan(__m256d);
 }
 
 namespace brindle::vecmath {
@@ -72,7 +73,7 @@ void ArcTangents(double* x, int n) {
 }
 
 void Tangents(double* x, int n) {
-    pairs(_ZGVbN2v_tan, x, n);
+    apply(_ZGVbN2v_tan, _ZGVdN4v_tan, x, n);
 }
 
 double Sine(double x) {
@@ -88,7 +89,8 @@ double ArcTangent(double x) {
 }
 
 double Tangent(double x) {
-    return onePair(_ZGVbN2v_tan, x);
+    Tangents(&x, 1);
+    return x;
 }
 
 } // namespace brindle::vecmath

@@ -18,7 +18,8 @@ void Sines(double* x, int n);
 // x[i] = atan(x[i]) for i < n.
 void ArcTangents(double* x, int n);
 
-// x[i] = tan(x[i]) for i < n, each value exactly what Tangent gives.
+// x[i] = tan(x[i]) for i < n, each value exactly what Tangent gives (Tangent is this routine
+// with one value).
 void Tangents(double* x, int n);
 
 double Sine(double x);

@@ -41,27 +41,28 @@ double TLimiter::TimeCoefficient(int cents, int sampleRate) {
 
 void TLimiter::Process(double* interleaved, int frames, double outputGain,
                        const double* gains) noexcept {
+    // The envelopes are held in locals across the block: as members they would be written back
+    // and read again every sample (the samples might alias them), putting a store and a load on
+    // each sample's chain. The selections are plain ternaries, free of branches the signal would
+    // mispredict.
+    double follower = Follower, smoother = Smoother;
     for (int i = 0; i < frames; ++i) {
         const double gain = gains ? gains[i] : outputGain;
         const double a = interleaved[2 * i] * gain;
         const double b = interleaved[2 * i + 1] * gain;
         const double e = (std::fabs(a) + std::fabs(b)) * 0.5;
-        if (e >= Follower)
-            Follower = e;
-        else
-            Follower += (e - Follower) * Release;
-        if (Follower < Smoother)
-            Smoother = Follower;
-        else
-            Smoother += (Follower - Smoother) * Attack;
+        follower = e >= follower ? e : follower + (e - follower) * Release;
+        smoother = follower < smoother ? follower : smoother + (follower - smoother) * Attack;
         double g = 1.0;
-        if (Smoother >= Threshold) {
-            const double divisor = Smoother + 1e-10;
-            g = divisor == 0.0 ? 0.0 : (Threshold + (Smoother - Threshold) * Amount) / divisor;
+        if (smoother >= Threshold) {
+            const double divisor = smoother + 1e-10;
+            g = divisor == 0.0 ? 0.0 : (Threshold + (smoother - Threshold) * Amount) / divisor;
         }
         interleaved[2 * i] = a * g;
         interleaved[2 * i + 1] = b * g;
     }
+    Follower = follower;
+    Smoother = smoother;
 }
 
 const double* TGainGlide::Next(double target, int frames, double* gains) noexcept {
