@@ -18,7 +18,7 @@ struct TBilinearKernel {
     using TCoefs = TBiquadKernel::TCoefs;
     using TState = TBiquadKernel::TState;
     static double Step(const TCoefs& c, TState& s, double x) {
-        double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        double y = (c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a2 * s.y2) - c.a1 * s.y1;
         y = ClampSample(FlushTiny(y), -900000.0, 900000.0);
         s.x2 = s.x1;
         s.x1 = x;

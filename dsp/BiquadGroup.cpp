@@ -47,7 +47,7 @@ inline TDoublePair flushTiny(TDoublePair v) {
         feed[k] = b0 * x[k] + b1 * x[k - 1] + b2 * x[k - 2];
 }
 
-// The step's expression, ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2, evaluates its input part
+// The step's expression, (((b0 x + b1 x1) + b2 x2) - a2 y2) - a1 y1, evaluates its input part
 // first; that part needs no output, so it is worked out for a stretch of samples ahead, lane by
 // lane, leaving the recursion loop only the output terms to carry and far fewer registers to
 // hold. Every input of the stretch is read before the recursion writes an output in place.
@@ -84,7 +84,7 @@ template <int P>
                 const TLanePair& l = pairs[p];
                 const TDoublePair input = {feed[p][0][k], feed[p][1][k]};
                 const TDoublePair y =
-                    flushTiny(input - feedback[2 * p] * y1[p] - feedback[2 * p + 1] * y2[p]);
+                    flushTiny((input - feedback[2 * p + 1] * y2[p]) - feedback[2 * p] * y1[p]);
                 y2[p] = y1[p];
                 y1[p] = y;
                 l.output[0][first + k] = y[0];

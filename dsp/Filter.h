@@ -212,7 +212,8 @@ public:
 };
 
 // Direct-form-I second-order section, y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, the output
-// flushed below kFilterTiny. Most members of the family are one of these with their own design
+// flushed below kFilterTiny. The last output's term is subtracted last: everything before it is
+// known a sample ahead, so the recursion carries one multiply and one subtraction per sample. Most members of the family are one of these with their own design
 // formula; each says how its own coefficient names map onto b0 .. a2.
 struct TBiquadKernel {
     struct TCoefs {
@@ -222,7 +223,7 @@ struct TBiquadKernel {
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
     static double Step(const TCoefs& c, TState& s, double x) {
-        double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        double y = (c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a2 * s.y2) - c.a1 * s.y1;
         y = FlushTiny(y);
         s.x2 = s.x1;
         s.x1 = x;

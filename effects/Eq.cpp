@@ -88,7 +88,8 @@ struct TSectionState {
 };
 
 double sectionStep(const TSectionCoefs& c, TSectionState& s, double x) {
-    double y = c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A1 * s.y1 - c.A2 * s.y2;
+    // The last output's term last: the rest is known a sample ahead, off the recursion.
+    double y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - c.A1 * s.y1;
     if (isTiny(y))
         y = 0.0;
     s.x2 = s.x1;
@@ -156,7 +157,7 @@ void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double
 #pragma GCC unroll 2 // two samples per turn: the states change places by renaming, not moves
     for (int i = 0; i < n; ++i) {
         const TDoublePair x = {left[i], right[i]};
-        const TDoublePair y = c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A1 * s.y1 - c.A2 * s.y2;
+        const TDoublePair y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - c.A1 * s.y1;
         const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
         const TInt64Pair tiny = reinterpret_cast<TDoublePair>(bits & magnitude) < bound;
         s.x2 = s.x1;
