@@ -192,6 +192,33 @@ TEST(RenderStream, TheInputComesThroughWholeAcrossChunksAndToTheEndItReallyHas) 
     }
 }
 
+// An Ogg file cut short gives no length in its header (the library reports the largest count)
+// and, cut before its first pages end, nothing the library can read: the render reads what it
+// holds (nothing), says so, and writes only the tail, where the header's count once overflowed
+// the render's lengths.
+TEST(RenderStream, AnOggFileCutShortRendersWhatItHolds) {
+    const std::string in = TempPath("cut.ogg"), out = TempPath("cut_out.wav");
+    WriteAudioFile(in, Tones(5 * 44100), SampleFormat::Float32);
+    std::filesystem::resize_file(in, std::filesystem::file_size(in) / 2);
+    ASSERT_EQ(brindle::cli::TAudioReader(in).Frames(), brindle::cli::TAudioReader::kUnknownFrames);
+    const long long holds = ReadAudioFile(in).Frames();
+    const TRun run = RunCli(
+        {"render", "--plugin", BRINDLE_SO_PATH, "--tail", "0.5", "--bits", "32f", in, out});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const long long tail = 22050;
+    EXPECT_NE(run.Out.find("rendered " + std::to_string(holds + tail) + " frames"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find(", " + std::to_string(tail) + " of tail)"), std::string::npos)
+        << run.Out;
+    if (holds == 0) {
+        EXPECT_NE(run.Err.find("holds no audio frames"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(ReadAudioFile(out).Frames(), holds + tail);
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+}
+
 // The Vorbis encoder works on the frames of one call on its stack: a minute's worth in one call
 // overflowed it.
 TEST(RenderStream, AMinuteOfOggIsWrittenWhole) {

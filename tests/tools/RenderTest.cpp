@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -337,6 +338,42 @@ TEST(Render, ValuesAndNamesItCannotReadAreRefusedWithWhatItAccepts) {
         EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// An output above full scale is clipped in integer files, never wrapped round to the opposite
+// sign: each integer file holds the float render's samples clamped to full scale, to its
+// resolution, in every container that stores integers.
+TEST(Render, IntegerFilesClipAnOutputAboveFullScale) {
+    const std::string in = makeInput("clip_in.wav", 8000);
+    const std::vector<std::string> loud = {"--force",        "--set", "FxPower=On", "--set",
+                                           "FX Post-Amp=+12 dB", "--tail", "0"};
+    const auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = loud;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {in, out});
+        const TRun run = RunCli(renderArgs(args));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        return ReadAudioFile(out).Interleaved;
+    };
+    const std::vector<float> reference = render(TempPath("clip_float.wav"), {"--bits", "32f"});
+    float peak = 0.0f;
+    for (float y : reference)
+        peak = std::max(peak, std::fabs(y));
+    ASSERT_GT(peak, 1.1f);
+    const struct {
+        const char* File;
+        const char* Bits;
+        float Step; // the format's resolution
+    } cases[] = {{"clip16.wav", "16", 1.0f / 32768.0f},
+                 {"clip24.aiff", "24", 1.0f / 8388608.0f},
+                 {"clip16.flac", "16", 1.0f / 32768.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::vector<float> clipped = render(TempPath(c.File), {"--bits", c.Bits});
+        ASSERT_EQ(clipped.size(), reference.size());
+        for (std::size_t i = 0; i < clipped.size(); ++i)
+            ASSERT_NEAR(clipped[i], std::clamp(reference[i], -1.0f, 1.0f), c.Step) << i;
     }
 }
 

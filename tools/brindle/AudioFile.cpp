@@ -266,6 +266,8 @@ TAudioReader::TAudioReader(const std::string& Path) : State(std::make_unique<TSt
         fail(Path, std::string("not a readable audio file (") + sf_strerror(nullptr) + ")");
     if (State->Info.channels < 1 || State->Info.samplerate < 1000)
         fail(Path, "unsupported channel count or sample rate");
+    if (State->Info.frames < 0 || State->Info.frames > kUnknownFrames)
+        State->Info.frames = kUnknownFrames;
 }
 
 TAudioReader::~TAudioReader() = default;
@@ -334,6 +336,9 @@ TAudioWriter::TAudioWriter(const std::string& Path, int SampleRate, int Channels
     State->Handle = sf_open_virtual(&State->Io, SFM_WRITE, &info, &State->Sink);
     if (!State->Handle)
         State->Fail(std::string("cannot write (") + sf_strerror(nullptr) + ")");
+    // Integer samples beyond full scale are clipped to it: converted as they come they would
+    // wrap round to the opposite sign (a loud click each), and the FLAC encoder refuses them.
+    sf_command(State->Handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // The library has written the header: a float WAV's format chunk gets room for its
     // extension size before anything else reaches the file.
     State->WidenFormatChunk = major == SF_FORMAT_WAV && LacksFormatExtensionSize(State->Sink.Held);
@@ -375,9 +380,24 @@ AudioData ReadAudioFile(const std::string& path) {
     data.SampleRate = reader.SampleRate();
     data.Channels = reader.Channels();
     data.Format = reader.Format();
-    data.Interleaved.resize(std::size_t(reader.Frames()) * std::size_t(data.Channels));
-    const long long got = reader.Read(data.Interleaved.data(), reader.Frames());
-    data.Interleaved.resize(std::size_t(got) * std::size_t(data.Channels));
+    // Read a piece at a time up to the end the file really has: its header may give more frames
+    // than it holds, or no length at all.
+    constexpr long long kPiece = 1 << 16;
+    const std::size_t width = std::size_t(data.Channels);
+    // Room for what the header gives (a damaged header's huge count is not taken at its word).
+    constexpr long long kMostReserved = 1LL << 28;
+    data.Interleaved.reserve(
+        std::size_t(std::min(reader.Frames() + kPiece, kMostReserved / data.Channels)) * width);
+    long long got = 0;
+    while (true) {
+        data.Interleaved.resize(std::size_t(got + kPiece) * width);
+        const long long read = reader.Read(data.Interleaved.data() + std::size_t(got) * width,
+                                           kPiece);
+        got += read;
+        if (read < kPiece)
+            break;
+    }
+    data.Interleaved.resize(std::size_t(got) * width);
     return data;
 }
 

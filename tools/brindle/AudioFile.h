@@ -35,8 +35,11 @@ public:
     int Channels() const;
     // How the file stores its samples (as AudioData::Format).
     SampleFormat Format() const;
-    // The length the file's header gives; a damaged file may hold fewer.
+    // The length the file's header gives; a damaged file may hold fewer. A file whose header
+    // gives no length (an Ogg file cut short, for which the library reports the largest count)
+    // gives kUnknownFrames: far beyond any real file, yet small enough to add to.
     long long Frames() const;
+    static constexpr long long kUnknownFrames = 1LL << 40;
     // Reads up to Count frames (Count * Channels() samples) into Interleaved; the number read,
     // fewer than Count only at the end of the file.
     long long Read(float* Interleaved, long long Count);

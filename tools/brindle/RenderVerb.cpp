@@ -643,8 +643,6 @@ int RunRender(const TCommandLine& line) {
     host.StartSession();
     TParamCatalog params(host);
     TRenderJob job{line, host, params, demo, input.SampleRate(), run.InputFrames, {}, {}};
-    if (!job.Demo && run.InputFrames == 0)
-        job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const TRenderStep& step : kRenderSteps)
         if (step.Prepare)
             step.Prepare(job);
@@ -662,6 +660,9 @@ int RunRender(const TCommandLine& line) {
     // The output is written as it comes, to a file that takes OUT's place only when complete.
     TAudioWriter writer(outputPath, job.SampleRate, 2, sampleFormat);
     RunBlocks(host, input, hostOptions.BlockSize, job, run, writer);
+    // Known once read: a header may give more frames than the file holds, or no length at all.
+    if (!job.Demo && run.InputFrames == 0)
+        job.Warn(inputPath + " holds no audio frames; the output is only the plug-in's tail");
     for (const auto& hook : job.AfterAudio)
         hook(run.Position);
     for (const TRenderStep& step : kRenderSteps)
