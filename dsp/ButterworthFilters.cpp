@@ -45,7 +45,7 @@ void TButterworthFilter1::UpdateCoefficients() {
 }
 
 void TButterworthFilter1::Glide(double* Buffer, const TGlideStep* Steps, int Count) noexcept {
-    constexpr int kBatch = 16;
+    constexpr int kBatch = kGlideBatch;
     double damping[kBatch], tangent[kBatch];
     bool changed[kBatch];
     for (int first = 0; first < Count; first += kBatch) {

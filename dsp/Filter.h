@@ -82,6 +82,8 @@ public:
     virtual void SetShape(double CutoffValue, double ResonanceValue, double BandwidthValue);
 
     // One step of a glide: the settings SetShape takes and the samples From .. To - 1 it runs.
+    // Callers hand the steps over at most kGlideBatch at a time.
+    static constexpr int kGlideBatch = 16;
     struct TGlideStep {
         double Cutoff, Resonance, Bandwidth;
         int From, To;

@@ -234,7 +234,7 @@ void TDSPMultiFilter::GlideBlock(double* Buffer) noexcept {
     const TFrequencyGlide frequency(HeldCutoff, cutoff);
     // The steps go to the member a batch at a time, so that it may work out the coefficients of
     // a batch in one pass.
-    constexpr int kBatch = 16;
+    constexpr int kBatch = TDSPFilter::kGlideBatch;
     TDSPFilter::TGlideStep steps[kBatch];
     int count = 0;
     GlideInSteps(

@@ -9,7 +9,8 @@
 //
 // The single-value forms put one value through the two-lane routine: cheaper than the scalar
 // call even so where the calls do not wait on each other (a glide's steps, a curve's constants,
-// an LFO's steps).
+// an LFO's steps). Tangent alone is Tangents with one value, so that a glide's batch of steps
+// and a single setting give the same coefficients.
 
 namespace brindle::vecmath {
 

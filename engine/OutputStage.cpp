@@ -43,8 +43,7 @@ void TLimiter::Process(double* interleaved, int frames, double outputGain,
                        const double* gains) noexcept {
     // The envelopes are held in locals across the block: as members they would be written back
     // and read again every sample (the samples might alias them), putting a store and a load on
-    // each sample's chain. The selections are plain ternaries, free of branches the signal would
-    // mispredict.
+    // each sample's chain.
     double follower = Follower, smoother = Smoother;
     for (int i = 0; i < frames; ++i) {
         const double gain = gains ? gains[i] : outputGain;
