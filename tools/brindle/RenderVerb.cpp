@@ -296,22 +296,33 @@ std::optional<int> RefuseOutput(const TCommandLine& line, const std::string& inp
     return std::nullopt;
 }
 
-// The input as the block loop takes it: a file read ahead on a thread of its own, or the demo
-// loop at hand. The thread reads a chunk at a time into a ring (the loop's chunk and up to two
-// ahead of it), after room for a block: a block that runs past the end of the loop's chunk finds
-// its first frames moved in front of the next. Each chunk holds at least a block, so the end of a
-// file that holds fewer frames than its header says is known before the block that reaches it.
+// The input as the block loop takes it: the two channels the plug-in gets, each a row of its own,
+// from a file read ahead on a thread of its own or from the demo loop at hand. The thread reads a
+// chunk at a time and splits the two channels into the rows of a ring's buffer (the loop's chunk
+// and up to two ahead of it), after room for a block: a block that runs past the end of the loop's
+// chunk finds its first frames moved in front of the next. Each chunk holds at least a block, so
+// the end of a file that holds fewer frames than its header says is known before the block that
+// reaches it. A block inside the input goes to the plug-in straight from the rows.
 class TInputFeed {
 public:
-    explicit TInputFeed(const AudioData& loop)
+    // The loop's channels Left and Right (counted from 0).
+    TInputFeed(const AudioData& loop, int left, int right)
         : Rate(loop.SampleRate), Count(loop.Channels), Kind(loop.Format), Length(loop.Frames()),
-          Chunk(loop.Interleaved.data()), ChunkFrames(Length), Ended(true) {}
-    TInputFeed(TAudioReader& reader, int block)
+          Row(std::size_t(Length)), Ended(true) {
+        DemoRows.resize(2 * Row);
+        SplitChannels(loop.Interleaved.data(), Length, left, right, DemoRows.data(), Row);
+        ChunkL = DemoRows.data();
+        ChunkR = DemoRows.data() + Row;
+        ChunkFrames = Length;
+    }
+    TInputFeed(TAudioReader& reader, int block, int left, int right)
         : Rate(reader.SampleRate()), Count(reader.Channels()), Kind(reader.Format()),
-          Length(reader.Frames()), Room(block) {
-        const std::size_t samples = std::size_t(Room + kChunkFrames) * std::size_t(Count);
-        Ahead = std::make_unique<TPieceRing>(kChunksAhead + 1, samples);
-        Ahead->Start([this, &reader, &ring = *Ahead] { ReadAhead(ring, reader); });
+          Length(reader.Frames()), Room(block), Row(std::size_t(Room + kChunkFrames)),
+          Interleaved(std::size_t(kChunkFrames) * std::size_t(Count)) {
+        Ahead = std::make_unique<TPieceRing>(kChunksAhead + 1, 2 * Row);
+        Ahead->Start([this, &reader, left, right, &ring = *Ahead] {
+            ReadAhead(ring, reader, left, right);
+        });
     }
     // The ring's worker refers to this feed.
     TInputFeed(const TInputFeed&) = delete;
@@ -330,15 +341,17 @@ public:
         if (Ended || position + n <= ChunkStart + ChunkFrames)
             return;
         const long long kept = std::max(0LL, ChunkStart + ChunkFrames - position);
-        const std::size_t width = std::size_t(Count);
         const TPieceRing::TPiece& next = *Ahead->Full();
-        float* start = next.Samples + std::size_t(Room - kept) * width;
-        if (Chunk) {
-            std::copy_n(Chunk + std::size_t(ChunkFrames - kept) * width, std::size_t(kept) * width,
-                        start);
+        float* startL = next.Samples + std::size_t(Room - kept);
+        float* startR = startL + Row;
+        if (ChunkL) {
+            const std::size_t from = std::size_t(ChunkFrames - kept);
+            std::copy_n(ChunkL + from, std::size_t(kept), startL);
+            std::copy_n(ChunkR + from, std::size_t(kept), startR);
             Ahead->Free();
         }
-        Chunk = start;
+        ChunkL = startL;
+        ChunkR = startR;
         ChunkStart = position;
         ChunkFrames = kept + next.Frames;
         if (next.Last) {
@@ -347,36 +360,55 @@ public:
         }
     }
 
-    // Copies channels Left and Right of the loaded frames [Position, Position + N) to the
-    // plug-in's inputs, silence past the end of the input.
-    void Fill(long long position, int n, int left, int right, float* inL, float* inR) const {
+    // The plug-in's inputs for the loaded frames [Position, Position + N): the rows themselves
+    // where the input holds them all, else Spare (two rows of N) with what it holds and silence
+    // after.
+    void Inputs(long long position, int n, float* const (&spare)[2], float* (&inputs)[2]) const {
         const int inside = int(std::clamp<long long>(Length - position, 0, n));
-        const std::size_t width = std::size_t(Count);
-        // A stereo file's constant stride lets the compiler vectorise the copy.
-        const auto copy = [&](auto stride) {
-            const float* frame = Chunk + std::size_t(position - ChunkStart) * width;
-            for (int i = 0; i < inside; ++i) {
-                inL[i] = frame[std::size_t(i) * stride + std::size_t(left)];
-                inR[i] = frame[std::size_t(i) * stride + std::size_t(right)];
-            }
-        };
-        if (inside > 0 && width == 2)
-            copy(std::integral_constant<std::size_t, 2>{});
-        else if (inside > 0)
-            copy(width);
-        std::fill(inL + inside, inL + n, 0.0f);
-        std::fill(inR + inside, inR + n, 0.0f);
+        const std::size_t at = std::size_t(position - ChunkStart);
+        if (inside == n) {
+            inputs[0] = ChunkL + at;
+            inputs[1] = ChunkR + at;
+            return;
+        }
+        for (int c = 0; c < 2; ++c) {
+            if (inside > 0)
+                std::copy_n((c == 0 ? ChunkL : ChunkR) + at, inside, spare[c]);
+            std::fill(spare[c] + inside, spare[c] + n, 0.0f);
+            inputs[c] = spare[c];
+        }
     }
 
 private:
     // Chunks the thread may have read beyond the loop's.
     static constexpr int kChunksAhead = 2;
 
-    // On the ring's worker: each chunk after Room frames of its buffer, until a short read.
-    void ReadAhead(TPieceRing& ring, TAudioReader& reader) const {
+    // Channels `left` and `right` of frameCount interleaved frames of Count channels into the
+    // rows at `into` and `into + stride`. A stereo file's constant step lets the compiler
+    // vectorise the split.
+    void SplitChannels(const float* frames, long long frameCount, int left, int right,
+                       float* into, std::size_t stride) const {
+        const std::size_t width = std::size_t(Count);
+        float* intoL = into;
+        float* intoR = into + stride;
+        const auto split = [&](auto step) {
+            for (long long i = 0; i < frameCount; ++i) {
+                intoL[i] = frames[std::size_t(i) * step + std::size_t(left)];
+                intoR[i] = frames[std::size_t(i) * step + std::size_t(right)];
+            }
+        };
+        if (width == 2 && left == 0 && right == 1)
+            split(std::integral_constant<std::size_t, 2>{});
+        else
+            split(width);
+    }
+
+    // On the ring's worker: each chunk split into the rows of a buffer after Room frames, until a
+    // short read.
+    void ReadAhead(TPieceRing& ring, TAudioReader& reader, int left, int right) {
         while (float* buffer = ring.Empty()) {
-            const long long got =
-                reader.Read(buffer + std::size_t(Room) * std::size_t(Count), kChunkFrames);
+            const long long got = reader.Read(Interleaved.data(), kChunkFrames);
+            SplitChannels(Interleaved.data(), got, left, right, buffer + Room, Row);
             ring.Hand(got, got < kChunkFrames);
             if (got < kChunkFrames)
                 return;
@@ -387,8 +419,12 @@ private:
     SampleFormat Kind;
     long long Length;
     long long Room = 0; // frames in front of each chunk for the end of the one before (a block)
-    const float* Chunk = nullptr;
-    long long ChunkStart = 0, ChunkFrames = 0; // the frames Chunk holds
+    std::size_t Row;    // floats of one channel's row
+    std::vector<float> Interleaved; // the worker's chunk as read
+    std::vector<float> DemoRows;    // the demo loop's two rows
+    float* ChunkL = nullptr;
+    float* ChunkR = nullptr;
+    long long ChunkStart = 0, ChunkFrames = 0; // the frames the chunk holds
     bool Ended = false;
     // Declared last: its worker is stopped and joined before the fields it uses go.
     std::unique_ptr<TPieceRing> Ahead;
@@ -440,53 +476,49 @@ struct TRenderRun {
     }
 };
 
-// The output on its way to the file: the frames the render keeps, measured for the summary and
-// the tail's end, interleaved into the writer's pieces (so an Ogg file is the one WriteAudioFile
-// makes of the same samples) and handed to a thread of its own that writes them. The loop waits
-// only when the writer is still on the piece two before the one just handed. What the writer
-// throws comes back at the next hand-off or at Finish. Once a sample is not a number nothing more
-// is handed (the render fails once the audio is done).
+// The output on its way to the file: the frames the render keeps, watched for the tail's end and
+// handed, a row per channel, in the writer's pieces (so an Ogg file is the one WriteAudioFile
+// makes of the same samples) to a thread of its own. That thread measures each piece for the
+// summary, interleaves it and writes it. The loop waits only when the writer is still on the
+// piece two before the one just handed. What the writer throws comes back at the next hand-off or
+// at Finish. From a piece holding a sample that is not a number on, nothing more is written (the
+// render fails once the audio is done).
 class TOutputStream {
 public:
     explicit TOutputStream(TAudioWriter& writer)
-        : Behind(kPiecesBehind + 1, std::size_t(TAudioWriter::kPieceFrames) * 2) {
-        Behind.Start([&writer, &ring = Behind] { WriteBehind(ring, writer); });
+        : Interleaved(std::size_t(kRow) * 2), Behind(kPiecesBehind + 1, std::size_t(kRow) * 2) {
+        Behind.Start([this, &writer] { WriteBehind(writer); });
     }
 
     void Take(TRenderRun& run, const float* left, const float* right, int n) {
-        run.PeakBits = std::max(run.PeakBits, PeakBits(left, right, n));
-        run.NotANumber = run.NotANumber || run.PeakBits >= kInfinityBits;
         const int silent = SilentFramesAtEnd(left, right, n);
         run.SilentRun = silent == n ? run.SilentRun + n : silent;
         run.OutputFrames += n;
-        while (!run.NotANumber && n > 0) {
+        while (n > 0) {
             if (!Pending)
                 Pending = NextBuffer();
-            const int count =
-                int(std::min<long long>(n, TAudioWriter::kPieceFrames - PendingFrames));
-            float* out = Pending + std::size_t(PendingFrames) * 2;
-            for (int i = 0; i < count; ++i) {
-                out[2 * i] = left[i];
-                out[2 * i + 1] = right[i];
-            }
+            const int count = int(std::min<long long>(n, kRow - PendingFrames));
+            std::copy_n(left, count, Pending + PendingFrames);
+            std::copy_n(right, count, Pending + kRow + PendingFrames);
             left += count;
             right += count;
             n -= count;
             PendingFrames += count;
-            if (PendingFrames == TAudioWriter::kPieceFrames)
+            if (PendingFrames == kRow)
                 Hand(false);
         }
     }
 
-    // Hands the last frames (none after a sample that is not a number, as nothing is kept of
-    // that piece) and waits until the writer has written every piece; throws what it threw.
-    void Finish(bool notANumber) {
-        if (notANumber)
-            PendingFrames = 0;
+    // Hands the last frames and waits until the writer has been through every piece; throws
+    // what it threw. Then the output's largest magnitude and whether a sample was not a number
+    // go to Run.
+    void Finish(TRenderRun& run) {
         Hand(true);
         const auto start = std::chrono::steady_clock::now();
         Behind.Finish();
         WaitSeconds += Since(start);
+        run.PeakBits = Peak;
+        run.NotANumber = Peak >= kInfinityBits;
     }
 
     // The wall-clock time the loop waited for the writer.
@@ -495,6 +527,8 @@ public:
 private:
     // Pieces the writer may still have to write when the loop wants a buffer for the next.
     static constexpr int kPiecesBehind = 2;
+    // Frames of a piece; each buffer holds the left row, then the right.
+    static constexpr long long kRow = TAudioWriter::kPieceFrames;
 
     static double Since(std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -502,12 +536,22 @@ private:
 
     // On the ring's worker: the pieces in the order handed, up to the last. The disk starts on
     // each piece once it is written, so the flush in Commit finds little left to wait for.
-    static void WriteBehind(TPieceRing& ring, TAudioWriter& writer) {
-        while (const TPieceRing::TPiece* piece = ring.Full()) {
-            writer.Write(piece->Samples, piece->Frames);
-            writer.StartWriteback();
+    void WriteBehind(TAudioWriter& writer) {
+        while (const TPieceRing::TPiece* piece = Behind.Full()) {
+            const float* left = piece->Samples;
+            const float* right = left + kRow;
+            const int frames = int(piece->Frames);
+            Peak = std::max(Peak, PeakBits(left, right, frames));
+            if (Peak < kInfinityBits) {
+                for (int i = 0; i < frames; ++i) {
+                    Interleaved[2 * std::size_t(i)] = left[i];
+                    Interleaved[2 * std::size_t(i) + 1] = right[i];
+                }
+                writer.Write(Interleaved.data(), frames);
+                writer.StartWriteback();
+            }
             const bool last = piece->Last;
-            ring.Free();
+            Behind.Free();
             if (last)
                 return;
         }
@@ -528,9 +572,12 @@ private:
         PendingFrames = 0;
     }
 
-    TPieceRing Behind;
-    float* Pending = nullptr; // the buffer being filled, from the ring
+    std::vector<float> Interleaved; // the writer's piece, interleaved
+    std::int32_t Peak = 0;          // the writer's largest magnitude so far (MagnitudeBits)
+    float* Pending = nullptr;       // the buffer being filled, from the ring
     long long PendingFrames = 0;
+    // Declared last: its worker is stopped and joined before the fields it uses go.
+    TPieceRing Behind;
 };
 
 // Feeds the input (then silence) through the plug-in block by block until the tail has ended:
@@ -539,7 +586,8 @@ private:
 void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob& job,
                TRenderRun& run, TAudioWriter& writer) {
     const std::size_t frames = std::size_t(block);
-    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
+    std::vector<float> spareL(frames), spareR(frames), outL(frames), outR(frames);
+    float* const spare[2] = {spareL.data(), spareR.data()};
     TOutputStream output(writer);
     TProgress progress(isatty(fileno(stderr)) != 0);
     const auto start = std::chrono::steady_clock::now();
@@ -559,10 +607,10 @@ void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob
         }
         const int n = int(std::min<long long>(
             block, position < run.FeedFrames ? run.FeedFrames - position : run.MaxTail - tailDone));
-        input.Fill(position, n, run.LeftChannel, run.RightChannel, inL.data(), inR.data());
+        float* inputs[2];
+        input.Inputs(position, n, spare, inputs);
         for (const auto& hook : job.BeforeBlock)
             hook(position, n);
-        float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
         host.Process(inputs, outputs, n);
         // The first Latency frames of the stream are dropped.
@@ -571,7 +619,7 @@ void RunBlocks(TPluginHost& host, TInputFeed& input, int block, const TRenderJob
         position += n;
         progress.Show(double(position), double(run.FeedFrames + (run.FixedTail ? run.MaxTail : 0)));
     }
-    output.Finish(run.NotANumber);
+    output.Finish(run);
     progress.Finish();
     // The writer's thread takes the writing out of the loop; the time the loop still waited for
     // it is taken off, so the figure stays the time to read and process. The waits for the
@@ -626,10 +674,13 @@ int RunRender(const TCommandLine& line) {
         loop = MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds));
     else
         reader.emplace(inputPath);
-    TInputFeed input = demo ? TInputFeed(*loop) : TInputFeed(*reader, hostOptions.BlockSize);
     TRenderRun run;
     std::tie(run.LeftChannel, run.RightChannel) =
-        ChooseChannels(line, input.Channels(), demo ? std::string("the demo loop") : inputPath);
+        ChooseChannels(line, demo ? loop->Channels : reader->Channels(),
+                       demo ? std::string("the demo loop") : inputPath);
+    TInputFeed input =
+        demo ? TInputFeed(*loop, run.LeftChannel, run.RightChannel)
+             : TInputFeed(*reader, hostOptions.BlockSize, run.LeftChannel, run.RightChannel);
     const auto [sampleFormat, formatText] = ChooseFormat(line, input.Format(), demo, outputPath);
     run.InputFrames = input.Frames();
     hostOptions.SampleRate = float(input.SampleRate());
