@@ -2,8 +2,8 @@
 // size, a screenshot of it (ImageMagick import) against the headless snapshot, a real pointer
 // drag on a knob reported to the host as begin, automate and end edits, the same drag at 200 %
 // zoom, the drag undone and redone by the keys, the menu and the top bar's buttons, a program
-// picked from the top bar's selector and undone, and --audio without a sound device. Skipped
-// where Xvfb, xdotool or import is missing.
+// picked from the top bar's selector and undone, and --audio without a sound device or without
+// RtAudio. Skipped where Xvfb, xdotool or import is missing.
 
 #include "editor/EditorLayout.h"
 #include "editor/PopupWindow.h"
@@ -432,6 +432,24 @@ TEST_F(EditCommand, AudioWithoutADeviceSaysSoAndKeepsTheEditor) {
     ASSERT_EQ(errors.size(), 1u) << run.Err;
     EXPECT_EQ(errors[0], "brindle edit: no audio output device (no JACK, ALSA or PulseAudio "
                          "device answered); the editor runs without sound");
+    EXPECT_NE(run.Out.find("editor 772 x 314"), std::string::npos) << run.Out;
+}
+
+// RtAudio is opened when --audio starts the sound. Where it cannot be (an empty file in its place)
+// that is the one line, and the editor opens all the same.
+TEST_F(EditCommand, AudioWithoutRtAudioSaysSoAndKeepsTheEditor) {
+    const std::string folder = TempPath("no_rtaudio");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/librtaudio.so.6").close();
+    const TRun run = RunCli({"edit", "--plugin", BRINDLE_SO_PATH, "--audio", "--seconds", "1"},
+                            {"LD_LIBRARY_PATH=" + folder});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> errors = Lines(run.Err);
+    ASSERT_EQ(errors.size(), 1u) << run.Err;
+    const std::string start =
+        "brindle edit: the audio output did not start: " + folder + "/librtaudio.so.6: ";
+    EXPECT_EQ(errors[0].rfind(start, 0), 0u) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("; the editor runs without sound")) << errors[0];
     EXPECT_NE(run.Out.find("editor 772 x 314"), std::string::npos) << run.Out;
 }
 

@@ -374,6 +374,18 @@ TEST(Cli, VersionNamesTheCommandAndItsRelease) {
     }
 }
 
+// lilv and RtAudio, with the libraries they bring, are opened by the LV2 host and by
+// `edit --audio` alone: a verb that needs neither starts without them (the loader's trace names
+// every library it loads).
+TEST(Cli, StartsWithoutTheLibrariesOfTheLv2HostAndTheSoundOutput) {
+    const TRun run = RunCli({"--version"}, {"LD_DEBUG=libs"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    ASSERT_NE(run.Err.find("libsndfile.so"), std::string::npos) << "no loader trace:\n" << run.Err;
+    for (const char* library :
+         {"liblilv", "libserd", "libsord", "librtaudio", "libjack", "libpulse", "libasound"})
+        EXPECT_EQ(run.Err.find(library), std::string::npos) << library << " is loaded";
+}
+
 // Every verb finds the plug-in the same way: --plugin, else brindle.so beside the command, else
 // $BRINDLE_PLUGIN.
 TEST(Cli, EveryVerbFindsThePluginTheSameWay) {

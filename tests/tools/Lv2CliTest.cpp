@@ -1,7 +1,7 @@
 // The `brindle` command with brindle.lv2: render, info and params load it through the LV2
 // interface alone (by its bundle or by its URI on the LV2 path), render writes exactly the
-// samples the VST 2.x build gives, and lv2apply, LV2's own command-line host, renders exactly
-// what `brindle render` renders with the same settings.
+// samples the VST 2.x build gives, lilv is opened for the LV2 host alone, and lv2apply, LV2's
+// own command-line host, renders exactly what `brindle render` renders with the same settings.
 
 #include "CliRunner.h"
 #include "FormatRenders.h"
@@ -60,6 +60,30 @@ TEST(Lv2Cli, InfoShowsTheLv2Identity) {
           "parameters                  322", "outputs                     2",
           "MIDI input                  yes", "editor                      yes"})
         EXPECT_NE(run.Out.find(field), std::string::npos) << field << " in\n" << run.Out;
+}
+
+// lilv is opened when the command first hosts an LV2 plug-in. A library in its place without its
+// functions (the stand-in VST plug-in) fails the LV2 host in one line and leaves the VST host be.
+TEST(Lv2Cli, TheLv2HostOpensLilvAndSaysSoWhenItCannot) {
+    const TRun loaded = RunCli({"info", BRINDLE_LV2_PATH}, {"LD_DEBUG=libs"});
+    ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err;
+    EXPECT_NE(loaded.Err.find("liblilv-0.so.0"), std::string::npos);
+
+    const std::string folder = TempPath("stand_in_lilv");
+    std::filesystem::create_directories(folder);
+    const std::string standIn = folder + "/liblilv-0.so.0";
+    if (!std::filesystem::exists(standIn))
+        std::filesystem::create_symlink(BRINDLE_FAULTY_PLUGIN_PATH, standIn);
+    const std::string libraryPath = "LD_LIBRARY_PATH=" + folder;
+    const TRun missing = RunCli({"info", BRINDLE_LV2_PATH}, {libraryPath});
+    EXPECT_NE(missing.ExitCode, 0);
+    ASSERT_EQ(Lines(missing.Err).size(), 1u) << missing.Err;
+    EXPECT_NE(missing.Err.find("cannot load liblilv-0.so.0 (the LV2 host needs it): "),
+              std::string::npos)
+        << missing.Err;
+    EXPECT_NE(missing.Err.find("undefined symbol: lilv_"), std::string::npos) << missing.Err;
+    const TRun vst = RunCli({"info", BRINDLE_SO_PATH}, {libraryPath});
+    EXPECT_EQ(vst.ExitCode, 0) << vst.Err;
 }
 
 TEST(Lv2Cli, ParamsListsTheVstParameterNamesButTheReservedOnes) {

@@ -3,6 +3,7 @@
 #include "engine/EngineParamTable.h"
 #include "framework/StandardParams.h"
 #include "host/lv2/Lv2Ports.h"
+#include "tools/brindle/SharedLibrary.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -26,6 +27,104 @@
 namespace brindle::cli {
 
 namespace {
+
+// The lilv functions this host calls, the iterators LILV_FOREACH steps with among them. Of the
+// lilv_instance_* calls only lilv_instance_free is one: lilv's header defines the others inline.
+#define BRINDLE_LILV_FUNCTIONS(X)                                                                  \
+    X(lilv_file_uri_parse)                                                                         \
+    X(lilv_free)                                                                                   \
+    X(lilv_instance_free)                                                                          \
+    X(lilv_new_file_uri)                                                                           \
+    X(lilv_new_uri)                                                                                \
+    X(lilv_node_as_float)                                                                          \
+    X(lilv_node_as_string)                                                                         \
+    X(lilv_node_as_uri)                                                                            \
+    X(lilv_node_equals)                                                                            \
+    X(lilv_node_free)                                                                              \
+    X(lilv_node_is_literal)                                                                        \
+    X(lilv_node_is_string)                                                                         \
+    X(lilv_node_is_uri)                                                                            \
+    X(lilv_nodes_begin)                                                                            \
+    X(lilv_nodes_contains)                                                                         \
+    X(lilv_nodes_free)                                                                             \
+    X(lilv_nodes_get)                                                                              \
+    X(lilv_nodes_is_end)                                                                           \
+    X(lilv_nodes_next)                                                                             \
+    X(lilv_plugin_get_author_name)                                                                 \
+    X(lilv_plugin_get_bundle_uri)                                                                  \
+    X(lilv_plugin_get_latency_port_index)                                                          \
+    X(lilv_plugin_get_library_uri)                                                                 \
+    X(lilv_plugin_get_name)                                                                        \
+    X(lilv_plugin_get_num_ports)                                                                   \
+    X(lilv_plugin_get_port_by_index)                                                               \
+    X(lilv_plugin_get_port_ranges_float)                                                           \
+    X(lilv_plugin_get_related)                                                                     \
+    X(lilv_plugin_get_required_features)                                                           \
+    X(lilv_plugin_get_uis)                                                                         \
+    X(lilv_plugin_get_uri)                                                                         \
+    X(lilv_plugin_has_latency)                                                                     \
+    X(lilv_plugin_instantiate)                                                                     \
+    X(lilv_plugins_begin)                                                                          \
+    X(lilv_plugins_get)                                                                            \
+    X(lilv_plugins_get_by_uri)                                                                     \
+    X(lilv_plugins_is_end)                                                                         \
+    X(lilv_plugins_next)                                                                           \
+    X(lilv_port_get)                                                                               \
+    X(lilv_port_get_name)                                                                          \
+    X(lilv_port_get_scale_points)                                                                  \
+    X(lilv_port_get_symbol)                                                                        \
+    X(lilv_port_get_value)                                                                         \
+    X(lilv_port_is_a)                                                                              \
+    X(lilv_scale_point_get_label)                                                                  \
+    X(lilv_scale_point_get_value)                                                                  \
+    X(lilv_scale_points_begin)                                                                     \
+    X(lilv_scale_points_free)                                                                      \
+    X(lilv_scale_points_get)                                                                       \
+    X(lilv_scale_points_is_end)                                                                    \
+    X(lilv_scale_points_next)                                                                      \
+    X(lilv_state_free)                                                                             \
+    X(lilv_state_new_from_instance)                                                                \
+    X(lilv_state_new_from_string)                                                                  \
+    X(lilv_state_new_from_world)                                                                   \
+    X(lilv_state_restore)                                                                          \
+    X(lilv_state_to_string)                                                                        \
+    X(lilv_ui_get_binary_uri)                                                                      \
+    X(lilv_uis_begin)                                                                              \
+    X(lilv_uis_free)                                                                               \
+    X(lilv_uis_get)                                                                                \
+    X(lilv_uis_is_end)                                                                             \
+    X(lilv_uis_next)                                                                               \
+    X(lilv_uis_size)                                                                               \
+    X(lilv_world_free)                                                                             \
+    X(lilv_world_get)                                                                              \
+    X(lilv_world_get_all_plugins)                                                                  \
+    X(lilv_world_load_all)                                                                         \
+    X(lilv_world_load_bundle)                                                                      \
+    X(lilv_world_load_plugin_classes)                                                              \
+    X(lilv_world_load_resource)                                                                    \
+    X(lilv_world_load_specifications)                                                              \
+    X(lilv_world_new)
+
+// lilv is opened when the first LV2 host starts, so that the command's other verbs start without
+// it and the libraries it brings (serd, sord, sratom). Its functions' pointers, which LoadLilv
+// sets, hide its declarations here: every call below (and every one LILV_FOREACH expands to)
+// goes through them.
+BRINDLE_LILV_FUNCTIONS(BRINDLE_FUNCTION_POINTER)
+
+// The soname of the lilv the build compiled against ("liblilv-0.so.0").
+constexpr const char* kLilvLibrary = BRINDLE_LILV_LIBRARY;
+
+// Opens lilv and binds its functions once per process, whichever thread starts the first host;
+// throws THostError when the library or one of the functions is missing.
+void LoadLilv() {
+    const std::string& failure =
+        TSharedLibrary::OpenOnce(kLilvLibrary, [](TSharedLibrary& library) {
+            BRINDLE_LILV_FUNCTIONS(BRINDLE_BIND_FUNCTION)
+        });
+    if (!failure.empty())
+        throw THostError(std::string("cannot load ") + kLilvLibrary +
+                         " (the LV2 host needs it): " + failure);
+}
 
 // Brindle's listed parameters: every one but the five reserved.
 constexpr int kBrindleLv2Params = kStandardParamCount + kEngineParamCount - 5;
@@ -74,6 +173,7 @@ bool TLv2Host::Names(const std::string& Path) {
 
 TLv2Host::TLv2Host(const std::string& Path, const THostOptions& HostOptions)
     : TPluginHost(Path), Options(HostOptions) {
+    LoadLilv();
     World = lilv_world_new();
     try {
         FindPlugin(Path);
