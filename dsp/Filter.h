@@ -215,8 +215,9 @@ public:
 
 // Direct-form-I second-order section, y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, the output
 // flushed below kFilterTiny. The last output's term is subtracted last: everything before it is
-// known a sample ahead, so the recursion carries one multiply and one subtraction per sample. Most members of the family are one of these with their own design
-// formula; each says how its own coefficient names map onto b0 .. a2.
+// known a sample ahead, so the recursion carries one multiply and one subtraction per sample.
+// Most members of the family are one of these with their own design formula; each says how its
+// own coefficient names map onto b0 .. a2.
 struct TBiquadKernel {
     struct TCoefs {
         double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;

@@ -21,7 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -463,7 +462,6 @@ struct TRenderRun {
     long long MaxTail = 0;
     long long SilenceNeeded = 0; // silent frames that end a tail (without --tail)
     bool FixedTail = false;      // --tail: the tail runs its whole length
-    int LeftChannel = 0, RightChannel = 1;
     long long Position = 0, SilentRun = 0;
     long long OutputFrames = 0;
     std::int32_t PeakBits = 0; // the output's largest magnitude (MagnitudeBits)
@@ -674,13 +672,11 @@ int RunRender(const TCommandLine& line) {
         loop = MakeDemoLoop(44100, line.Number(kDemoSecondsOption).value_or(kDefaultDemoSeconds));
     else
         reader.emplace(inputPath);
+    const auto [left, right] = ChooseChannels(line, demo ? loop->Channels : reader->Channels(),
+                                              demo ? std::string("the demo loop") : inputPath);
+    TInputFeed input = demo ? TInputFeed(*loop, left, right)
+                            : TInputFeed(*reader, hostOptions.BlockSize, left, right);
     TRenderRun run;
-    std::tie(run.LeftChannel, run.RightChannel) =
-        ChooseChannels(line, demo ? loop->Channels : reader->Channels(),
-                       demo ? std::string("the demo loop") : inputPath);
-    TInputFeed input =
-        demo ? TInputFeed(*loop, run.LeftChannel, run.RightChannel)
-             : TInputFeed(*reader, hostOptions.BlockSize, run.LeftChannel, run.RightChannel);
     const auto [sampleFormat, formatText] = ChooseFormat(line, input.Format(), demo, outputPath);
     run.InputFrames = input.Frames();
     hostOptions.SampleRate = float(input.SampleRate());
