@@ -23,15 +23,27 @@ struct TLanePair {
     double* output[2];
 };
 
-// FlushTiny on both lanes: a lane keeps its value where |v| >= kFilterTiny and becomes +0
-// otherwise, a NaN included (its comparison is false).
-inline TDoublePair flushTiny(TDoublePair v) {
+// Which lanes of v flushTiny keeps (all bits set) and which it flushes to +0 (none): those with
+// |v| >= kFilterTiny are kept, a NaN is flushed (its comparison is false).
+inline TInt64Pair keptLanes(TDoublePair v) {
     const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
-    const TInt64Pair bits = reinterpret_cast<TInt64Pair>(v);
-    const TDoublePair magnitude =
-        reinterpret_cast<TDoublePair>(bits & TInt64Pair{magnitudeBits, magnitudeBits});
-    const TInt64Pair keep = magnitude >= TDoublePair{kFilterTiny, kFilterTiny};
-    return reinterpret_cast<TDoublePair>(bits & keep);
+    const TDoublePair magnitude = reinterpret_cast<TDoublePair>(
+        reinterpret_cast<TInt64Pair>(v) & TInt64Pair{magnitudeBits, magnitudeBits});
+    return magnitude >= TDoublePair{kFilterTiny, kFilterTiny};
+}
+
+// FlushTiny on both lanes, whose kept lanes are `keep`.
+inline TDoublePair flushTiny(TDoublePair v, TInt64Pair keep) {
+    return reinterpret_cast<TDoublePair>(reinterpret_cast<TInt64Pair>(v) & keep);
+}
+
+// a v where the lane is kept, else a (+0), worked out beside the test that decides it:
+// a flushTiny(v) to the last bit, the NaN that an infinite or NaN a makes of +0 included.
+inline TDoublePair productOfKept(TDoublePair a, TDoublePair v, TInt64Pair keep,
+                                 TDoublePair aTimesZero) {
+    const TInt64Pair product = reinterpret_cast<TInt64Pair>(a * v);
+    const TInt64Pair zero = reinterpret_cast<TInt64Pair>(aTimesZero);
+    return reinterpret_cast<TDoublePair>((product & keep) | (zero & ~keep));
 }
 
 // One lane's input part, (b0 x + b1 x1) + b2 x2, over `length` samples of x: x1 and x2 are the
@@ -51,16 +63,24 @@ inline TDoublePair flushTiny(TDoublePair v) {
 // first; that part needs no output, so it is worked out for a stretch of samples ahead, lane by
 // lane, leaving the recursion loop only the output terms to carry and far fewer registers to
 // hold. Every input of the stretch is read before the recursion writes an output in place.
+// With few pairs in flight each step waits for the one before it, and the recursion carries
+// the product a1 y1 itself (productOfKept): the flush test of an output then runs beside its
+// product instead of before it, and a step waits for a compare less. With more pairs the
+// steps of the others fill that wait, and the fewer operations of the plain step pay more.
 template <int P>
 [[gnu::always_inline]] inline void runPairs(TLanePair* pairs, int n) {
+    constexpr bool kCarryProduct = P <= 2;
     alignas(32) double feed[P][2][kStretch];
-    TDoublePair y1[P], y2[P];
-    alignas(16) TDoublePair a[2 * P];
+    TDoublePair y1[P], y2[P], a1y1[P];
+    // Per pair: a2, a1, and a1 times +0 (the product of a flushed output).
+    alignas(16) TDoublePair a[3 * P];
     for (int p = 0; p < P; ++p) {
         y1[p] = pairs[p].y1;
         y2[p] = pairs[p].y2;
-        a[2 * p] = pairs[p].a1;
-        a[2 * p + 1] = pairs[p].a2;
+        a1y1[p] = pairs[p].a1 * y1[p];
+        a[3 * p] = pairs[p].a2;
+        a[3 * p + 1] = pairs[p].a1;
+        a[3 * p + 2] = pairs[p].a1 * TDoublePair{0.0, 0.0};
     }
     for (int first = 0; first < n; first += kStretch) {
         const int length = std::min(n - first, kStretch);
@@ -75,20 +95,24 @@ template <int P>
             }
         }
         for (int k = 0; k < length; ++k) {
-            // The feedback coefficients are read from memory on every sample: hoisted into
-            // registers they would push the output states onto the stack, and a state's store
-            // and reload would lengthen every recursion step.
-            const TDoublePair* feedback = a;
-            asm("" : "+r"(feedback));
+            // The coefficients are read from memory on every sample: hoisted into registers
+            // they would push the output states onto the stack, and a state's store and reload
+            // would lengthen every recursion step.
+            const TDoublePair* coefs = a;
+            asm("" : "+r"(coefs));
             for (int p = 0; p < P; ++p) {
                 const TLanePair& l = pairs[p];
                 const TDoublePair input = {feed[p][0][k], feed[p][1][k]};
                 const TDoublePair y =
-                    flushTiny((input - feedback[2 * p + 1] * y2[p]) - feedback[2 * p] * y1[p]);
+                    (input - coefs[3 * p] * y2[p]) -
+                    (kCarryProduct ? a1y1[p] : coefs[3 * p + 1] * y1[p]);
+                const TInt64Pair keep = keptLanes(y);
+                if constexpr (kCarryProduct)
+                    a1y1[p] = productOfKept(coefs[3 * p + 1], y, keep, coefs[3 * p + 2]);
                 y2[p] = y1[p];
-                y1[p] = y;
-                l.output[0][first + k] = y[0];
-                l.output[1][first + k] = y[1];
+                y1[p] = flushTiny(y, keep);
+                l.output[0][first + k] = y1[p][0];
+                l.output[1][first + k] = y1[p][1];
             }
         }
     }

@@ -220,34 +220,141 @@ bool tapsLookFarBack(const TDSPXChorus& c, const double* delay, const double* st
     return true;
 }
 
+// The four lanes of one tap over four consecutive samples: where its line stands (`pos`), the
+// ring's cells to be written (`write`), the tap's delays, and the youngest age each sample may
+// read (`minAge`). Each lane runs readTap's operations in its order, as readTaps does, so the
+// reads are readTaps' to the last bit. Where the four samples read consecutive cells that do not
+// wrap round the ring (nearly always: a tap's delay moves by far less than a sample per sample),
+// they come from two plain loads instead of two gathers. False when some lane falls outside the
+// plain range or reads an entry younger than its minAge; `tap` is then not set.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+readTapRun(const double* line, __m128i length, __m256d lengthD, __m128i ring, __m128i pos,
+           __m128i write, __m256d delays, __m128i minAge, __m256d& tap) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i one = _mm_set1_epi32(1);
+    __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), lengthD));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ), _mm256_cmp_pd(r, lengthD, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+        return false;
+    const __m128i a = _mm256_cvttpd_epi32(r);
+    const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
+    __m128i ageA = _mm_sub_epi32(pos, a);
+    ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), length));
+    const __m128i young = _mm_cmplt_epi32(ageA, minAge);
+    if (!_mm_testz_si128(young, young)) [[unlikely]]
+        return false;
+    __m128i cellA = _mm_sub_epi32(write, ageA);
+    cellA = _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, _mm_setzero_si128()), ring));
+    // Every age is 2 at least: entry b is one sample younger than entry a, in the ring's next
+    // cell.
+    const std::int32_t first = _mm_cvtsi128_si32(cellA);
+    const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+    __m256d valueA, valueB;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(cellA, run)) == 0xFFFF &&
+        first + 4 < _mm_cvtsi128_si32(ring)) [[likely]] {
+        valueA = _mm256_loadu_pd(line + first);
+        valueB = _mm256_loadu_pd(line + first + 1);
+    } else {
+        __m128i cellB = _mm_add_epi32(cellA, one);
+        cellB = _mm_sub_epi32(cellB, _mm_and_si128(_mm_cmpeq_epi32(cellB, ring), ring));
+        const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        valueA = _mm256_mask_i32gather_pd(zero, line, cellA, every, 8);
+        valueB = _mm256_mask_i32gather_pd(zero, line, cellB, every, 8);
+    }
+    tap = _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
+    return true;
+}
+
+// Lanes p, p + 1, p + 2, p + 3 of a ring of `length` (at least 4) entries, each back to the ring's
+// start past its end, as advanceRing moves a position on.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i ringLanes(std::int32_t p,
+                                                                     __m128i length) {
+    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(p), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm_sub_epi32(lanes, _mm_andnot_si128(_mm_cmplt_epi32(lanes, length), length));
+}
+
+// Position p of a ring of `length` (at least 4) entries moved on four times.
+std::int32_t fourOn(std::int32_t p, std::int32_t length) {
+    return p + 4 >= length ? p + 4 - length : p + 4;
+}
+
+// The delays of four consecutive samples (rows of four taps) turned into one row per tap.
+[[gnu::target("avx2"), gnu::always_inline]] inline void tapRows(const double (*delays)[4],
+                                                                __m256d (&rows)[4]) {
+    const __m256d s0 = _mm256_load_pd(delays[0]), s1 = _mm256_load_pd(delays[1]);
+    const __m256d s2 = _mm256_load_pd(delays[2]), s3 = _mm256_load_pd(delays[3]);
+    const __m256d even01 = _mm256_unpacklo_pd(s0, s1), odd01 = _mm256_unpackhi_pd(s0, s1);
+    const __m256d even23 = _mm256_unpacklo_pd(s2, s3), odd23 = _mm256_unpackhi_pd(s2, s3);
+    rows[0] = _mm256_permute2f128_pd(even01, even23, 0x20);
+    rows[1] = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    rows[2] = _mm256_permute2f128_pd(even01, even23, 0x31);
+    rows[3] = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+}
+
 // Every tap of the block read before any sample of it is written, into WetL and WetR, when every
 // entry they read was in the lines before the block: an entry read at sample j must be older than
 // j samples (those written since are j at most; no entry is a whole ring old, so none is reached
 // the other way round the ring). The lines then hold the same entries whether the block's writes
-// come before or after the reads, so the taps are the ones the sample loop reads. False (the rows
-// unused) otherwise.
+// come before or after the reads, so the taps are the ones the sample loop reads. The delays are
+// stepped sample by sample as the sample loop steps them; then each tap is read four samples at a
+// time (readTapRun), the samples of a block that is not a multiple of four one at a time
+// (readTaps). False (the rows unused) otherwise.
 [[gnu::target("avx2")]] bool tapsAhead(const TDSPXChorus& c, const double* delay,
                                        const double* step, double* WetL, double* WetR) {
     const int m = c.RateInfo->MsLength;
-    const TTapLanes t = tapLanes(c);
+    const std::int32_t lengthL = c.LineLengthL, lengthR = c.LineLengthR;
+    if (lengthL < 4 || lengthR < 4 || c.BufferLength < 4 || c.PosL >= lengthL ||
+        c.PosR >= lengthR || c.WritePos >= c.BufferLength) [[unlikely]]
+        return false;
+    alignas(32) double delays[kMostTapsAhead][4];
     const __m256d steps = _mm256_loadu_pd(step);
-    __m256d delays = _mm256_loadu_pd(delay);
-    // The positions move on as advanceRing moves them: one on, and back to 0 on reaching the
-    // length.
-    const __m128i one = _mm_set1_epi32(1);
-    __m128i pos = _mm_setr_epi32(c.PosL, c.PosL, c.PosR, c.PosR);
-    __m128i write = _mm_set1_epi32(c.WritePos);
+    __m256d stepped = _mm256_loadu_pd(delay);
     for (int j = 0; j < m; ++j) {
-        delays = _mm256_add_pd(delays, steps);
+        stepped = _mm256_add_pd(stepped, steps);
+        _mm256_store_pd(delays[j], stepped);
+    }
+    const __m128i linesL = _mm_set1_epi32(lengthL), linesR = _mm_set1_epi32(lengthR);
+    const __m256d linesLD = _mm256_set1_pd(lengthL), linesRD = _mm256_set1_pd(lengthR);
+    const __m128i ring = _mm_set1_epi32(c.BufferLength);
+    const __m256d half = _mm256_set1_pd(0.5);
+    std::int32_t posL = c.PosL, posR = c.PosR, write = c.WritePos;
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        __m256d rows[4];
+        tapRows(delays + j, rows);
+        const __m128i cells = ringLanes(write, ring);
+        const __m128i minAge = _mm_add_epi32(_mm_set1_epi32(j + 2), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i atL = ringLanes(posL, linesL), atR = ringLanes(posR, linesR);
+        __m256d taps[4];
+        if (!readTapRun(c.LineL, linesL, linesLD, ring, atL, cells, rows[0], minAge, taps[0]) ||
+            !readTapRun(c.LineL, linesL, linesLD, ring, atL, cells, rows[1], minAge, taps[1]) ||
+            !readTapRun(c.LineR, linesR, linesRD, ring, atR, cells, rows[2], minAge, taps[2]) ||
+            !readTapRun(c.LineR, linesR, linesRD, ring, atR, cells, rows[3], minAge, taps[3]))
+            return false;
+        _mm256_storeu_pd(WetL + j, _mm256_mul_pd(_mm256_add_pd(taps[0], taps[1]), half));
+        _mm256_storeu_pd(WetR + j, _mm256_mul_pd(_mm256_add_pd(taps[2], taps[3]), half));
+        posL = fourOn(posL, lengthL);
+        posR = fourOn(posR, lengthR);
+        write = fourOn(write, c.BufferLength);
+    }
+    if (j == m)
+        return true;
+    const TTapLanes t = tapLanes(c);
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i pos = _mm_setr_epi32(posL, posL, posR, posR);
+    __m128i cell = _mm_set1_epi32(write);
+    for (; j < m; ++j) {
         TDoublePair wet;
-        if (!readTaps<true>(t, pos, write, delays, j + 2, wet))
+        if (!readTaps<true>(t, pos, cell, _mm256_load_pd(delays[j]), j + 2, wet))
             return false;
         WetL[j] = wet[0];
         WetR[j] = wet[1];
         pos = _mm_add_epi32(pos, one);
         pos = _mm_sub_epi32(pos, _mm_and_si128(_mm_cmpeq_epi32(pos, t.Lengths), t.Lengths));
-        write = _mm_add_epi32(write, one);
-        write = _mm_sub_epi32(write, _mm_and_si128(_mm_cmpeq_epi32(write, t.Ring), t.Ring));
+        cell = _mm_add_epi32(cell, one);
+        cell = _mm_sub_epi32(cell, _mm_and_si128(_mm_cmpeq_epi32(cell, t.Ring), t.Ring));
     }
     return true;
 }

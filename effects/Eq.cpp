@@ -147,19 +147,26 @@ struct TPairState {
 // false, as isTiny keeps it.
 constexpr double kTinyBound = 0x1p-1015;
 
-// n samples of both buffers, lane 0 the left section, lane 1 the right.
+// n samples of both buffers, lane 0 the left section, lane 1 the right. Each step waits for the
+// one before it, so the loop carries the product A1 y1 itself: the product of an output is taken
+// beside the test of whether that output flushes, and a flushed output's product is A1 (+0)
+// (NaN for an infinite or NaN A1, as the step alone gives), so a step waits for a compare less.
 BRINDLE_CLONES("avx2", "default")
 void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
     const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
     const TInt64Pair magnitude = {magnitudeBits, magnitudeBits};
     const TDoublePair bound = {kTinyBound, kTinyBound};
+    const TInt64Pair flushedProduct = reinterpret_cast<TInt64Pair>(c.A1 * TDoublePair{0.0, 0.0});
     TPairState s = state;
+    TDoublePair a1y1 = c.A1 * s.y1;
 #pragma GCC unroll 2 // two samples per turn: the states change places by renaming, not moves
     for (int i = 0; i < n; ++i) {
         const TDoublePair x = {left[i], right[i]};
-        const TDoublePair y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - c.A1 * s.y1;
+        const TDoublePair y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - a1y1;
         const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
         const TInt64Pair tiny = reinterpret_cast<TDoublePair>(bits & magnitude) < bound;
+        const TInt64Pair product = reinterpret_cast<TInt64Pair>(c.A1 * y);
+        a1y1 = reinterpret_cast<TDoublePair>((product & ~tiny) | (flushedProduct & tiny));
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;

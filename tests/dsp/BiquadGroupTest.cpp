@@ -136,6 +136,43 @@ TEST(BiquadGroup, MatchesEachMembersOwnBlockBitForBit) {
     }
 }
 
+// A flushed output times a1 is a1 (+0): +-0 for a finite a1, but NaN for an infinite or NaN one,
+// which flushes every later output too. Here the group, alone and among seven others, gives what
+// the member's own block gives with such an a1.
+TEST(BiquadGroup, AnInfiniteOrNaNFeedbackCoefficientGivesTheMembersOwnResults) {
+    TDSPRateInfo info = MakeRateInfo(4000, 4); // blocks of four samples
+    const std::vector<double> input = {0.5, -0.25, 1e-40, 0.75};
+    for (const double a1 : {std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()})
+        for (int count : {1, 2, 8}) {
+            SCOPED_TRACE(testing::Message() << "a1 " << a1 << ", " << count << " members");
+            const auto size = static_cast<std::size_t>(count);
+            std::vector<TBiquadMember> grouped(size), alone(size);
+            std::vector<std::vector<double>> outputs(size, std::vector<double>(input.size()));
+            std::vector<std::vector<double>> expected(size, input);
+            std::vector<TBiquadMember*> members;
+            std::vector<const double*> inputs;
+            std::vector<double*> outputPointers;
+            for (std::size_t g = 0; g < size; ++g) {
+                for (TBiquadMember* m : {&grouped[g], &alone[g]}) {
+                    m->SetRateInfo(&info);
+                    m->Coefs = {0.5, 0.25, 0.125, a1, 0.5};
+                    m->State = {0.0, 0.0, g % 2 ? 0.0 : 0.5, 0.0};
+                }
+                members.push_back(&grouped[g]);
+                inputs.push_back(input.data());
+                outputPointers.push_back(outputs[g].data());
+                alone[g].ProcessBlock(expected[g].data());
+            }
+            RunBiquadGroup(members.data(), inputs.data(), outputPointers.data(), count,
+                           int(input.size()));
+            for (std::size_t g = 0; g < size; ++g)
+                for (std::size_t i = 0; i < input.size(); ++i)
+                    EXPECT_EQ(bits(outputs[g][i]), bits(expected[g][i]))
+                        << "member " << g << " sample " << i;
+        }
+}
+
 // Only members whose block is the plain biquad step offer themselves to the group.
 TEST(BiquadGroup, OnlyPlainBiquadMembersJoin) {
     struct Case {

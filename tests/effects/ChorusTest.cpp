@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace brindle {
 namespace {
@@ -395,12 +396,16 @@ TEST(ChorusTaps, SideBySideGiveTheOneAtATimeResultsBitForBit) {
 
 // Taps whose delays sweep to and fro across one block's length, with feedback and cross-feed:
 // some blocks' taps read only entries older than the block (the side-by-side kernel then reads
-// them all ahead of the block's writes), others read entries the block itself has just written.
-// Either way the results are the one-at-a-time ones, bit for bit.
+// them all ahead of the block's writes, four samples at a time), others read entries the block
+// itself has just written. Either way the results are the one-at-a-time ones, bit for bit: at a
+// rate whose blocks are a multiple of four samples and at one whose blocks are not, over more
+// than a whole ring, so that the reads also cross the ring's end.
 TEST(ChorusTaps, DelaysAroundOneBlockReadTheEntriesInOrder) {
-    for (const double size : {0.5, 1.0, 1.1, 2.0}) {
-        SCOPED_TRACE(size);
-        Fixture sideBySide, oneAtATime;
+    for (const auto& [rate, size] : {std::pair{44100, 0.5}, std::pair{44100, 1.0},
+                                     std::pair{44100, 1.1}, std::pair{44100, 2.0},
+                                     std::pair{22050, 1.1}, std::pair{11025, 2.0}}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, size " << size);
+        Fixture sideBySide(rate), oneAtATime(rate);
         oneAtATime.chorus.VectorTaps = false;
         for (Fixture* f : {&sideBySide, &oneAtATime}) {
             f->chorus.SetSizeL(size);
@@ -414,7 +419,8 @@ TEST(ChorusTaps, DelaysAroundOneBlockReadTheEntriesInOrder) {
                 f->chorus.Lfo[i].SetAmplitude(0.4);
             }
         }
-        StereoSignal a = test::makeInput(test::InputKind::Noise, 44100, 7);
+        // Each line's ring holds a little over a second.
+        StereoSignal a = test::makeInput(test::InputKind::Noise, std::size_t(rate) * 11 / 10, 7);
         StereoSignal b = a;
         test::runBlocks(sideBySide.chorus, a);
         test::runBlocks(oneAtATime.chorus, b);
