@@ -8,11 +8,13 @@
 #include "effects/Distortion.h"
 #include "effects/Eq.h"
 #include "effects/Reverb.h"
+#include "effects/SlotWindows.h"
 #include "effects/XFilter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -246,6 +248,77 @@ BENCHMARK(BM_XFilterBiquads)
     ->Arg(TDSPXXFilter::InterpolationNone)
     ->Arg(TDSPXXFilter::InterpolationDefault)
     ->Arg(TDSPXXFilter::InterpolationLinear);
+
+// The cross-fade alone over one-millisecond blocks: range(0) slots per channel, range(1) 1 for
+// the shaped window, 0 for the plain triangle; range(2) 1 for the kernel, 0 for the reference, a
+// plain scalar loop (slot after slot over the block, the window sample by sample). The
+// reference's time over the kernel's is the gain.
+struct TSlotWindowsBench {
+    std::vector<double> Outputs[2][kWindowedSlots];
+    const double* Pointers[2][kWindowedSlots] = {};
+    float Phases[2][kWindowedSlots] = {{0.5f, 0.1f, 0.9f, 0.37f}, {0.2f, 0.75f, 0.999f, 0.6f}};
+    float Widths[2][kWindowedSlots] = {{0.25f, 0.6f, 0.01f, 1.0f}, {0.9f, 0.0f, 0.4f, 0.5f}};
+    float Steps[2] = {1.0f / 15840.0f, 1.0f / 11230.0f};
+    double Sums[2][kBlock] = {};
+    std::vector<float> Shape = std::vector<float>(kWindowSteps + 1);
+
+    TSlotWindowsBench() {
+        const std::vector<double>& source = noise();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kWindowedSlots; ++i) {
+                const auto first = source.begin() + (c * kWindowedSlots + i) * kBlock;
+                Outputs[c][i].assign(first, first + kBlock);
+                Pointers[c][i] = Outputs[c][i].data();
+            }
+        for (int k = 0; k <= kWindowSteps; ++k)
+            Shape[std::size_t(k)] = TDSPXXFilter::WindowShape(k);
+    }
+
+    void Plain(int count, const float* table) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i) {
+                float phase = Phases[c][i];
+                const float narrow = std::min(2.0f * Widths[c][i], 1.0f);
+                for (int j = 0; j < kBlock; ++j) {
+                    float w = phase < 0.5f ? 2.0f * phase : 2.0f * (1.0f - phase);
+                    if (table)
+                        w = table[std::lrint(double(std::max(w, 0.0f)) * kWindowSteps)];
+                    const float weight = w * (1.0f - (1.0f - w) * narrow);
+                    phase += Steps[c];
+                    if (phase > 1.0f)
+                        phase -= 1.0f;
+                    Sums[c][j] += Pointers[c][i][j] * weight;
+                }
+                Phases[c][i] = phase;
+            }
+    }
+};
+
+void BM_SlotWindows(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const bool kernel = state.range(2) != 0;
+    TSlotWindowsBench bench;
+    const float* table = state.range(1) != 0 ? bench.Shape.data() : nullptr;
+    for (auto _ : state) {
+        for (auto& sum : bench.Sums)
+            std::fill(std::begin(sum), std::end(sum), 0.0);
+        if (kernel)
+            AddWindowedSlots({bench.Pointers[0], bench.Phases[0], bench.Widths[0], bench.Steps[0],
+                              bench.Sums[0]},
+                             {bench.Pointers[1], bench.Phases[1], bench.Widths[1], bench.Steps[1],
+                              bench.Sums[1]},
+                             count, table, kBlock);
+        else
+            bench.Plain(count, table);
+        benchmark::DoNotOptimize(bench.Sums);
+    }
+    state.counters["per_sample"] =
+        benchmark::Counter(double(state.iterations()) * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SlotWindows)
+    ->ArgNames({"slots", "shaped", "kernel"})
+    ->ArgsProduct({{2, 4}, {1, 0}, {0, 1}});
 
 } // namespace
 } // namespace brindle

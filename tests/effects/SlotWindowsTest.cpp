@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -163,6 +166,94 @@ TEST(SlotWindows, StereoWindowsMatchThePlainWindowsOfEachChannel) {
                             << count << " slots, channel " << c << ", slot " << i;
                 }
             }
+}
+
+// The bits of each value: the comparison tells -0 from +0.
+template <class T> auto bitsOf(const std::vector<T>& values) {
+    using TBits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    std::vector<TBits> bits;
+    for (T v : values)
+        bits.push_back(std::bit_cast<TBits>(v));
+    return bits;
+}
+
+// Cases the kernel's passes could get wrong: phases on multiples of 1/128 give triangle values
+// that are exact halves of a table step (w * 4000 = 62.5, 187.5, ...: each must round to even),
+// also where the phase wraps; blocks that are no multiple of the four-sample sums, the eight-lane
+// weights or the stretch; phases that wrap in the middle of a stretch.
+struct TWindowCase {
+    const char* What;
+    float Phase; // of the first slot; slot i starts i / 128 later
+    float Step;
+    int N;
+};
+
+TEST(SlotWindows, AwkwardWindowsMatchThePlainWindowsToTheBit) {
+    const TWindowCase cases[] = {
+        {"halves of a table step", 1.0f / 128.0f, 1.0f / 128.0f, 127},
+        {"halves across the wrap", 0.5f, 1.0f / 128.0f, 300},
+        {"one sample", 0.3f, 0.013f, 1},
+        {"three samples", 0.3f, 0.013f, 3},
+        {"five samples", 0.3f, 0.013f, 5},
+        {"a stretch less one", 0.3f, 0.013f, 63},
+        {"a stretch and one", 0.3f, 0.013f, 65},
+        {"two stretches less one", 0.3f, 0.013f, 127},
+        {"a wrap mid-stretch", 0.97f, 0.001f, 70},
+    };
+    std::mt19937 generator(31);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::vector<float> table = shapeTable();
+    const float widths[] = {0.25f, 0.6f, 0.01f, 1.0f};
+    for (const TWindowCase& c : cases)
+        for (int count = 1; count <= kWindowedSlots; ++count)
+            for (bool shaped : {true, false}) {
+                const auto n = std::size_t(c.N);
+                std::vector<std::vector<double>> outputs(kWindowedSlots, std::vector<double>(n));
+                const double* pointers[kWindowedSlots];
+                for (int i = 0; i < kWindowedSlots; ++i) {
+                    for (double& v : outputs[std::size_t(i)])
+                        v = value(generator);
+                    pointers[i] = outputs[std::size_t(i)].data();
+                }
+                std::vector<double> fast(n);
+                for (double& v : fast)
+                    v = value(generator);
+                std::vector<double> plain = fast;
+                std::vector<float> fastPhases(kWindowedSlots), plainPhases(kWindowedSlots);
+                for (int i = 0; i < kWindowedSlots; ++i)
+                    fastPhases[std::size_t(i)] = c.Phase + float(i) / 128.0f;
+                plainPhases = fastPhases;
+                addOneChannel(pointers, count, fastPhases.data(), widths, c.Step,
+                              shaped ? table.data() : nullptr, fast.data(), c.N);
+                plainSlots(outputs, count, plainPhases.data(), widths, c.Step, shaped, plain.data(),
+                           c.N);
+                ASSERT_EQ(bitsOf(fast), bitsOf(plain)) << c.What << ", " << count << " slots";
+                ASSERT_EQ(bitsOf(fastPhases), bitsOf(plainPhases)) << c.What << ", " << count;
+            }
+}
+
+// A NaN phase (a slot state gone wrong) makes a NaN triangle value, which reads the shape table's
+// first entry as a negative value does: the slot adds its output times 0 and the phase stays NaN.
+TEST(SlotWindows, NaNPhaseReadsTheFirstShapeEntry) {
+    const std::vector<float> table = shapeTable();
+    const std::vector<double> output(9, 0.75);
+    const double* pointers[kWindowedSlots] = {output.data(), output.data(), output.data(),
+                                              output.data()};
+    const float widths[kWindowedSlots] = {0.5f, 0.5f, 0.5f, 0.5f};
+    for (int count = 1; count <= kWindowedSlots; ++count) {
+        float phases[2][kWindowedSlots];
+        std::fill_n(&phases[0][0], 2 * kWindowedSlots, std::numeric_limits<float>::quiet_NaN());
+        std::vector<double> sums[2] = {std::vector<double>(output.size(), 0.5),
+                                       std::vector<double>(output.size(), 0.5)};
+        AddWindowedSlots({pointers, phases[0], widths, 0.01f, sums[0].data()},
+                         {pointers, phases[1], widths, 0.01f, sums[1].data()}, count, table.data(),
+                         int(output.size()));
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(sums[c], std::vector<double>(output.size(), 0.5)) << count << " slots";
+            for (int i = 0; i < count; ++i)
+                EXPECT_TRUE(std::isnan(phases[c][i])) << count << " slots, slot " << i;
+        }
+    }
 }
 
 } // namespace
