@@ -37,13 +37,23 @@ inline TDoublePair flushTiny(TDoublePair v, TInt64Pair keep) {
     return reinterpret_cast<TDoublePair>(reinterpret_cast<TInt64Pair>(v) & keep);
 }
 
-// a v where the lane is kept, else a (+0), worked out beside the test that decides it:
-// a flushTiny(v) to the last bit, the NaN that an infinite or NaN a makes of +0 included.
-inline TDoublePair productOfKept(TDoublePair a, TDoublePair v, TInt64Pair keep,
-                                 TDoublePair aTimesZero) {
-    const TInt64Pair product = reinterpret_cast<TInt64Pair>(a * v);
-    const TInt64Pair zero = reinterpret_cast<TInt64Pair>(aTimesZero);
-    return reinterpret_cast<TDoublePair>((product & keep) | (zero & ~keep));
+// The recursion carries the product a1 y1 of the flushed output, made from the product of the
+// unflushed one, p = a1 y: only where some lane flushed (where the signal has all but died away)
+// does a lane's product become a1 (+0) (NaN for an infinite or NaN a1), to the last bit. That is
+// a branch the processor predicts, so a step waits for the multiply alone, never for the flush
+// test.
+template <class TValues, class TBits>
+[[gnu::always_inline]] inline void flushProduct(TValues& p, const TBits& keep,
+                                                const TValues& a1TimesZero) {
+    p = reinterpret_cast<TValues>((reinterpret_cast<TBits>(p) & keep) |
+                                  (reinterpret_cast<TBits>(a1TimesZero) & ~keep));
+}
+
+template <class TBits> [[gnu::always_inline]] inline bool allKept(const TBits& keep) {
+    bool all = true;
+    for (std::size_t lane = 0; lane < sizeof keep / sizeof keep[0]; ++lane)
+        all = all && keep[lane] != 0;
+    return all;
 }
 
 // One lane's input part, (b0 x + b1 x1) + b2 x2, over `length` samples of x: x1 and x2 are the
@@ -63,13 +73,9 @@ inline TDoublePair productOfKept(TDoublePair a, TDoublePair v, TInt64Pair keep,
 // first; that part needs no output, so it is worked out for a stretch of samples ahead, lane by
 // lane, leaving the recursion loop only the output terms to carry and far fewer registers to
 // hold. Every input of the stretch is read before the recursion writes an output in place.
-// With few pairs in flight each step waits for the one before it, and the recursion carries
-// the product a1 y1 itself (productOfKept): the flush test of an output then runs beside its
-// product instead of before it, and a step waits for a compare less. With more pairs the
-// steps of the others fill that wait, and the fewer operations of the plain step pay more.
+// The recursion carries the product a1 y1 itself (flushProduct).
 template <int P>
 [[gnu::always_inline]] inline void runPairs(TLanePair* pairs, int n) {
-    constexpr bool kCarryProduct = P <= 2;
     alignas(32) double feed[P][2][kStretch];
     TDoublePair y1[P], y2[P], a1y1[P];
     // Per pair: a2, a1, and a1 times +0 (the product of a flushed output).
@@ -100,25 +106,76 @@ template <int P>
             // would lengthen every recursion step.
             const TDoublePair* coefs = a;
             asm("" : "+r"(coefs));
+            TInt64Pair keep[P], kept = {-1, -1};
             for (int p = 0; p < P; ++p) {
                 const TLanePair& l = pairs[p];
                 const TDoublePair input = {feed[p][0][k], feed[p][1][k]};
-                const TDoublePair y =
-                    (input - coefs[3 * p] * y2[p]) -
-                    (kCarryProduct ? a1y1[p] : coefs[3 * p + 1] * y1[p]);
-                const TInt64Pair keep = keptLanes(y);
-                if constexpr (kCarryProduct)
-                    a1y1[p] = productOfKept(coefs[3 * p + 1], y, keep, coefs[3 * p + 2]);
+                const TDoublePair y = (input - coefs[3 * p] * y2[p]) - a1y1[p];
+                keep[p] = keptLanes(y);
+                kept &= keep[p];
+                a1y1[p] = coefs[3 * p + 1] * y;
                 y2[p] = y1[p];
-                y1[p] = flushTiny(y, keep);
+                y1[p] = flushTiny(y, keep[p]);
                 l.output[0][first + k] = y1[p][0];
                 l.output[1][first + k] = y1[p][1];
             }
+            if (!allKept(kept)) [[unlikely]]
+                for (int p = 0; p < P; ++p)
+                    flushProduct(a1y1[p], keep[p], coefs[3 * p + 2]);
         }
     }
     for (int p = 0; p < P; ++p) {
         pairs[p].y1 = y1[p];
         pairs[p].y2 = y2[p];
+    }
+}
+
+// Two pairs as one vector of four lanes (lane 2p + l: lane l of pair p), each lane still doing
+// its member's step. With only two pairs each step waits for the one before it, and one chain of
+// four lanes takes half the operations of two chains of two. The inputs go in sample by sample
+// (a member may work in place: its sample is read before its output is written), so the input
+// part is made beside the recursion instead of a stretch ahead. Vectors stay in this function:
+// they pass by value differently where the processor has no wide registers.
+using TQuad = double __attribute__((vector_size(32)));
+using TQuadBits = std::int64_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void runQuad(TLanePair* pairs, int n) {
+    TQuad b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    const double* input[4];
+    double* output[4];
+    for (int q = 0; q < 4; ++q) {
+        const TLanePair& l = pairs[q / 2];
+        const int lane = q % 2;
+        b0[q] = l.b0[lane], b1[q] = l.b1[lane], b2[q] = l.b2[lane];
+        a1[q] = l.a1[lane], a2[q] = l.a2[lane];
+        x1[q] = l.x1[lane], x2[q] = l.x2[lane], y1[q] = l.y1[lane], y2[q] = l.y2[lane];
+        input[q] = l.input[lane];
+        output[q] = l.output[lane];
+    }
+    const TQuad a1Zero = a1 * TQuad{};
+    const TQuadBits magnitude = TQuadBits{} + std::numeric_limits<std::int64_t>::max();
+    const TQuad tiny = TQuad{} + kFilterTiny;
+    TQuad a1y1 = a1 * y1;
+    for (int k = 0; k < n; ++k) {
+        const TQuad x = {input[0][k], input[1][k], input[2][k], input[3][k]};
+        const TQuad feed = b0 * x + b1 * x1 + b2 * x2;
+        x2 = x1;
+        x1 = x;
+        const TQuad y = (feed - a2 * y2) - a1y1;
+        const TQuadBits bits = reinterpret_cast<TQuadBits>(y);
+        const TQuadBits keep = reinterpret_cast<TQuad>(bits & magnitude) >= tiny;
+        a1y1 = a1 * y;
+        if (!allKept(keep)) [[unlikely]]
+            flushProduct(a1y1, keep, a1Zero);
+        y2 = y1;
+        y1 = reinterpret_cast<TQuad>(bits & keep);
+        for (int q = 0; q < 4; ++q)
+            output[q][k] = y1[q];
+    }
+    for (int q = 0; q < 4; ++q) {
+        TLanePair& l = pairs[q / 2];
+        const int lane = q % 2;
+        l.x1[lane] = x1[q], l.x2[lane] = x2[q], l.y1[lane] = y1[q], l.y2[lane] = y2[q];
     }
 }
 
@@ -173,7 +230,7 @@ RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs, doubl
             runPairs<3>(pairs, n);
             break;
         case 2:
-            runPairs<2>(pairs, n);
+            runQuad(pairs, n);
             break;
         default:
             runPairs<1>(pairs, n);

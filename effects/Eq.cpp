@@ -149,9 +149,10 @@ struct TPairState {
 constexpr std::int64_t kTinyBoundBits = std::bit_cast<std::int64_t>(0x1p-1015);
 
 // n samples of both buffers, lane 0 the left section, lane 1 the right. Each step waits for the
-// one before it, so the loop carries the product A1 y1 itself: the product of an output is taken
-// beside the test of whether that output flushes, and a flushed output's product is A1 (+0)
-// (NaN for an infinite or NaN A1, as the step alone gives), so a step waits for a compare less.
+// one before it, so the loop carries the product A1 y1 itself, taken from the unflushed output:
+// only where an output flushed does its product become A1 (+0) (NaN for an infinite or NaN A1, as
+// the step alone gives). That is a branch the processor predicts, so a step waits for the
+// multiply alone, never for the flush test.
 BRINDLE_CLONES("avx2", "default")
 void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
     const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
@@ -166,8 +167,10 @@ void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double
         const TDoublePair y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - a1y1;
         const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
         const TInt64Pair tiny = (bits & magnitude) < bound;
-        const TInt64Pair product = reinterpret_cast<TInt64Pair>(c.A1 * y);
-        a1y1 = reinterpret_cast<TDoublePair>((product & ~tiny) | (flushedProduct & tiny));
+        a1y1 = c.A1 * y;
+        if (tiny[0] | tiny[1]) [[unlikely]] // only where the signal has all but died away
+            a1y1 = reinterpret_cast<TDoublePair>(
+                (reinterpret_cast<TInt64Pair>(a1y1) & ~tiny) | (flushedProduct & tiny));
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;

@@ -137,14 +137,14 @@ TEST(BiquadGroup, MatchesEachMembersOwnBlockBitForBit) {
 }
 
 // A flushed output times a1 is a1 (+0): +-0 for a finite a1, but NaN for an infinite or NaN one,
-// which flushes every later output too. Here the group, alone and among seven others, gives what
-// the member's own block gives with such an a1.
+// which flushes every later output too. Here the group gives what the member's own block gives
+// with such an a1, in groups of every shape: one pair, two pairs and four.
 TEST(BiquadGroup, AnInfiniteOrNaNFeedbackCoefficientGivesTheMembersOwnResults) {
     TDSPRateInfo info = MakeRateInfo(4000, 4); // blocks of four samples
     const std::vector<double> input = {0.5, -0.25, 1e-40, 0.75};
     for (const double a1 : {std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN()})
-        for (int count : {1, 2, 8}) {
+        for (int count : {1, 2, 3, 4, 8}) {
             SCOPED_TRACE(testing::Message() << "a1 " << a1 << ", " << count << " members");
             const auto size = static_cast<std::size_t>(count);
             std::vector<TBiquadMember> grouped(size), alone(size);
