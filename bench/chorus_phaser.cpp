@@ -2,6 +2,7 @@
 // one-millisecond blocks, against a reference measured in the same run: a plain stereo
 // one-pole low-pass over the same blocks ("ns/sample" counters; divide by the reference's).
 
+#include "dsp/CpuClones.h"
 #include "effects/AllPassPairs.h"
 #include "effects/Chorus.h"
 #include "effects/Phaser.h"
@@ -167,20 +168,26 @@ BENCHMARK(Phaser)->Arg(6)->Arg(64);
 
 // The floor of a phaser with feedback: nothing but its all-pass stages, both channels paired,
 // each sample's input depending on the previous sample's output. With feedback no stage of a
-// sample can start before the last stage of the sample before it; each stage adds one
-// multiply-add to that chain (fused in the phaser's own loop where the processor has it; this
-// benchmark's build has none). The Phaser figures above it show what the unit adds to it.
+// sample can start before the last stage of the sample before it; every four stages add one
+// multiply-add to that chain. Built as the phaser's own loop is: with fused multiply-add (and
+// eight stages at a time) where the processor has it. The Phaser figures above it show what the
+// unit adds to it.
+BRINDLE_CLONES("fma", "default")
+void runAllPassChain(double* pairs, int stages, const Signal& signal, TDoublePair& x) {
+    const TDoublePair c{0.7, 0.71};
+    for (std::size_t i = 0; i < signal.left.size(); ++i) {
+        const TDoublePair in{signal.left[i], signal.right[i]};
+        x = AllPassPairs(pairs, stages, c, in + x * 0.5);
+    }
+}
+
 void AllPassChainFloor(benchmark::State& state) {
     Signal signal;
     const int stages = int(state.range(0));
     alignas(16) double pairs[2 * TDSPXPhaser::kStateLength] = {};
-    const TDoublePair c{0.7, 0.71};
     TDoublePair x{};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < signal.left.size(); ++i) {
-            const TDoublePair in{signal.left[i], signal.right[i]};
-            x = AllPassPairs(pairs, stages, c, in + x * 0.5);
-        }
+        runAllPassChain(pairs, stages, signal, x);
         benchmark::DoNotOptimize(x);
     }
     reportPerSample(state);

@@ -15,3 +15,18 @@
 #ifndef BRINDLE_CLONES
 #define BRINDLE_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
 #endif
+
+namespace brindle {
+
+// What the processor has, for kernels chosen at run time; asked once per process.
+inline const bool kProcessorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+inline const bool kProcessorHasFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
+
+} // namespace brindle

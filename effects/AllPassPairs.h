@@ -19,25 +19,50 @@
 // The left and the right chain do not depend on each other within a sample, so their common
 // stages run as pairs in one two-lane vector: lane 0 left, lane 1 right.
 //
+// On processors with fused multiply-add (and so with vectors of four lanes), long chains go eight
+// stages at a time: two groups of four side by side in vectors of four lanes (left and right of
+// the first group's stage, then of the second's). What is prepared off the chain and the
+// memories' updates, which bound a long chain, then take one operation for both groups; the chain
+// itself still takes one multiply-add per four stages. Elsewhere such vectors would be taken
+// apart through memory, and the chains go four stages at a time.
+//
 // The pairs live interleaved (left, right, left, right ...) in a block-local buffer: LoadPairs at
-// the start of a block, StorePairs at its end.
+// the start of a block, StorePairs at its end. Within each whole eight stages the pairs are
+// ordered by their place in the groups (stage n of the first group, then stage n of the second,
+// for n = 0 .. 3), so that each vector of four lanes is one piece of memory.
 
+#include "dsp/CpuClones.h"
 #include "dsp/VectorTypes.h"
 
 namespace brindle {
 
-// pairs[2n] = stateL[n], pairs[2n + 1] = stateR[n] for n < count; pairs 16-byte aligned.
+// Stages that go eight at a time at the start of a chain of `count` stages.
+inline int AllPassEightsOf(int count) {
+    return kProcessorHasFma ? count / 8 * 8 : 0;
+}
+
+// Where the pair of stage n of a chain of `count` stages lies among the pairs.
+inline int PairPlace(int n, int count) {
+    if (n >= AllPassEightsOf(count))
+        return n;
+    const int inEight = n % 8;
+    return n - inEight + 2 * (inEight % 4) + inEight / 4;
+}
+
+// The pair of stage n is {stateL[n], stateR[n]} for n < count; pairs 16-byte aligned.
 inline void LoadPairs(const double* stateL, const double* stateR, int count, double* pairs) {
     for (int n = 0; n < count; ++n) {
-        pairs[2 * n] = stateL[n];
-        pairs[2 * n + 1] = stateR[n];
+        const int place = PairPlace(n, count);
+        pairs[2 * place] = stateL[n];
+        pairs[2 * place + 1] = stateR[n];
     }
 }
 
 inline void StorePairs(const double* pairs, int count, double* stateL, double* stateR) {
     for (int n = 0; n < count; ++n) {
-        stateL[n] = pairs[2 * n];
-        stateR[n] = pairs[2 * n + 1];
+        const int place = PairPlace(n, count);
+        stateL[n] = pairs[2 * place];
+        stateR[n] = pairs[2 * place + 1];
     }
 }
 
@@ -95,18 +120,59 @@ inline constexpr int kMaxAllPassStages = 128;
     return x;
 }
 
+// Four lanes: the pairs of two groups of four stages side by side, in registers and as stored
+// among the pairs. Vectors this wide pass by reference only: by value their calling convention
+// differs with the processor's registers.
+using TPairOfPairs = double __attribute__((vector_size(32)));
+using TStoredPairOfPairs = double __attribute__((vector_size(32), aligned(16), may_alias));
+
+// The factors of AllPassFour for both groups, each pair twice.
+struct TEightFactors {
+    TPairOfPairs c, k, c2, c3;
+};
+
+// Eight stages as two groups of four (AllPassFour each), memory holding the pairs as LoadPairs
+// orders them: everything off the chain for both groups at once; on the chain the first group's
+// multiply-add, then the second's.
+[[gnu::always_inline]] inline TDoublePair AllPassEight(TDoublePair* memory, const TEightFactors& f,
+                                                       TDoublePair c4, TDoublePair in) {
+    auto* stored = reinterpret_cast<TStoredPairOfPairs*>(memory);
+    const TPairOfPairs m0 = stored[0], m1 = stored[1], m2 = stored[2], m3 = stored[3];
+    const TPairOfPairs s0 = f.k * m0;
+    const TPairOfPairs j2 = f.k * m1 - f.c * s0;
+    const TPairOfPairs j3 = f.k * m2 - f.c * j2;
+    const TPairOfPairs j4 = f.k * m3 - f.c * j3;
+    const TDoublePair middle = __builtin_shufflevector(j4, j4, 0, 1) + c4 * in;
+    const TDoublePair x = __builtin_shufflevector(j4, j4, 2, 3) + c4 * middle;
+    const TPairOfPairs inputs = __builtin_shufflevector(in, middle, 0, 1, 2, 3);
+    stored[0] = f.c * m0 + inputs;
+    stored[1] = f.c * m1 + (s0 - f.c * inputs);
+    stored[2] = f.c * m2 + (j2 + f.c2 * inputs);
+    stored[3] = f.c * m3 + (j3 - f.c3 * inputs);
+    return x;
+}
+
 // One sample through `count` (at most kMaxAllPassStages) paired stages, their memories in
-// `memory`: x = {left, right} in and out, c = {cL, cR}. Stages go four at a time as above, then
-// two, then an odd last one alone.
+// `memory` (ordered as LoadPairs orders them): x = {left, right} in and out, c = {cL, cR}. Stages
+// go eight at a time, then four, then two, then an odd last one alone.
 [[gnu::always_inline]] inline TDoublePair RunAllPassPairs(TDoublePair* memory, int count,
                                                           TDoublePair c, TDoublePair x) {
     const TDoublePair k = (1.0 - c) * (1.0 + c);
     const TDoublePair c2 = c * c, c3 = c2 * c, c4 = c2 * c2;
-    const int fours = count / 4;
-#pragma GCC unroll 2
-    for (int j = 0; j < fours; ++j)
-        x = AllPassFour(memory + 4 * j, c, k, c2, c3, c4, x);
-    int done = 4 * fours;
+    const int eights = AllPassEightsOf(count) / 8;
+    if (eights > 0) {
+        const TEightFactors f{__builtin_shufflevector(c, c, 0, 1, 0, 1),
+                              __builtin_shufflevector(k, k, 0, 1, 0, 1),
+                              __builtin_shufflevector(c2, c2, 0, 1, 0, 1),
+                              __builtin_shufflevector(c3, c3, 0, 1, 0, 1)};
+        for (int j = 0; j < eights; ++j)
+            x = AllPassEight(memory + 8 * j, f, c4, x);
+    }
+    int done = 8 * eights;
+    if (count - done >= 4) {
+        x = AllPassFour(memory + done, c, k, c2, c3, c4, x);
+        done += 4;
+    }
     if (count - done >= 2) {
         x = AllPassTwo(memory + done, c, k, c2, x);
         done += 2;

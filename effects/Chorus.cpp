@@ -1,5 +1,6 @@
 #include "effects/Chorus.h"
 
+#include "dsp/CpuClones.h"
 #include "effects/EffectMath.h"
 #include "effects/FeedbackLimit.h"
 
@@ -473,13 +474,6 @@ std::int32_t ringAfter(std::int32_t p, std::int32_t length, int n) {
     c.PosL = at.L, c.PosR = at.R, c.WritePos = at.Write;
 }
 
-// Whether the processor runs the 4-lane kernel; asked once, when the library loads.
-bool hasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-const bool kHasAvx2 = hasAvx2();
-
 } // namespace
 
 TDSPXChorus::TDSPXChorus() {
@@ -649,7 +643,7 @@ void TDSPXChorus::ProcessStereo(double* Left, double* Right) noexcept {
     const TBlockRamp crossRL = BlockRamp(LastCrossRL, CrossRL);
     const TChorusLoop loop{{feedbackL, feedbackR}, {crossRL, crossLR}, gains};
     // The kernel reaches the right line from the left one's base.
-    if (VectorTaps && kHasAvx2 && LineR - LineL == BufferLength)
+    if (VectorTaps && kProcessorHasAvx2 && LineR - LineL == BufferLength)
         runSamplesAvx2(*this, Left, Right, delay, step, loop);
     else
         runSamples(*this, Left, Right, delay, step, loop, 0);

@@ -277,13 +277,6 @@ void addStereoSlots(const TWindowedSlots* channels, int count, const float* shap
     addSlotsOf(channels, count, TGatheredShape{shapeTable}, n);
 }
 
-// Whether the processor has AVX2; asked once, when the library loads.
-bool hasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-const bool kHasAvx2 = hasAvx2();
-
 } // namespace
 
 void AddWindowedSlots(const TWindowedSlots& left, const TWindowedSlots& right, int count,
@@ -292,7 +285,7 @@ void AddWindowedSlots(const TWindowedSlots& left, const TWindowedSlots& right, i
     if (count == 0)
         return;
     const TWindowedSlots channels[kChannels] = {left, right};
-    if (shapeTable && kHasAvx2)
+    if (shapeTable && kProcessorHasAvx2)
         addGatheredSlots(channels, count, shapeTable, n);
     else
         addStereoSlots(channels, count, shapeTable, n);
