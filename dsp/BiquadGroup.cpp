@@ -230,7 +230,12 @@ RunBiquadGroup(TBiquadMember* const* members, const double* const* inputs, doubl
             runPairs<3>(pairs, n);
             break;
         case 2:
-            runQuad(pairs, n);
+            // Four-lane vectors where the processor has them; elsewhere they would be taken
+            // apart through memory.
+            if (kProcessorHasAvx2)
+                runQuad(pairs, n);
+            else
+                runPairs<2>(pairs, n);
             break;
         default:
             runPairs<1>(pairs, n);
