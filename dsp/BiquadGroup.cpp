@@ -23,18 +23,24 @@ struct TLanePair {
     double* output[2];
 };
 
-// Which lanes of v flushTiny keeps (all bits set) and which it flushes to +0 (none): those with
-// |v| >= kFilterTiny are kept, a NaN is flushed (its comparison is false).
-inline TInt64Pair keptLanes(TDoublePair v) {
-    const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
-    const TDoublePair magnitude = reinterpret_cast<TDoublePair>(
-        reinterpret_cast<TInt64Pair>(v) & TInt64Pair{magnitudeBits, magnitudeBits});
-    return magnitude >= TDoublePair{kFilterTiny, kFilterTiny};
+// Four lanes, for two pairs as one vector. Vectors this wide pass by reference only: by value
+// they pass differently where the processor has no wide registers.
+using TQuad = double __attribute__((vector_size(32)));
+using TQuadBits = std::int64_t __attribute__((vector_size(32)));
+
+// Which lanes of v (pairs or quads) flushTiny keeps (all bits set in `keep`) and which it
+// flushes to +0 (none): those with |v| >= kFilterTiny are kept, a NaN is flushed (its comparison
+// is false).
+template <class TValues, class TBits>
+[[gnu::always_inline]] inline void keptLanes(const TValues& v, TBits& keep) {
+    const TBits magnitude = reinterpret_cast<TBits>(v) & std::numeric_limits<std::int64_t>::max();
+    keep = reinterpret_cast<TValues>(magnitude) >= kFilterTiny;
 }
 
-// FlushTiny on both lanes, whose kept lanes are `keep`.
-inline TDoublePair flushTiny(TDoublePair v, TInt64Pair keep) {
-    return reinterpret_cast<TDoublePair>(reinterpret_cast<TInt64Pair>(v) & keep);
+// FlushTiny on every lane of v, whose kept lanes are `keep`.
+template <class TValues, class TBits>
+[[gnu::always_inline]] inline void flushTiny(TValues& v, const TBits& keep) {
+    v = reinterpret_cast<TValues>(reinterpret_cast<TBits>(v) & keep);
 }
 
 // The recursion carries the product a1 y1 of the flushed output, made from the product of the
@@ -110,12 +116,13 @@ template <int P>
             for (int p = 0; p < P; ++p) {
                 const TLanePair& l = pairs[p];
                 const TDoublePair input = {feed[p][0][k], feed[p][1][k]};
-                const TDoublePair y = (input - coefs[3 * p] * y2[p]) - a1y1[p];
-                keep[p] = keptLanes(y);
+                TDoublePair y = (input - coefs[3 * p] * y2[p]) - a1y1[p];
+                keptLanes(y, keep[p]);
                 kept &= keep[p];
                 a1y1[p] = coefs[3 * p + 1] * y;
+                flushTiny(y, keep[p]);
                 y2[p] = y1[p];
-                y1[p] = flushTiny(y, keep[p]);
+                y1[p] = y;
                 l.output[0][first + k] = y1[p][0];
                 l.output[1][first + k] = y1[p][1];
             }
@@ -134,10 +141,7 @@ template <int P>
 // its member's step. With only two pairs each step waits for the one before it, and one chain of
 // four lanes takes half the operations of two chains of two. The inputs go in sample by sample
 // (a member may work in place: its sample is read before its output is written), so the input
-// part is made beside the recursion instead of a stretch ahead. Vectors stay in this function:
-// they pass by value differently where the processor has no wide registers.
-using TQuad = double __attribute__((vector_size(32)));
-using TQuadBits = std::int64_t __attribute__((vector_size(32)));
+// part is made beside the recursion instead of a stretch ahead.
 
 [[gnu::always_inline]] inline void runQuad(TLanePair* pairs, int n) {
     TQuad b0, b1, b2, a1, a2, x1, x2, y1, y2;
@@ -153,22 +157,21 @@ using TQuadBits = std::int64_t __attribute__((vector_size(32)));
         output[q] = l.output[lane];
     }
     const TQuad a1Zero = a1 * TQuad{};
-    const TQuadBits magnitude = TQuadBits{} + std::numeric_limits<std::int64_t>::max();
-    const TQuad tiny = TQuad{} + kFilterTiny;
     TQuad a1y1 = a1 * y1;
     for (int k = 0; k < n; ++k) {
         const TQuad x = {input[0][k], input[1][k], input[2][k], input[3][k]};
         const TQuad feed = b0 * x + b1 * x1 + b2 * x2;
         x2 = x1;
         x1 = x;
-        const TQuad y = (feed - a2 * y2) - a1y1;
-        const TQuadBits bits = reinterpret_cast<TQuadBits>(y);
-        const TQuadBits keep = reinterpret_cast<TQuad>(bits & magnitude) >= tiny;
+        TQuad y = (feed - a2 * y2) - a1y1;
+        TQuadBits keep;
+        keptLanes(y, keep);
         a1y1 = a1 * y;
         if (!allKept(keep)) [[unlikely]]
             flushProduct(a1y1, keep, a1Zero);
+        flushTiny(y, keep);
         y2 = y1;
-        y1 = reinterpret_cast<TQuad>(bits & keep);
+        y1 = y;
         for (int q = 0; q < 4; ++q)
             output[q][k] = y1[q];
     }

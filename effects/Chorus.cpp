@@ -149,55 +149,84 @@ struct TTapLanes {
     return t;
 }
 
+// Where four lanes of taps read, each lane running readTap's operations in its order: the cell
+// of the older of the two entries it interpolates between (`CellA`), that entry's age and the
+// fraction of the way to the younger one. The lines stand at `pos` and the ring at `write` (per
+// lane), the lines hold `lengths` entries (per lane) and the ring `ring`. False when some lane
+// falls outside the plain range (a delay beyond the line, NaN), or, with CheckAge, reads an entry
+// younger than its lane of minAge.
+struct TTapReads {
+    __m256d Fraction;
+    __m128i AgeA, CellA;
+};
+
+template <bool CheckAge>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+tapReads(__m128i pos, __m128i write, __m256d delays, __m128i lengths, __m256d lengthsD,
+         __m128i ring, __m128i minAge, TTapReads& reads) {
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), lengthsD));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ), _mm256_cmp_pd(r, lengthsD, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+        return false;
+    const __m128i a = _mm256_cvttpd_epi32(r);
+    reads.Fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
+    __m128i ageA = _mm_sub_epi32(pos, a);
+    ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, _mm_set1_epi32(1)), lengths));
+    if constexpr (CheckAge) {
+        const __m128i young = _mm_cmplt_epi32(ageA, minAge);
+        if (!_mm_testz_si128(young, young)) [[unlikely]]
+            return false;
+    }
+    __m128i cellA = _mm_sub_epi32(write, ageA);
+    cellA = _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, _mm_setzero_si128()), ring));
+    reads.AgeA = ageA;
+    reads.CellA = cellA;
+    return true;
+}
+
+// The ring's cell after each lane's: where the entry one sample younger lies when no entry read
+// is younger than 2 samples.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i nextCells(__m128i cells, __m128i ring) {
+    const __m128i next = _mm_add_epi32(cells, _mm_set1_epi32(1));
+    return _mm_sub_epi32(next, _mm_and_si128(_mm_cmpeq_epi32(next, ring), ring));
+}
+
 // The four taps of one sample at delays `delays`, the lines standing at `pos` (per lane) and the
-// ring at `write` (in every lane), side by side in one
-// 4-lane vector: each lane runs readTap's operations in its order, so the results are readTap's
-// to the last bit; the two taps of each line summed and halved in `wet` (left, right). False when
-// some tap falls outside the plain range (a delay beyond the line, NaN), or, with Ahead, reads an
-// entry younger than MinAge samples; `wet` is then not set.
+// ring at `write` (in every lane), side by side in one 4-lane vector (tapReads), so the results
+// are readTap's to the last bit; the two taps of each line summed and halved in `wet` (left,
+// right). False when tapReads is (with Ahead, an entry younger than MinAge samples counting);
+// `wet` is then not set.
 template <bool Ahead>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool
 readTaps(const TTapLanes& t, __m128i pos, __m128i write, __m256d delays, std::int32_t MinAge,
          TDoublePair& wet) {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m128i one = _mm_set1_epi32(1);
-    __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
-    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), t.LengthsD));
-    const __m256d inside =
-        _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ), _mm256_cmp_pd(r, t.LengthsD, _CMP_LT_OQ));
-    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+    TTapReads reads;
+    if (!tapReads<Ahead>(pos, write, delays, t.Lengths, t.LengthsD, t.Ring,
+                         _mm_set1_epi32(MinAge), reads))
         return false;
-    const __m128i a = _mm256_cvttpd_epi32(r);
-    const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
-    __m128i ageA = _mm_sub_epi32(pos, a);
-    ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), t.Lengths));
-    if constexpr (Ahead) {
-        const __m128i young = _mm_cmplt_epi32(ageA, _mm_set1_epi32(MinAge));
-        if (!_mm_testz_si128(young, young))
-            return false;
-    }
-    const __m128i none = _mm_setzero_si128();
-    __m128i cellA = _mm_sub_epi32(write, ageA);
-    cellA = _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, none), t.Ring));
     __m128i cellB;
     if constexpr (Ahead) {
-        // Every age is 2 at least here: entry b is one sample younger than entry a, in the
-        // ring's next cell.
-        cellB = _mm_add_epi32(cellA, one);
-        cellB = _mm_sub_epi32(cellB, _mm_and_si128(_mm_cmpeq_epi32(cellB, t.Ring), t.Ring));
+        // Every age is 2 at least here.
+        cellB = nextCells(reads.CellA, t.Ring);
     } else {
-        const __m128i ageB =
-            _mm_blendv_epi8(_mm_sub_epi32(ageA, one), t.Lengths, _mm_cmpeq_epi32(ageA, one));
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i ageB = _mm_blendv_epi8(_mm_sub_epi32(reads.AgeA, one), t.Lengths,
+                                             _mm_cmpeq_epi32(reads.AgeA, one));
         cellB = _mm_sub_epi32(write, ageB);
-        cellB = _mm_add_epi32(cellB, _mm_and_si128(_mm_cmplt_epi32(cellB, none), t.Ring));
+        cellB =
+            _mm_add_epi32(cellB, _mm_and_si128(_mm_cmplt_epi32(cellB, _mm_setzero_si128()), t.Ring));
     }
+    const __m256d zero = _mm256_setzero_pd();
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // gather every lane
-    const __m256d valueA =
-        _mm256_mask_i32gather_pd(zero, t.Base, _mm_add_epi32(cellA, t.RightLanes), every, 8);
+    const __m256d valueA = _mm256_mask_i32gather_pd(
+        zero, t.Base, _mm_add_epi32(reads.CellA, t.RightLanes), every, 8);
     const __m256d valueB =
         _mm256_mask_i32gather_pd(zero, t.Base, _mm_add_epi32(cellB, t.RightLanes), every, 8);
     const __m256d taps =
-        _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
+        _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), reads.Fraction));
     const __m128d pairs = _mm_hadd_pd(_mm256_castpd256_pd128(taps), _mm256_extractf128_pd(taps, 1));
     wet = TDoublePair(_mm_mul_pd(pairs, _mm_set1_pd(0.5)));
     return true;
@@ -223,48 +252,31 @@ bool tapsLookFarBack(const TDSPXChorus& c, const double* delay, const double* st
 
 // The four lanes of one tap over four consecutive samples: where its line stands (`pos`), the
 // ring's cells to be written (`write`), the tap's delays, and the youngest age each sample may
-// read (`minAge`). Each lane runs readTap's operations in its order, as readTaps does, so the
-// reads are readTaps' to the last bit. Where the four samples read consecutive cells that do not
-// wrap round the ring (nearly always: a tap's delay moves by far less than a sample per sample),
-// they come from two plain loads instead of two gathers. False when some lane falls outside the
-// plain range or reads an entry younger than its minAge; `tap` is then not set.
+// read (`minAge`), through tapReads, so the reads are readTaps' to the last bit. Where the four
+// samples read consecutive cells that do not wrap round the ring (nearly always: a tap's delay
+// moves by far less than a sample per sample), they come from two plain loads instead of two
+// gathers. False when tapReads is; `tap` is then not set.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool
 readTapRun(const double* line, __m128i length, __m256d lengthD, __m128i ring, __m128i pos,
            __m128i write, __m256d delays, __m128i minAge, __m256d& tap) {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m128i one = _mm_set1_epi32(1);
-    __m256d r = _mm256_sub_pd(_mm256_cvtepi32_pd(pos), delays);
-    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), lengthD));
-    const __m256d inside =
-        _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_GE_OQ), _mm256_cmp_pd(r, lengthD, _CMP_LT_OQ));
-    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+    TTapReads reads;
+    if (!tapReads<true>(pos, write, delays, length, lengthD, ring, minAge, reads))
         return false;
-    const __m128i a = _mm256_cvttpd_epi32(r);
-    const __m256d fraction = _mm256_sub_pd(r, _mm256_cvtepi32_pd(a));
-    __m128i ageA = _mm_sub_epi32(pos, a);
-    ageA = _mm_add_epi32(ageA, _mm_and_si128(_mm_cmplt_epi32(ageA, one), length));
-    const __m128i young = _mm_cmplt_epi32(ageA, minAge);
-    if (!_mm_testz_si128(young, young)) [[unlikely]]
-        return false;
-    __m128i cellA = _mm_sub_epi32(write, ageA);
-    cellA = _mm_add_epi32(cellA, _mm_and_si128(_mm_cmplt_epi32(cellA, _mm_setzero_si128()), ring));
-    // Every age is 2 at least: entry b is one sample younger than entry a, in the ring's next
-    // cell.
-    const std::int32_t first = _mm_cvtsi128_si32(cellA);
+    // Every age is 2 at least: entry b lies in the ring's next cell.
+    const std::int32_t first = _mm_cvtsi128_si32(reads.CellA);
     const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
     __m256d valueA, valueB;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(cellA, run)) == 0xFFFF &&
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(reads.CellA, run)) == 0xFFFF &&
         first + 4 < _mm_cvtsi128_si32(ring)) [[likely]] {
         valueA = _mm256_loadu_pd(line + first);
         valueB = _mm256_loadu_pd(line + first + 1);
     } else {
-        __m128i cellB = _mm_add_epi32(cellA, one);
-        cellB = _mm_sub_epi32(cellB, _mm_and_si128(_mm_cmpeq_epi32(cellB, ring), ring));
+        const __m256d zero = _mm256_setzero_pd();
         const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        valueA = _mm256_mask_i32gather_pd(zero, line, cellA, every, 8);
-        valueB = _mm256_mask_i32gather_pd(zero, line, cellB, every, 8);
+        valueA = _mm256_mask_i32gather_pd(zero, line, reads.CellA, every, 8);
+        valueB = _mm256_mask_i32gather_pd(zero, line, nextCells(reads.CellA, ring), every, 8);
     }
-    tap = _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), fraction));
+    tap = _mm256_add_pd(valueA, _mm256_mul_pd(_mm256_sub_pd(valueB, valueA), reads.Fraction));
     return true;
 }
 

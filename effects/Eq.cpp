@@ -143,10 +143,9 @@ struct TPairState {
     TDoublePair x1, x2, y1, y2;
 };
 
-// The exponent's eight highest bits are all zero exactly below this magnitude. Magnitudes compare
-// as their bit patterns do, read as integers (an integer compare answers sooner than a floating
-// one); a NaN's pattern lies above every number's, so it is not tiny, as isTiny keeps it.
-constexpr std::int64_t kTinyBoundBits = std::bit_cast<std::int64_t>(0x1p-1015);
+// The exponent's eight highest bits are all zero exactly below this magnitude; NaN compares
+// false, as isTiny keeps it.
+constexpr double kTinyBound = 0x1p-1015;
 
 // n samples of both buffers, lane 0 the left section, lane 1 the right. Each step waits for the
 // one before it, so the loop carries the product A1 y1 itself, taken from the unflushed output:
@@ -157,7 +156,7 @@ BRINDLE_CLONES("avx2", "default")
 void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double* right, int n) {
     const std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
     const TInt64Pair magnitude = {magnitudeBits, magnitudeBits};
-    const TInt64Pair bound = {kTinyBoundBits, kTinyBoundBits};
+    const TDoublePair bound = {kTinyBound, kTinyBound};
     const TInt64Pair flushedProduct = reinterpret_cast<TInt64Pair>(c.A1 * TDoublePair{0.0, 0.0});
     TPairState s = state;
     TDoublePair a1y1 = c.A1 * s.y1;
@@ -166,7 +165,7 @@ void runSectionPair(const TPairCoefs& c, TPairState& state, double* left, double
         const TDoublePair x = {left[i], right[i]};
         const TDoublePair y = (c.B0 * x + c.B1 * s.x1 + c.B2 * s.x2 - c.A2 * s.y2) - a1y1;
         const TInt64Pair bits = reinterpret_cast<TInt64Pair>(y);
-        const TInt64Pair tiny = (bits & magnitude) < bound;
+        const TInt64Pair tiny = reinterpret_cast<TDoublePair>(bits & magnitude) < bound;
         a1y1 = c.A1 * y;
         if (tiny[0] | tiny[1]) [[unlikely]] // only where the signal has all but died away
             a1y1 = reinterpret_cast<TDoublePair>(

@@ -55,6 +55,22 @@ std::vector<float> shapeTable() {
     return table;
 }
 
+// Random outputs of every slot, n samples each, and pointers to them.
+struct TRandomOutputs {
+    std::vector<std::vector<double>> Outputs;
+    const double* Pointers[kWindowedSlots];
+
+    TRandomOutputs(std::mt19937& generator, std::size_t n)
+        : Outputs(kWindowedSlots, std::vector<double>(n)) {
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (int i = 0; i < kWindowedSlots; ++i) {
+            for (double& v : Outputs[std::size_t(i)])
+                v = value(generator);
+            Pointers[i] = Outputs[std::size_t(i)].data();
+        }
+    }
+};
+
 // Slot counts 0 to 4, shaped and plain windows, phases right at the triangle's peak and at the
 // wrap, steps large and tiny, blocks of awkward sizes: sums and phases agree bit for bit.
 TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
@@ -67,15 +83,9 @@ TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
         for (bool shaped : {true, false})
             for (float step : {1.0f / 15840.0f, 0.013f, 0.5f})
                 for (int n : {1, 44, 45, 97}) {
-                    std::vector<std::vector<double>> outputs(kWindowedSlots);
-                    const double* pointers[kWindowedSlots];
-                    for (int i = 0; i < kWindowedSlots; ++i) {
-                        outputs[std::size_t(i)].resize(std::size_t(n));
-                        for (double& v : outputs[std::size_t(i)])
-                            v = value(generator);
-                        pointers[i] = outputs[std::size_t(i)].data();
-                    }
-                    std::vector<double> fast(outputs[0].size());
+                    const TRandomOutputs slots(generator, std::size_t(n));
+                    const auto& [outputs, pointers] = slots;
+                    std::vector<double> fast(static_cast<std::size_t>(n));
                     for (double& v : fast)
                         v = value(generator);
                     std::vector<double> plain = fast;
@@ -95,20 +105,14 @@ TEST(SlotWindows, VectorWindowsMatchThePlainWindowsBitForBit) {
 // must read the shape table's first entry, and wrap once per step as the plain window does.
 TEST(SlotWindows, PhasesOutsideTheLoopMatchThePlainWindows) {
     std::mt19937 generator(5);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
     const std::vector<float> table = shapeTable();
     const float startPhases[] = {-0.3f, 1.7f, -2.5f, 3.0f};
     const float widths[] = {0.1f, 0.3f, 0.5f, 0.9f};
     constexpr int n = 150;
     for (int count = 1; count <= kWindowedSlots; ++count)
         for (bool shaped : {true, false}) {
-            std::vector<std::vector<double>> outputs(kWindowedSlots, std::vector<double>(n));
-            const double* pointers[kWindowedSlots];
-            for (int i = 0; i < kWindowedSlots; ++i) {
-                for (double& v : outputs[std::size_t(i)])
-                    v = value(generator);
-                pointers[i] = outputs[std::size_t(i)].data();
-            }
+            const TRandomOutputs slots(generator, std::size_t(n));
+            const auto& [outputs, pointers] = slots;
             std::vector<double> fast(n, 0.25), plain(n, 0.25);
             float fastPhases[kWindowedSlots], plainPhases[kWindowedSlots];
             std::copy(std::begin(startPhases), std::end(startPhases), fastPhases);
@@ -208,13 +212,8 @@ TEST(SlotWindows, AwkwardWindowsMatchThePlainWindowsToTheBit) {
         for (int count = 1; count <= kWindowedSlots; ++count)
             for (bool shaped : {true, false}) {
                 const auto n = std::size_t(c.N);
-                std::vector<std::vector<double>> outputs(kWindowedSlots, std::vector<double>(n));
-                const double* pointers[kWindowedSlots];
-                for (int i = 0; i < kWindowedSlots; ++i) {
-                    for (double& v : outputs[std::size_t(i)])
-                        v = value(generator);
-                    pointers[i] = outputs[std::size_t(i)].data();
-                }
+                const TRandomOutputs slots(generator, std::size_t(n));
+                const auto& [outputs, pointers] = slots;
                 std::vector<double> fast(n);
                 for (double& v : fast)
                     v = value(generator);
